@@ -1,0 +1,34 @@
+// Layout checks of the records callers see. Byte-exact records hold in every build; records
+// with address fields take their specified sizes in the 32-bit build.
+#include <cstddef>
+
+#include "frame/library_api.h"
+
+static_assert(sizeof(LibraryInfo) == 116);
+static_assert(offsetof(LibraryInfo, name) == 4);
+static_assert(offsetof(LibraryInfo, reserved) == 36);
+
+static_assert(sizeof(ProfileLocation) == 352);
+static_assert(offsetof(ProfileLocation, kind) == 4);
+static_assert(offsetof(ProfileLocation, nativeOrder) == 8);
+static_assert(offsetof(ProfileLocation, accessMode) == 12);
+static_assert(offsetof(ProfileLocation, u) == 16);
+static_assert(offsetof(ProfileLocation, callerInterfaceVersion) == 272);
+static_assert(offsetof(ProfileLocation, reserved) == 276);
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(ContextCallbacks) == 48);
+static_assert(offsetof(ContextCallbacks, allocate) == 4);
+static_assert(offsetof(ContextCallbacks, release) == 12);
+static_assert(offsetof(ContextCallbacks, fileUserData) == 16);
+static_assert(offsetof(ContextCallbacks, openFile) == 20);
+static_assert(offsetof(ContextCallbacks, tellFile) == 44);
+static_assert(sizeof(Context) == 60);
+static_assert(offsetof(Context, mmxAllowed) == 48);
+static_assert(offsetof(Context, specialKernelsForbidden) == 52);
+static_assert(offsetof(Context, interfaceVersion) == 56);
+#endif
+
+// The context begins with the caller's callback record, word for word.
+static_assert(offsetof(Context, tellFile) == offsetof(ContextCallbacks, tellFile));
+static_assert(offsetof(Context, mmxAllowed) == sizeof(ContextCallbacks));
