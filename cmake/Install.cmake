@@ -24,5 +24,7 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/Orx32PConfigVersion.cmake
 install(FILES ${CMAKE_BINARY_DIR}/Orx32PConfig.cmake ${CMAKE_BINARY_DIR}/Orx32PConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Orx32P)
 
+# Relocatable: the prefix is found from the .pc file's own place.
+file(RELATIVE_PATH ORX_PC_RELATIVE_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/Orx32P.pc.in ${CMAKE_BINARY_DIR}/Orx32P.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/Orx32P.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
