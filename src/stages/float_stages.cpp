@@ -46,23 +46,32 @@ OrxStatus PrepareClutFloat(Context* context, const void* params, void** data) {
   return ORX_OK;
 }
 
+// Division by the step. For the usual steps, powers of two, a product with the reciprocal
+// is exact and gives the same floats as the division.
+template <bool PowerOfTwo>
+struct StepDivider {
+  uint32_t step, shift;
+  float stepF, inverse;
+  explicit StepDivider(uint32_t s)
+      : step(s), shift(static_cast<uint32_t>(__builtin_ctz(s))), stepF(static_cast<float>(s)),
+        inverse(1.0f / static_cast<float>(s)) {}
+  uint32_t Quotient(uint32_t u) const { return PowerOfTwo ? u >> shift : u / step; }
+  bool Divides(uint32_t u) const { return PowerOfTwo ? (u & (step - 1)) == 0 : u % step == 0; }
+  float Over(float v) const { return PowerOfTwo ? v * inverse : v / stepF; }
+};
+
 // Inputs are brought into 0..255 and cells into the grid before any table read, so no value
 // of any earlier stage (an L above 100 from XYZ above the white, say) reads past the table.
-template <unsigned Inputs>
-OrxStatus ApplyClutFloat(Context* context, void* pixels, void* data, uint16_t count) {
-  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  if (data == nullptr) return ORX_ERR_MISSING_DATA;
-  const auto& block = *static_cast<const ClutFloatData*>(data);
-  if (block.table == nullptr) return ORX_ERR_MISSING_DATA;
-  if (count == 0) return ORX_OK;
+template <unsigned Inputs, bool PowerOfTwo>
+void InterpolateClutFloat(const ClutFloatData& block, FloatWorkPixel4* pixel, uint16_t count) {
   constexpr unsigned kFirst = 4 - Inputs;
   constexpr unsigned kCorners = 1u << Inputs;
-  const uint32_t step = block.step;
-  const float stepF = static_cast<float>(step);
+  const StepDivider<PowerOfTwo> div(block.step);
+  const float stepF = div.stepF;
   const uint32_t lastCell = block.gridPoints - 2;
+  const uint32_t outputs = block.outputs;
   uint32_t stride[Inputs];
   for (unsigned i = 0; i < Inputs; ++i) stride[i] = block.corner[1u << (Inputs - 1 - i)];
-  FloatWorkPixel4* pixel = static_cast<FloatWorkPixel4*>(pixels);
   for (uint16_t n = 0; n < count; ++n) {
     float* s = pixel[n].slot;
     uint32_t base = 0;
@@ -71,27 +80,42 @@ OrxStatus ApplyClutFloat(Context* context, void* pixels, void* data, uint16_t co
       const float x = std::clamp(s[kFirst + i], 0.0f, 255.0f);
       const float xs = x == x ? x : 0.0f;
       uint32_t u = GuardedTruncate<uint32_t>(xs + 0.5f);
-      if (u % step == 0) u = GuardedTruncate<uint32_t>(xs);
-      const uint32_t cell = std::min(u / step, lastCell);
+      if (div.Divides(u)) u = GuardedTruncate<uint32_t>(xs);
+      const uint32_t cell = std::min(div.Quotient(u), lastCell);
       t[i] = u == 255 ? stepF
-                      : xs - static_cast<float>(GuardedTruncate<uint32_t>(xs / stepF)) * stepF;
+                      : xs - static_cast<float>(GuardedTruncate<uint32_t>(div.Over(xs))) * stepF;
       base += cell * stride[i];
     }
     const uint8_t* node = block.table + base;
     float out[4];
-    for (uint32_t j = 0; j < block.outputs; ++j) {
+    for (uint32_t j = 0; j < outputs; ++j) {
       float v[kCorners];
       for (unsigned c = 0; c < kCorners; ++c) v[c] = node[block.corner[c] + j];
       // Pairs along the last input first, then input by input towards the first.
       for (unsigned level = Inputs, width = kCorners; level-- > 0; width /= 2) {
         const float f = t[level];
         for (unsigned k = 0; k < width / 2; ++k) {
-          v[k] = (v[2 * k + 1] * f + v[2 * k] * (stepF - f)) / stepF;
+          v[k] = div.Over(v[2 * k + 1] * f + v[2 * k] * (stepF - f));
         }
       }
       out[j] = v[0];
     }
-    std::copy(out, out + block.outputs, s + 4 - block.outputs);
+    std::copy(out, out + outputs, s + 4 - outputs);
+  }
+}
+
+template <unsigned Inputs>
+OrxStatus ApplyClutFloat(Context* context, void* pixels, void* data, uint16_t count) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (data == nullptr) return ORX_ERR_MISSING_DATA;
+  const auto& block = *static_cast<const ClutFloatData*>(data);
+  if (block.table == nullptr) return ORX_ERR_MISSING_DATA;
+  if (count == 0) return ORX_OK;
+  FloatWorkPixel4* pixel = static_cast<FloatWorkPixel4*>(pixels);
+  if ((block.step & (block.step - 1)) == 0) {
+    InterpolateClutFloat<Inputs, true>(block, pixel, count);
+  } else {
+    InterpolateClutFloat<Inputs, false>(block, pixel, count);
   }
   return ORX_OK;
 }

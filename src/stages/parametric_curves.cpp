@@ -12,37 +12,62 @@ namespace orx {
 namespace {
 
 enum : unsigned { kA, kB, kC, kD, kE, kF };
-using Real = long double;
 
-Real Type0(Real x, Real g, const float*) { return std::pow(x, g); }
+// Each function type, at the precision of its caller: extended for the sampled tables,
+// double for the float path's per-pixel evaluation.
+template <typename Real>
+Real Type0(Real x, Real g, const float*) {
+  return std::pow(x, g);
+}
+template <typename Real>
 Real Type1(Real x, Real g, const float* p) {
   return x < -Real(p[kB]) / p[kA] ? 0 : std::pow(p[kA] * x + p[kB], g);
 }
+template <typename Real>
 Real Type2(Real x, Real g, const float* p) {
   return x < -Real(p[kB]) / p[kA] ? Real(p[kC]) : std::pow(p[kA] * x + p[kB], g) + p[kC];
 }
+template <typename Real>
 Real Type3(Real x, Real g, const float* p) {
   return x < p[kD] ? p[kC] * x : std::pow(p[kA] * x + p[kB], g);
 }
+template <typename Real>
 Real Type4(Real x, Real g, const float* p) {
   return x < p[kD] ? p[kC] * x + p[kF] : std::pow(p[kA] * x + p[kB], g) + p[kE];
 }
 // The element stores the forward parameters and the reciprocal exponent, so each inverse
 // branch undoes the matching forward branch.
-Real Inverse1(Real x, Real g, const float* p) { return (std::pow(x, g) - p[kB]) / p[kA]; }
+template <typename Real>
+Real Inverse1(Real x, Real g, const float* p) {
+  return (std::pow(x, g) - p[kB]) / p[kA];
+}
+template <typename Real>
 Real Inverse2(Real x, Real g, const float* p) {
   return x < p[kC] ? 0 : (std::pow(x - p[kC], g) - p[kB]) / p[kA];
 }
+template <typename Real>
 Real Inverse3(Real x, Real g, const float* p) {
   return x < Real(p[kC]) * p[kD] ? x / p[kC] : (std::pow(x, g) - p[kB]) / p[kA];
 }
+template <typename Real>
 Real Inverse4(Real x, Real g, const float* p) {
   return x < Real(p[kC]) * p[kD] + p[kF] ? (x - p[kF]) / p[kC]
                                          : (std::pow(x - p[kE], g) - p[kB]) / p[kA];
 }
 
-constexpr ParametricCurveFn kForward[] = {&Type0, &Type1, &Type2, &Type3, &Type4};
-constexpr ParametricCurveFn kInverse[] = {&Type0, &Inverse1, &Inverse2, &Inverse3, &Inverse4};
+template <typename Real>
+using CurveFn = Real (*)(Real x, Real g, const float* p);
+
+template <typename Real>
+CurveFn<Real> FindCurve(uint16_t type) {
+  static constexpr CurveFn<Real> kForward[] = {&Type0<Real>, &Type1<Real>, &Type2<Real>,
+                                               &Type3<Real>, &Type4<Real>};
+  static constexpr CurveFn<Real> kInverse[] = {&Type0<Real>, &Inverse1<Real>, &Inverse2<Real>,
+                                               &Inverse3<Real>, &Inverse4<Real>};
+  const uint16_t base = type & ~kInverseCurve;
+  if (base > 4) return nullptr;
+  return (type & kInverseCurve) != 0 ? kInverse[base] : kForward[base];
+}
 
 // Plain power curves are not limited; every other type is held to the output range.
 bool IsPlainPower(uint16_t type) { return (type & ~kInverseCurve) == 0; }
@@ -57,16 +82,13 @@ bool CurvesEqual(const ParametricCurvesParams& p) {
 
 }  // namespace
 
-ParametricCurveFn FindParametricCurve(uint16_t type) {
-  const uint16_t base = type & ~kInverseCurve;
-  if (base > 4) return nullptr;
-  return (type & kInverseCurve) != 0 ? kInverse[base] : kForward[base];
-}
+ParametricCurveFn FindParametricCurve(uint16_t type) { return FindCurve<long double>(type); }
 
 OrxStatus SampleParametricCurve(uint16_t* table, float gamma, float inMax, float outMax,
                                 uint32_t entries, uint16_t type, const float params[6]) {
   const ParametricCurveFn curve = FindParametricCurve(type);
   if (curve == nullptr) return ORX_ERR_NOT_SUPPORTED;
+  using Real = long double;
   const bool plain = IsPlainPower(type);
   for (uint32_t i = 0; i < entries; ++i) {
     const Real x = plain ? Real(double(i) / double(inMax)) : Real(float(i) / inMax);
@@ -133,7 +155,7 @@ OrxStatus PrepareParametricCurvesFloat(Context* context, const void* params, voi
 OrxStatus EvalParametricCurveFloat(float* first, float gamma, int16_t inMax, int16_t outMax,
                                    uint16_t count, uint16_t type, const float params[6],
                                    unsigned stride) {
-  const ParametricCurveFn curve = FindParametricCurve(type);
+  const CurveFn<double> curve = FindCurve<double>(type);
   if (curve == nullptr) return ORX_ERR_NOT_SUPPORTED;
   const bool limited = !IsPlainPower(type) && (type & kInverseCurve) != 0;
   const float in = inMax;
@@ -141,7 +163,7 @@ OrxStatus EvalParametricCurveFloat(float* first, float gamma, int16_t inMax, int
   for (uint16_t i = 0; i < count; ++i) {
     float& v = first[size_t{i} * stride];
     const float x = v / in;
-    double y = static_cast<double>(curve(x, gamma, params)) * out;
+    double y = curve(x, gamma, params) * out;
     if (limited) y = std::clamp(y, 0.0, out);
     v = static_cast<float>(y);
   }
