@@ -44,8 +44,8 @@ struct CurveApply {
 };
 
 const CurveApply kCurveApplies[] = {
-#define ORX_BENCH_CURVES(n)                                           \
-  {"ChannelCurves" #n, n, &ApplyChannelCurves##n, false},             \
+#define ORX_BENCH_CURVES(n)                                                       \
+  {"ChannelCurves" #n, n, &ApplyChannelCurves##n, false},                         \
       {"ChannelCurvesWithShared" #n, n, &ApplyChannelCurvesWithShared##n, false}, \
       {"CurveTablesFloat" #n, n, &ApplyCurveTablesFloat##n, true},
     ORX_CURVE_CHANNEL_COUNTS(ORX_BENCH_CURVES)
@@ -123,9 +123,11 @@ const bool kRegistered = [] {
     for (unsigned bits : {8u, 11u}) {
       const std::string name = std::string(c.name) + "/bits:" + std::to_string(bits);
       if (SlotsForChannels(c.channels) == 4) {
-        benchmark::RegisterBenchmark(name.c_str(), [&c, bits](benchmark::State& s) { BenchCurves<4>(s, c, bits); });
+        benchmark::RegisterBenchmark(
+            name.c_str(), [&c, bits](benchmark::State& s) { BenchCurves<4>(s, c, bits); });
       } else {
-        benchmark::RegisterBenchmark(name.c_str(), [&c, bits](benchmark::State& s) { BenchCurves<10>(s, c, bits); });
+        benchmark::RegisterBenchmark(
+            name.c_str(), [&c, bits](benchmark::State& s) { BenchCurves<10>(s, c, bits); });
       }
     }
   }

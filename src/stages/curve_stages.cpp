@@ -124,17 +124,16 @@ OrxStatus ApplyChannelCurves3SkipNeutral(Context* context, void* pixels, void* d
   return ORX_OK;
 }
 
-#define ORX_DEFINE_CURVE_APPLIES(n)                                                         \
-  OrxStatus ApplyChannelCurves##n(Context* context, void* pixels, void* data, uint16_t count) { \
-    return ApplyCurves<n>(context, pixels, data, count);                                    \
-  }                                                                                          \
-  OrxStatus ApplyChannelCurvesWithShared##n(Context* context, void* pixels, void* data,        \
-                                            uint16_t count) {                                \
-    return ApplyCurves<n>(context, pixels, data, count);                                    \
-  }                                                                                          \
-  OrxStatus ApplyCurveTablesFloat##n(Context* context, void* pixels, void* data,               \
-                                     uint16_t count) {                                       \
-    return ApplyCurvesFloat<n>(context, pixels, data, count);                               \
+#define ORX_DEFINE_CURVE_APPLIES(n)                                                                \
+  OrxStatus ApplyChannelCurves##n(Context* context, void* pixels, void* data, uint16_t count) {    \
+    return ApplyCurves<n>(context, pixels, data, count);                                           \
+  }                                                                                                \
+  OrxStatus ApplyChannelCurvesWithShared##n(Context* context, void* pixels, void* data,            \
+                                            uint16_t count) {                                      \
+    return ApplyCurves<n>(context, pixels, data, count);                                           \
+  }                                                                                                \
+  OrxStatus ApplyCurveTablesFloat##n(Context* context, void* pixels, void* data, uint16_t count) { \
+    return ApplyCurvesFloat<n>(context, pixels, data, count);                                      \
   }
 ORX_CURVE_CHANNEL_COUNTS(ORX_DEFINE_CURVE_APPLIES)
 #undef ORX_DEFINE_CURVE_APPLIES

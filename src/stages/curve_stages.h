@@ -29,10 +29,10 @@ OrxStatus ApplyChannelCurves3SkipNeutral(Context* context, void* pixels, void* d
                                          uint16_t count);
 
 #define ORX_CURVE_CHANNEL_COUNTS(X) X(1) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10)
-#define ORX_DECLARE_CURVE_APPLIES(n)                                                      \
+#define ORX_DECLARE_CURVE_APPLIES(n)                                                           \
   OrxStatus ApplyChannelCurves##n(Context* context, void* pixels, void* data, uint16_t count); \
-  OrxStatus ApplyChannelCurvesWithShared##n(Context* context, void* pixels, void* data,       \
-                                            uint16_t count);                                  \
+  OrxStatus ApplyChannelCurvesWithShared##n(Context* context, void* pixels, void* data,        \
+                                            uint16_t count);                                   \
   OrxStatus ApplyCurveTablesFloat##n(Context* context, void* pixels, void* data, uint16_t count);
 ORX_CURVE_CHANNEL_COUNTS(ORX_DECLARE_CURVE_APPLIES)
 #undef ORX_DECLARE_CURVE_APPLIES

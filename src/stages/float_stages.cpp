@@ -10,9 +10,7 @@ namespace orx {
 
 namespace {
 
-float LabF(float r) {
-  return r > 0.008856f ? std::cbrt(r) : 7.787f * r + 16.0f / 116.0f;
-}
+float LabF(float r) { return r > 0.008856f ? std::cbrt(r) : 7.787f * r + 16.0f / 116.0f; }
 
 template <unsigned Inputs>
 OrxStatus PrepareClutFloat(Context* context, const void* params, void** data) {
@@ -53,7 +51,9 @@ struct StepDivider {
   uint32_t step, shift;
   float stepF, inverse;
   explicit StepDivider(uint32_t s)
-      : step(s), shift(static_cast<uint32_t>(__builtin_ctz(s))), stepF(static_cast<float>(s)),
+      : step(s),
+        shift(static_cast<uint32_t>(__builtin_ctz(s))),
+        stepF(static_cast<float>(s)),
         inverse(1.0f / static_cast<float>(s)) {}
   uint32_t Quotient(uint32_t u) const { return PowerOfTwo ? u >> shift : u / step; }
   bool Divides(uint32_t u) const { return PowerOfTwo ? (u & (step - 1)) == 0 : u % step == 0; }

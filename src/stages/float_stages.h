@@ -14,7 +14,7 @@ struct XyzToLabFloatData {
 };
 
 struct ClutFloatData {
-  uint8_t* table;  // owned
+  uint8_t* table;       // owned
   uint32_t corner[16];  // byte offsets of a cell's corners, the last input as the lowest bit
   uint32_t outputs;
   uint32_t gridPoints;

@@ -105,20 +105,21 @@ OrxStatus PrepareChannelCurvesFromParametric(Context* context, const void* param
   if (p.inputBits >= 32) return ORX_ERR_NO_MEMORY;  // a table of 2^32 entries per channel
   const uint64_t entries = uint64_t{1} << p.inputBits;
   const float inMax = static_cast<float>(entries - 1);
-  const float outMax = static_cast<float>((uint64_t{1} << std::min<uint16_t>(p.outputBits, 32)) - 1);
+  const float outMax =
+      static_cast<float>((uint64_t{1} << std::min<uint16_t>(p.outputBits, 32)) - 1);
   ContextBlock table(context, Allocate(context, entries * p.channels * sizeof(uint16_t)));
   if (!table) return ORX_ERR_NO_MEMORY;
   uint16_t* t = table.as<uint16_t>();
   const uint32_t n = static_cast<uint32_t>(entries);
   if (p.channels > 1 && CurvesEqual(p)) {
-    const OrxStatus status = SampleParametricCurve(t, p.gamma[0], inMax, outMax, n,
-                                                   p.curveType[0], p.params[0]);
+    const OrxStatus status =
+        SampleParametricCurve(t, p.gamma[0], inMax, outMax, n, p.curveType[0], p.params[0]);
     if (status != ORX_OK) return status;
     for (unsigned c = 1; c < p.channels; ++c) std::copy(t, t + n, t + c * entries);
   } else {
     for (unsigned c = 0; c < p.channels; ++c) {
-      const OrxStatus status = SampleParametricCurve(t + c * entries, p.gamma[c], inMax, outMax,
-                                                     n, p.curveType[c], p.params[c]);
+      const OrxStatus status = SampleParametricCurve(t + c * entries, p.gamma[c], inMax, outMax, n,
+                                                     p.curveType[c], p.params[c]);
       if (status != ORX_OK) return status;
     }
   }

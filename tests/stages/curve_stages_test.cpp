@@ -1,4 +1,6 @@
 // Per-channel curve stages: integer, neutral-preserving and float members.
+#include "stages/curve_stages.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "frame/context.h"
-#include "stages/curve_stages.h"
 #include "support/test_alloc.h"
 
 #ifdef ORX_HAVE_LCMS2
@@ -20,7 +21,9 @@ using orx::test::TestContext;
 namespace {
 
 // A distinct curve per channel: entry v of channel c.
-uint16_t CurveEntry(unsigned c, uint32_t v) { return static_cast<uint16_t>(v * (c + 2) + 97 * c + 1); }
+uint16_t CurveEntry(unsigned c, uint32_t v) {
+  return static_cast<uint16_t>(v * (c + 2) + 97 * c + 1);
+}
 
 uint16_t* MakeCurveTable(Context* context, unsigned channels, unsigned inputBits) {
   const uint32_t entries = 1u << inputBits;
@@ -183,32 +186,44 @@ TEST(ChannelCurves, FloatMembersRoundIntoTheTable) {
     uint32_t index;  // into an 8-bit table
   };
   // Nearest entry; values outside the table (from out-of-range earlier stages) read its ends.
-  const Case cases[] = {{254.5f, 255}, {254.49f, 254}, {-0.7f, 0}, {0.0f, 0},   {17.5f, 18},
-                        {255.0f, 255}, {300.0f, 255},  {inf, 255},  {-inf, 0},  {nan, 0},
-                        {1e30f, 255}};
+  const Case cases[] = {{254.5f, 255}, {254.49f, 254}, {-0.7f, 0},    {0.0f, 0},
+                        {17.5f, 18},   {255.0f, 255},  {300.0f, 255}, {inf, 255},
+                        {-inf, 0},     {nan, 0},       {1e30f, 255}};
+  const size_t kinds = std::size(cases);
   for (const CurveMember& m : kFloatMembers) {
-    SCOPED_TRACE(m.name);
-    TestContext ctx;
-    uint16_t* table = MakeCurveTable(ctx, m.channels, 8);
-    OrxStatus status = 1;
-    void* data = PrepareMember(ctx, m, table, 8, &status);
-    ASSERT_EQ(status, 0u);
-    const unsigned slots = SlotsForChannels(m.channels);
-    const unsigned first = slots - m.channels;
-    const size_t n = std::size(cases);
-    std::vector<float> pixels(n * slots, -5.0f);
-    for (size_t i = 0; i < n; ++i) {
-      for (unsigned c = 0; c < m.channels; ++c) pixels[i * slots + first + c] = cases[i].in;
-    }
-    ASSERT_EQ(m.apply(ctx, pixels.data(), data, static_cast<uint16_t>(n)), 0u);
-    for (size_t i = 0; i < n; ++i) {
-      for (unsigned s = 0; s < slots; ++s) {
-        const float expected = s < first ? -5.0f : float(CurveEntry(s - first, cases[i].index));
-        EXPECT_EQ(pixels[i * slots + s], expected) << "input " << cases[i].in << " slot " << s;
+    for (uint16_t count : {uint16_t{0}, uint16_t{1}, kChunkPixelsFloat}) {
+      SCOPED_TRACE(testing::Message() << m.name << " count " << count);
+      TestContext ctx;
+      uint16_t* table = MakeCurveTable(ctx, m.channels, 8);
+      OrxStatus status = 1;
+      void* data = PrepareMember(ctx, m, table, 8, &status);
+      ASSERT_EQ(status, 0u);
+      const unsigned slots = SlotsForChannels(m.channels);
+      const unsigned first = slots - m.channels;
+      std::vector<float> pixels(size_t{kChunkPixelsFloat} * slots, -5.0f);
+      for (size_t i = 0; i < kChunkPixelsFloat; ++i) {
+        for (unsigned c = 0; c < m.channels; ++c) {
+          pixels[i * slots + first + c] = cases[(i + c) % kinds].in;
+        }
       }
+      const std::vector<float> before = pixels;
+      ASSERT_EQ(m.apply(ctx, pixels.data(), data, count), 0u);
+      for (size_t i = 0; i < kChunkPixelsFloat; ++i) {
+        for (unsigned s = 0; s < slots; ++s) {
+          const float got = pixels[i * slots + s];
+          if (i >= count || s < first) {
+            ASSERT_TRUE(std::memcmp(&got, &before[i * slots + s], sizeof got) == 0)
+                << i << " " << s;
+          } else {
+            const Case& c = cases[(i + s - first) % kinds];
+            ASSERT_EQ(got, float(CurveEntry(s - first, c.index)))
+                << "input " << c.in << " slot " << s;
+          }
+        }
+      }
+      EXPECT_EQ(m.dispose(ctx, data), 0u);
+      EXPECT_EQ(ctx.liveBlocks(), 0u);
     }
-    EXPECT_EQ(m.dispose(ctx, data), 0u);
-    EXPECT_EQ(ctx.liveBlocks(), 0u);
   }
 }
 
@@ -293,8 +308,9 @@ TEST(ChannelCurves, SampledToneCurveOfARealProfileAgreesWithReference) {
       pixels[v] = WorkPixel4{{0, uint16_t(v), uint16_t(entries - 1 - v), uint16_t(v)}};
     }
     for (uint32_t first = 0; first < entries; first += kChunkPixels) {
-      ASSERT_EQ(ApplyChannelCurves3(ctx, &pixels[first], data,
-                                    static_cast<uint16_t>(std::min<uint32_t>(kChunkPixels, entries - first))),
+      ASSERT_EQ(ApplyChannelCurves3(
+                    ctx, &pixels[first], data,
+                    static_cast<uint16_t>(std::min<uint32_t>(kChunkPixels, entries - first))),
                 0u);
     }
     for (uint32_t v = 0; v < entries; ++v) {

@@ -1,13 +1,15 @@
 // Float pipeline stages: XYZ to Lab and the 3- and 4-input float table stages.
+#include "stages/float_stages.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "frame/context.h"
-#include "stages/float_stages.h"
 #include "support/test_alloc.h"
 
 #ifdef ORX_HAVE_LCMS2
@@ -55,8 +57,8 @@ struct XyzStage {
 
 std::vector<double> XyzSamples() {
   std::vector<double> v;
-  for (double s : {0.0, 0.05, 0.4, 0.88, 2.0, 5.0, 12.5, 18.0, 33.3, 50.0, 71.2, 90.0, 100.0, 115.0,
-                   150.0}) {
+  for (double s :
+       {0.0, 0.05, 0.4, 0.88, 2.0, 5.0, 12.5, 18.0, 33.3, 50.0, 71.2, 90.0, 100.0, 115.0, 150.0}) {
     v.push_back(s);
   }
   return v;
@@ -80,6 +82,22 @@ TEST(XyzToLabFloat, EdgeCases) {
   const FloatWorkPixel4 black = stage.Run(0, 0, 0);
   EXPECT_EQ(black.slot[1], 0.0f);
   EXPECT_NEAR(black.slot[2], 128.0f, 1e-4);
+  // A chunk converts every pixel as a single one does; a count of 0 converts none.
+  std::vector<FloatWorkPixel4> chunk(kChunkPixelsFloat);
+  for (uint16_t i = 0; i < kChunkPixelsFloat; ++i) {
+    chunk[i] =
+        FloatWorkPixel4{{-3.0f, float(i * 4.1 * kXyzScale / 10), float(i * 3.9 * kXyzScale / 10),
+                         float((255 - i) * 3.3 * kXyzScale / 10)}};
+  }
+  std::vector<FloatWorkPixel4> before = chunk;
+  ASSERT_EQ(ApplyXyzToLabFloat(stage.ctx, chunk.data(), stage.data, 0), 0u);
+  ASSERT_EQ(std::memcmp(chunk.data(), before.data(), chunk.size() * sizeof(FloatWorkPixel4)), 0);
+  ASSERT_EQ(ApplyXyzToLabFloat(stage.ctx, chunk.data(), stage.data, kChunkPixelsFloat), 0u);
+  for (uint16_t i = 0; i < kChunkPixelsFloat; ++i) {
+    FloatWorkPixel4 one = before[i];
+    ASSERT_EQ(ApplyXyzToLabFloat(stage.ctx, &one, stage.data, 1), 0u);
+    ASSERT_EQ(std::memcmp(&one, &chunk[i], sizeof one), 0) << i;
+  }
 }
 
 TEST(XyzToLabFloat, AgreesWithPublishedFormulas) {
@@ -264,7 +282,8 @@ TEST(ClutFloat, OutputsGoToTheLastSlots) {
     const uint32_t last[3] = {16, 16, 16};
     for (uint32_t slot = 0; slot < 4; ++slot) {
       const bool written = slot >= 4 - outputs;
-      const float expected = written ? s.Node(last, slot - (4 - outputs)) : (slot == 0 ? -7.0f : 255.0f);
+      const float expected =
+          written ? s.Node(last, slot - (4 - outputs)) : (slot == 0 ? -7.0f : 255.0f);
       EXPECT_EQ(px.slot[slot], expected) << outputs << " outputs, slot " << slot;
     }
   }
@@ -279,8 +298,8 @@ TEST(ClutFloat, AgreesWithMultilinearInterpolation) {
                         {&kIn4, 9, 3},  {&kIn4, 17, 1}, {&kIn4, 5, 4}};
   for (const Case& c : cases) {
     for (uint16_t count : {uint16_t{1}, kChunkPixelsFloat}) {
-      SCOPED_TRACE(testing::Message() << c.kind->inputs << " inputs, g " << c.g << ", "
-                                      << c.outputs << " outputs, count " << count);
+      SCOPED_TRACE(testing::Message() << c.kind->inputs << " inputs, g " << c.g << ", " << c.outputs
+                                      << " outputs, count " << count);
       TableStage s(*c.kind, c.g, c.outputs, c.g * 31 + c.outputs);
       std::vector<FloatWorkPixel4> px(count);
       std::vector<std::array<double, 4>> in(count);

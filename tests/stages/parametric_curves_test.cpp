@@ -1,4 +1,6 @@
 // Parametric curves: sampled tables on the integer paths, direct evaluation on the float path.
+#include "stages/parametric_curves.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "frame/context.h"
 #include "stages/curve_stages.h"
-#include "stages/parametric_curves.h"
 #include "support/test_alloc.h"
 
 #ifdef ORX_HAVE_LCMS2
@@ -197,7 +198,8 @@ TEST(ParametricCurves, FloatStageAppliesInverseCurves) {
       void* data = nullptr;
       ASSERT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), 0u);
       std::vector<FloatWorkPixel4> px(256);
-      for (unsigned i = 0; i < 256; ++i) px[i] = FloatWorkPixel4{{-1.0f, float(i), float(i), float(i)}};
+      for (unsigned i = 0; i < 256; ++i)
+        px[i] = FloatWorkPixel4{{-1.0f, float(i), float(i), float(i)}};
       ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, 256), 0u);
       for (unsigned i = 0; i < 256; ++i) {
         const float y = px[i].slot[3];
@@ -223,17 +225,21 @@ TEST(ParametricCurves, ContractFailuresAndFailingAllocator) {
   EXPECT_EQ(DisposeParametricCurvesFloat(nullptr, &px), 1680u);
   EXPECT_EQ(DisposeParametricCurvesFloat(ctx, nullptr), 1115u);
 
-  EXPECT_EQ(orx::test::ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
-              void* d = nullptr;
-              const OrxStatus s = PrepareChannelCurvesFromParametric(c, &p, &d);
-              return s != 0 ? s : DisposeChannelCurves(c, d);
-            }),
+  EXPECT_EQ(orx::test::ExpectCleanUnderAllocationFailures(
+                ctx,
+                [&](Context* c) -> OrxStatus {
+                  void* d = nullptr;
+                  const OrxStatus s = PrepareChannelCurvesFromParametric(c, &p, &d);
+                  return s != 0 ? s : DisposeChannelCurves(c, d);
+                }),
             2u);  // the table, then the block
-  EXPECT_EQ(orx::test::ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
-              void* d = nullptr;
-              const OrxStatus s = PrepareParametricCurvesFloat(c, &p, &d);
-              return s != 0 ? s : DisposeParametricCurvesFloat(c, d);
-            }),
+  EXPECT_EQ(orx::test::ExpectCleanUnderAllocationFailures(
+                ctx,
+                [&](Context* c) -> OrxStatus {
+                  void* d = nullptr;
+                  const OrxStatus s = PrepareParametricCurvesFloat(c, &p, &d);
+                  return s != 0 ? s : DisposeParametricCurvesFloat(c, d);
+                }),
             1u);
 }
 
@@ -283,6 +289,8 @@ TEST(ParametricCurves, FloatStageAgreesWithReferenceEngine) {
       ASSERT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), 0u);
       std::vector<FloatWorkPixel4> px(kChunkPixelsFloat);
       for (unsigned i = 0; i < px.size(); ++i) px[i].slot[3] = i * 7.993f;
+      ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, 0), 0u);
+      ASSERT_EQ(px[1].slot[3], 7.993f);
       ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, kChunkPixelsFloat), 0u);
       for (unsigned i = 0; i < px.size(); ++i) {
         double y = cmsEvalToneCurveFloat(ref, static_cast<cmsFloat32Number>(i * 7.993f / 2047.0f));

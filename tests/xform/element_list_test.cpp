@@ -1,8 +1,9 @@
 // The element list: release of element tables and the conversion-element appenders.
+#include "xform/element_list.h"
+
 #include <gtest/gtest.h>
 
 #include "frame/context.h"
-#include "xform/element_list.h"
 #include "support/test_alloc.h"
 
 using namespace orx;
@@ -37,8 +38,8 @@ TEST(ElementList, FreeElementDataReleasesOwnedTablesByType) {
     e.payload.clut.table = h.Table();
     e.payload.clut.centreTable = h.Table();
   }
-  for (ElementType t :
-       {ElementType::kCurveTables, ElementType::kCurvesSkipNeutral, ElementType::kCurveTablesBits}) {
+  for (ElementType t : {ElementType::kCurveTables, ElementType::kCurvesSkipNeutral,
+                        ElementType::kCurveTablesBits}) {
     add(t).payload.curves.table = h.Table();
   }
   {

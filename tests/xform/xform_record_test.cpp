@@ -6,8 +6,8 @@
 
 #include "frame/context.h"
 #include "stages/curve_stages.h"
-#include "xform/xform.h"
 #include "support/test_alloc.h"
+#include "xform/xform.h"
 
 using namespace orx;
 using orx::test::TestContext;
@@ -46,10 +46,12 @@ TEST(XformRecord, ChannelCountsOfColourSpaces) {
     uint16_t channels;
   };
   const Case cases[] = {
-      {"GRAY", 1}, {"RGB ", 3}, {"CMY ", 3}, {"3CLR", 3}, {"Lab ", 3}, {"XYZ ", 3},  {"Luv ", 3},
-      {"Yxy ", 3}, {"YCbr", 3}, {"HLS ", 3}, {"HSV ", 3}, {"QRGB", 3}, {"XYZf", 3},  {"CMYK", 4},
-      {"4CLR", 4}, {"5CLR", 5}, {"6CLR", 6}, {"7CLR", 7}, {"8CLR", 8}, {"9CLR", 9},  {"ACLR", 10},
-      {"2CLR", 0xFFFF}, {"BCLR", 0xFFFF}, {"FCLR", 0xFFFF}, {"1CHf", 0xFFFF}, {"rgb ", 0xFFFF},
+      {"GRAY", 1},      {"RGB ", 3},      {"CMY ", 3},      {"3CLR", 3},      {"Lab ", 3},
+      {"XYZ ", 3},      {"Luv ", 3},      {"Yxy ", 3},      {"YCbr", 3},      {"HLS ", 3},
+      {"HSV ", 3},      {"QRGB", 3},      {"XYZf", 3},      {"CMYK", 4},      {"4CLR", 4},
+      {"5CLR", 5},      {"6CLR", 6},      {"7CLR", 7},      {"8CLR", 8},      {"9CLR", 9},
+      {"ACLR", 10},     {"2CLR", 0xFFFF}, {"BCLR", 0xFFFF}, {"FCLR", 0xFFFF}, {"1CHf", 0xFFFF},
+      {"rgb ", 0xFFFF},
   };
   for (const Case& c : cases) {
     char s[5] = {c.space[0], c.space[1], c.space[2], c.space[3], 0};
@@ -127,10 +129,10 @@ TEST(XformRecord, PrepareOwnsItsTablesOnlyOnSuccess) {
   EXPECT_TRUE(ctx.allocator().IsLive(table));
   EXPECT_EQ(ctx.liveBlocks(), 2u);  // the record and the table
   // A real prepare that succeeds takes the table; disposing of the transform frees it.
-  EXPECT_EQ(PrepareAndInstallStage(ctx, record, &index, StageCode::kChannelCurves1,
-                                   &PrepareChannelCurves, &params, &ApplyChannelCurves1,
-                                   &DisposeChannelCurves),
-            0u);
+  EXPECT_EQ(
+      PrepareAndInstallStage(ctx, record, &index, StageCode::kChannelCurves1, &PrepareChannelCurves,
+                             &params, &ApplyChannelCurves1, &DisposeChannelCurves),
+      0u);
   EXPECT_EQ(record->code[0], StageCode::kChannelCurves1);
   EXPECT_EQ(record->apply[0], &ApplyChannelCurves1);
   EXPECT_EQ(record->stageCount, 1);
@@ -182,7 +184,8 @@ TEST(XformRecord, DisposeXformArguments) {
   XformRecord record{};
   EXPECT_EQ(ORX_DisposeXform(nullptr, &record), 1680u);
   // The plain form works on the default context.
-  auto* onDefault = static_cast<XformRecord*>(AllocateZeroed(DefaultContext(), sizeof(XformRecord)));
+  auto* onDefault =
+      static_cast<XformRecord*>(AllocateZeroed(DefaultContext(), sizeof(XformRecord)));
   ASSERT_NE(onDefault, nullptr);
   EXPECT_EQ(ORXDisposeXform(onDefault), 0u);
 }
@@ -201,7 +204,8 @@ TEST(XformRecord, StagesInstalledUnderFailingAllocatorLeaveNothing) {
       }
       const ChannelCurvesParams p{table, channels, 8};
       const OrxStatus s = PrepareAndInstallStage(
-          c, record, &index, channels == 3 ? StageCode::kChannelCurves3 : StageCode::kChannelCurves1,
+          c, record, &index,
+          channels == 3 ? StageCode::kChannelCurves3 : StageCode::kChannelCurves1,
           &PrepareChannelCurves, &p, channels == 3 ? &ApplyChannelCurves3 : &ApplyChannelCurves1,
           &DisposeChannelCurves);
       if (s != 0) {
