@@ -269,10 +269,9 @@ TEST(ChannelCurves, PrepareUnderFailingAllocator) {
 }
 
 #ifdef ORX_HAVE_LCMS2
-TEST(ChannelCurves, SampledToneCurveOfARealProfileAgreesWithReference) {
-  const char* path = "/usr/share/color/icc/colord/AppleRGB.icc";
-  cmsHPROFILE profile = cmsOpenProfileFromFile(path, "r");
-  if (profile == nullptr) GTEST_SKIP() << "no " << path;
+namespace {
+
+void CheckToneCurves(cmsHPROFILE profile) {
   const cmsTagSignature trcs[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
   for (unsigned bits : {8u, 11u}) {
     SCOPED_TRACE(bits);
@@ -320,6 +319,22 @@ TEST(ChannelCurves, SampledToneCurveOfARealProfileAgreesWithReference) {
     }
     DisposeChannelCurves(ctx, data);
   }
-  cmsCloseProfile(profile);
+}
+
+}  // namespace
+
+TEST(ChannelCurves, SampledToneCurvesOfRealProfilesAgreeWithReference) {
+  // Profiles whose TRC tags are sampled 'curv' tables (1024 and 256 entries).
+  const char* paths[] = {"/usr/share/color/icc/sRGB.icc", "/usr/share/color/icc/LStar-RGB.icc"};
+  int tested = 0;
+  for (const char* path : paths) {
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path, "r");
+    if (profile == nullptr) continue;
+    SCOPED_TRACE(path);
+    ++tested;
+    CheckToneCurves(profile);
+    cmsCloseProfile(profile);
+  }
+  if (tested == 0) GTEST_SKIP() << "no profile with sampled tone curves installed";
 }
 #endif
