@@ -16,6 +16,15 @@ static_assert(offsetof(ProfileLocation, u) == 16);
 static_assert(offsetof(ProfileLocation, callerInterfaceVersion) == 272);
 static_assert(offsetof(ProfileLocation, reserved) == 276);
 
+static_assert(sizeof(XformInfo) == 64);
+static_assert(offsetof(XformInfo, inputChannels) == 4);
+static_assert(offsetof(XformInfo, outputChannels) == 6);
+static_assert(offsetof(XformInfo, inputSpace) == 8);
+static_assert(offsetof(XformInfo, outputSpace) == 12);
+static_assert(offsetof(XformInfo, flags) == 16);
+static_assert(offsetof(XformInfo, repeatCacheMarker) == 20);
+static_assert(offsetof(XformInfo, reserved) == 24);
+
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(ContextCallbacks) == 48);
 static_assert(offsetof(ContextCallbacks, allocate) == 4);

@@ -157,6 +157,7 @@ typedef struct LibraryInfo {
 ORX_EXTERN_C_END
 
 #include "profile/profile_api.h"
+#include "xform/xform_api.h"
 
 ORX_EXTERN_C_BEGIN
 

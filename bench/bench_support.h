@@ -1,0 +1,41 @@
+// Shared pieces of the stage benchmarks: a context on the default callbacks and a driver
+// that runs one apply over a large buffer in engine-sized chunks, reporting time per pixel.
+#ifndef ORX_BENCH_BENCH_SUPPORT_H
+#define ORX_BENCH_BENCH_SUPPORT_H
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "frame/library_api.h"
+#include "stages/stage.h"
+
+namespace orx::bench {
+
+inline constexpr uint32_t kBenchPixels = 1u << 20;
+
+// A context with the default callbacks, created once.
+Context* BenchContext();
+
+// Runs apply over pixels (kBenchPixels records of Record) in chunks of chunk pixels, once
+// per benchmark iteration, and reports seconds per pixel.
+template <typename Record>
+void RunApply(benchmark::State& state, StageApplyFn apply, void* data, std::vector<Record>& pixels,
+              uint16_t chunk) {
+  Context* context = BenchContext();
+  for (auto _ : state) {
+    for (size_t first = 0; first < pixels.size(); first += chunk) {
+      const size_t n = pixels.size() - first < chunk ? pixels.size() - first : chunk;
+      apply(context, &pixels[first], data, static_cast<uint16_t>(n));
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_pixel"] = benchmark::Counter(
+      static_cast<double>(pixels.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace orx::bench
+
+#endif  // ORX_BENCH_BENCH_SUPPORT_H

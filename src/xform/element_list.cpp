@@ -1,0 +1,91 @@
+// Release of element tables and the appenders of the conversion elements.
+#include "xform/element_list.h"
+
+#include "frame/context.h"
+
+namespace orx {
+
+namespace {
+
+template <typename T>
+void ReleaseAndClear(Context* context, T*& pointer) {
+  Release(context, pointer);
+  pointer = nullptr;
+}
+
+void ReleaseElementTables(Context* context, MappingElement& element) {
+  ElementPayload& p = element.payload;
+  switch (element.type) {
+    case ElementType::kMatrix:
+    case ElementType::kMatrixGamut:  // the gamut-check matrix folds curves in the same way
+      ReleaseAndClear(context, p.matrix.curveTable);
+      break;
+    case ElementType::kClut8:
+    case ElementType::kClut16:
+      ReleaseAndClear(context, p.clut.table);
+      ReleaseAndClear(context, p.clut.centreTable);
+      break;
+    case ElementType::kCurveTables:
+    case ElementType::kCurvesSkipNeutral:
+    case ElementType::kCurveTablesBits:
+      ReleaseAndClear(context, p.curves.table);
+      break;
+    case ElementType::kUcrByTables:
+    case ElementType::kUcrByBlack:
+    case ElementType::kUcrByMinimum:
+      for (uint8_t*& table : p.ucr.tables) ReleaseAndClear(context, table);
+      break;
+    default:
+      break;  // the other types own nothing
+  }
+}
+
+OrxStatus WriteConversionElement(MappingElement& element, ElementType type, float x, float y,
+                                 float z, uint16_t inputBits, uint16_t outputBits) {
+  element.type = type;
+  WhitePointConversionPayload& w = element.payload.whitePoint;
+  w.white[0] = x;
+  w.white[1] = y;
+  w.white[2] = z;
+  w.inputBits = inputBits;
+  w.outputBits = outputBits;
+  return ORX_OK;
+}
+
+}  // namespace
+
+void FreeElementData(Context* context, ElementList* list, int32_t first) {
+  if (context == nullptr || list == nullptr || first < 0) return;
+  const int32_t count = list->count < kMaxElements ? list->count : kMaxElements;
+  for (int32_t i = first; i < count; ++i) {
+    if (list->active[i] != kElementDropped) ReleaseElementTables(context, list->elements[i]);
+  }
+}
+
+OrxStatus AppendXyzToLabElement(ElementList* list, const float white[3], int32_t* index) {
+  if (*index >= kMaxElements || *index < 0) return ORX_ERR_LIST_FULL;
+  WriteConversionElement(list->elements[*index], ElementType::kXyzToLab, white[0], white[1],
+                         white[2], 11, 8);
+  ++*index;
+  return ORX_OK;
+}
+
+OrxStatus AppendXyzToLabNormElement(MappingElement* elements, float whiteX, float whiteY,
+                                    float whiteZ, int32_t* count) {
+  if (*count >= kMaxElements || *count < 0) return ORX_ERR_LIST_FULL;
+  WriteConversionElement(elements[*count], ElementType::kXyzToLabNorm, whiteX, whiteY, whiteZ,
+                         11, 8);
+  ++*count;
+  return ORX_OK;
+}
+
+OrxStatus AppendLabToXyzNormElement(MappingElement* elements, float whiteX, float whiteY,
+                                    float whiteZ, int32_t* count) {
+  if (*count >= kMaxElements || *count < 0) return ORX_ERR_LIST_FULL;
+  WriteConversionElement(elements[*count], ElementType::kLabToXyzNorm, whiteX, whiteY, whiteZ,
+                         8, 11);
+  ++*count;
+  return ORX_OK;
+}
+
+}  // namespace orx

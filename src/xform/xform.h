@@ -1,0 +1,105 @@
+// The compiled transform: its record, its stage slots and its flags.
+#ifndef ORX_XFORM_XFORM_H
+#define ORX_XFORM_XFORM_H
+
+#include <cstdint>
+
+#include "frame/library_api.h"
+#include "match/pixmap.h"
+#include "stages/stage.h"
+#include "xform/xform_api.h"
+
+namespace orx {
+
+inline constexpr int32_t kMaxStages = 35;
+
+// Bits of the transform flag word.
+enum XformFlagBits : uint32_t {
+  kXformDirectRgbTable = 1,   // collapse into the direct 33-point RGB/CMY table
+  kXformCollapse = 2,         // collapse into one sampled lookup table
+  kXformFloat = 4,            // float pipeline
+  kXformPrivateWhites = 8,    // the profiles' private white points and viewing conditions
+  kXform11Bit = 16,           // 11-bit integer path
+  kXformDenseGrid = 32,       // denser collapse grids, general packed 3-input kernel
+  kXformNeutralColors = 0x1000,   // nested neutral-axis transform for colour lists
+  kXformNeutralPixmaps = 0x2000,  // ... and for pixmaps
+  kXformCallerFlags = 0x303f,     // the bits creators keep from the caller
+};
+
+// Colour-space signatures the transform record knows.
+namespace space {
+constexpr uint32_t Signature(const char (&s)[5]) {
+  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
+         uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
+}
+inline constexpr uint32_t kGray = Signature("GRAY");
+inline constexpr uint32_t kRgb = Signature("RGB ");
+inline constexpr uint32_t kCmy = Signature("CMY ");
+inline constexpr uint32_t kCmyk = Signature("CMYK");
+inline constexpr uint32_t kLab = Signature("Lab ");
+inline constexpr uint32_t kXyz = Signature("XYZ ");
+inline constexpr uint32_t kLuv = Signature("Luv ");
+inline constexpr uint32_t kYxy = Signature("Yxy ");
+inline constexpr uint32_t kYCbCr = Signature("YCbr");
+inline constexpr uint32_t kHls = Signature("HLS ");
+inline constexpr uint32_t kHsv = Signature("HSV ");
+inline constexpr uint32_t kPrivateRgb = Signature("QRGB");
+inline constexpr uint32_t kXyzFloat = Signature("XYZf");
+inline constexpr uint32_t kGamutCheck = 0xFF000001u;  // output space of gamut checks
+}  // namespace space
+
+// A space without a channel count.
+inline constexpr uint16_t kNoChannelCount = 0xFFFF;
+uint16_t GetColorSpaceChannelCount(uint32_t colorSpace);
+
+}  // namespace orx
+
+// Allocated zero-filled through the context by the compilers; freed by ORX_DisposeXform.
+struct XformRecord {
+  orx::StageCode code[orx::kMaxStages];
+  orx::StageApplyFn apply[orx::kMaxStages];
+  orx::StageDisposeFn dispose[orx::kMaxStages];
+  void* data[orx::kMaxStages];  // owned by the stage of the slot
+  orx::RepeatCache* repeatCache;  // written only by ORX_EnableCache and ORX_DisableCache
+  uint32_t repeatMode;
+  uint16_t stageCount;  // slots 0..stageCount-1 are installed
+  uint16_t inputChannels;
+  uint16_t outputChannels;
+  uint32_t inputSpace;
+  uint32_t outputSpace;
+  uint32_t flags;
+  uint32_t kind;  // 1 colour matching, 0 gamut check
+  uint32_t threeInputs;  // 1 when the input has 3 channels
+  uint32_t cost;  // sum of the installed stages' cost weights
+  uint32_t selfSampling;  // non-zero while the transform samples itself
+  XformRecord* nested;  // the neutral-axis transform, owned, or null
+  uint16_t largestChannelCount;  // of the chain's mappings after the first
+};
+
+namespace orx {
+
+// Sets both end spaces and their channel counts; 1080 (record unchanged) when either space
+// has no channel count.
+OrxStatus SetXformColorSpaces(XformRecord* transform, uint32_t inputSpace, uint32_t outputSpace);
+
+// Fills slot *index and advances it, storing it as the stage count. 1240 when *index is not
+// below 35, 1115 without a transform; nothing is written then.
+OrxStatus InstallStage(XformRecord* transform, int32_t* index, StageCode code, StageApplyFn apply,
+                       StageDisposeFn dispose, void* data);
+
+// The installers' common path: refuses a full stage array (1240) before preparing; calls
+// prepare; on failure frees a block the prepare may have stored (with the context's free
+// callback, not the dispose operation: the tables stay with the caller) and returns its
+// status; otherwise installs the stage.
+OrxStatus PrepareAndInstallStage(Context* context, XformRecord* transform, int32_t* index,
+                                 StageCode code, StagePrepareFn prepare, const void* params,
+                                 StageApplyFn apply, StageDisposeFn dispose);
+
+// Disposes of the nested transform's stages and record, then of the transform's own stages;
+// slots without a data block are skipped. Keeps the record and its repeat-skipping record.
+// Always 0; does nothing without a context or a transform.
+OrxStatus DisposeXformStages(Context* context, XformRecord* transform);
+
+}  // namespace orx
+
+#endif  // ORX_XFORM_XFORM_H

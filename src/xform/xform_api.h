@@ -1,0 +1,35 @@
+/* Public records and operations of transforms. Included by frame/library_api.h, after the
+ * context and status types it uses. */
+#ifndef ORX_XFORM_XFORM_API_H
+#define ORX_XFORM_XFORM_API_H
+
+#include <stdint.h>
+
+#include "frame/library_api.h"
+
+ORX_EXTERN_C_BEGIN
+
+/* A compiled transform; callers hold it by address only. */
+typedef struct XformRecord XformRecord;
+
+/* The record of ORX_GetXformInfo: 64 bytes in every build. */
+typedef struct XformInfo {
+  uint32_t kind; /* 1 colour matching, 0 gamut check */
+  uint16_t inputChannels;
+  uint16_t outputChannels;
+  uint32_t inputSpace;
+  uint32_t outputSpace;
+  uint32_t flags;
+  uint32_t repeatCacheMarker; /* 0xFFFFFFFF when a repeat-skipping record is attached */
+  uint32_t reserved[10];      /* all ones */
+} XformInfo;
+
+/* Disposes of the transform's stages (those of its nested neutral-axis transform first)
+ * and frees it. A null transform gives 0 before the context is looked at. A repeat-skipping
+ * record attached by ORX_EnableCache is not freed here. */
+ORX_API OrxStatus ORX_DisposeXform(Context* context, XformRecord* transform);
+ORX_API OrxStatus ORXDisposeXform(XformRecord* transform);
+
+ORX_EXTERN_C_END
+
+#endif /* ORX_XFORM_XFORM_API_H */
