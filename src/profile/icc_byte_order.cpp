@@ -132,21 +132,30 @@ void ConvertLutAB(Span& b, const SwapArgs& args, bool aToB) {
     }
   };
 
-  curves(offsets[0], bmCount);
-  if (present(offsets[1])) b.Swap32Run(offsets[1], uint64_t{offsets[1]} + 48);
-  curves(offsets[2], bmCount);
-  const uint64_t clut = offsets[3];
-  if (present(offsets[3]) && b.Byte(clut + 16) == 2 && b.Left(clut) > 20) {
+  auto clut = [&](uint64_t at) {
+    if (!present(offsets[3]) || b.Byte(at + 16) != 2 || b.Left(at) <= 20) return;
     // Grid values: outputs times the product of the grid points; stops at the body's end.
-    const uint64_t limit = b.Left(clut + 20) / 2;
+    const uint64_t limit = b.Left(at + 20) / 2;
     uint64_t values = out;
-    for (uint32_t i = 0; i < in && values != 0 && values <= limit; ++i) {
-      values *= b.Byte(clut + i);
-    }
+    for (uint32_t i = 0; i < in && values != 0 && values <= limit; ++i) values *= b.Byte(at + i);
     values = std::min(values, limit);
-    b.Swap16Run(clut + 20, clut + 20 + 2 * values);
-  }
-  curves(offsets[4], aCount);
+    b.Swap16Run(at + 20, at + 20 + 2 * values);
+  };
+  auto element = [&](int k) {
+    switch (k) {
+      case 0: return curves(offsets[0], bmCount);
+      case 1:
+        if (present(offsets[1])) b.Swap32Run(offsets[1], uint64_t{offsets[1]} + 48);
+        return;
+      case 2: return curves(offsets[2], bmCount);
+      case 3: return clut(offsets[3]);
+      default: return curves(offsets[4], aCount);
+    }
+  };
+  // Writers lay elements out tightly, and some overlap (a matrix shorter than 48 bytes
+  // before the B curves). Going back to file order undoes the elements in reverse, so each
+  // one meets the bytes it left and reads the same counts.
+  for (int i = 0; i < 5; ++i) element(b.fromFile() ? i : 4 - i);
 
   if (!b.fromFile()) b.Swap32Run(12, 32);
 }
