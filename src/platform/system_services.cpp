@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <string>
 
 namespace orx::platform {
 namespace {
@@ -17,7 +16,8 @@ constexpr uint32_t kDefaultVersion = 0x0000000Au;
 
 struct SystemState {
   bool hasDirectory = false;
-  std::string directory;
+  char directory[1024] = {};  // longer than any buffer the library passes
+  size_t length = 0;
   uint32_t version = kDefaultVersion;
 };
 
@@ -48,9 +48,9 @@ bool FormatTempName(const char* path, size_t pathLength, const char* prefix, uin
 uint32_t GetSystemDirectoryA(char* buffer, uint32_t size) {
   const SystemState& state = State();
   if (!state.hasDirectory) return 0;
-  const size_t length = state.directory.size();
+  const size_t length = state.length;
   if (buffer == nullptr || length + 1 > size) return static_cast<uint32_t>(length + 1);
-  std::memcpy(buffer, state.directory.c_str(), length + 1);
+  std::memcpy(buffer, state.directory, length + 1);
   return static_cast<uint32_t>(length);
 }
 
@@ -93,8 +93,12 @@ uint32_t GetTempFileNameA(const char* path, const char* prefix, uint32_t unique,
 
 void SetSystemForTesting(const char* systemDirectory, uint32_t version) {
   SystemState& state = State();
+  state = SystemState{};
   state.hasDirectory = systemDirectory != nullptr;
-  state.directory = systemDirectory != nullptr ? systemDirectory : "";
+  if (systemDirectory != nullptr) {
+    state.length = strnlen(systemDirectory, sizeof state.directory - 1);
+    std::memcpy(state.directory, systemDirectory, state.length);
+  }
   state.version = version;
 }
 
