@@ -45,9 +45,13 @@ TEST_F(PlatformServices, LocalDateAndTime) {
   ASSERT_EQ(GetLocalDateTime(out), ORX_OK);
   const uint16_t expected[6] = {2024, 2, 3, 9, 5, 7};
   EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0);
+}
+
+TEST_F(PlatformServices, TimeWithoutALocalDate) {
   if (sizeof(std::time_t) < 8) GTEST_SKIP() << "every 32-bit time has a local date";
   // A time whose year does not fit the C library's calendar.
   platform::SetClockForTesting(static_cast<std::time_t>(LLONG_MAX));
+  uint16_t out[6] = {};
   EXPECT_EQ(GetLocalDateTime(out), ORX_ERR_CANNOT_COMPLETE);
 }
 
