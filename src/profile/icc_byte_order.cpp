@@ -481,6 +481,7 @@ void SwapNamedColor2Entries(uint8_t* first, uint32_t available, uint32_t colorCo
   uint64_t pos = 0;
   for (uint64_t e = 0; e < colorCount; ++e) {
     pos += 32;  // the name stays
+    if (pos >= available) return;
     for (uint64_t k = 0; k < coordinates; ++k, pos += 2) {
       if (!s.Has(pos, 2)) return;
       s.Swap16At(pos);
