@@ -74,15 +74,19 @@ void ScaleRows(const float* m, const float* s, float* out) {
   }
 }
 
+// inverse = m^-1; false (with out = fallback) when m is singular.
+bool InvertCopy(const float* m, float* inverse, const float* fallback, float* out) {
+  CopyMatrix3x3(inverse, m);
+  if (InvertMatrix3x3(inverse) == ORX_OK) return true;
+  CopyMatrix3x3(out, fallback);
+  return false;
+}
+
 }  // namespace
 
 OrxStatus ScalePrimariesToWhite(const float* m, const float* w, float* out) {
   float inverse[9];
-  CopyMatrix3x3(inverse, m);
-  if (InvertMatrix3x3(inverse) != ORX_OK) {
-    CopyMatrix3x3(out, m);
-    return ORX_ERR_SINGULAR_MATRIX;
-  }
+  if (!InvertCopy(m, inverse, m, out)) return ORX_ERR_SINGULAR_MATRIX;
   float s[3] = {w[0], w[1], w[2]};
   MultiplyMatrix3x3Vector(inverse, s);
   ScaleColumns(m, s, out);
@@ -146,11 +150,7 @@ OrxStatus BuildPrimariesMatrix(const float* a, const float* w, float* out, int32
 
 OrxStatus UndoAdaptationMatrix(const float* m, const float* n, float* out) {
   float ni[9];
-  CopyMatrix3x3(ni, n);
-  if (InvertMatrix3x3(ni) != ORX_OK) {
-    CopyMatrix3x3(out, m);
-    return ORX_ERR_SINGULAR_MATRIX;
-  }
+  if (!InvertCopy(n, ni, m, out)) return ORX_ERR_SINGULAR_MATRIX;
   MultiplyMatrix3x3(ni, m);
   CopyMatrix3x3(out, ni);
   return ORX_OK;

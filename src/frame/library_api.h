@@ -110,38 +110,30 @@ typedef int32_t (*OrxTellFileFn)(Context* context, void* fileUserData, void* str
 /* Progress callback: percentage of work remaining and the caller's user data. */
 typedef int32_t (*ProgressCallback)(int32_t percentRemaining, void* userData);
 
-/* The record a caller passes to ORX_Initialize: the first twelve words of the context.
- * A null callback takes the library's default (C heap and stdio). */
-typedef struct ContextCallbacks {
-  void* memoryUserData;
-  OrxAllocFn allocate;
-  OrxReallocFn reallocate;
-  OrxFreeFn release;
-  void* fileUserData;
-  OrxOpenFileFn openFile;
-  OrxCloseFileFn closeFile;
-  OrxDeleteFileFn deleteFile;
-  OrxReadFileFn readFile;
-  OrxWriteFileFn writeFile;
-  OrxSeekFileFn seekFile;
+/* The twelve words a caller passes to ORX_Initialize, which are also the first twelve words
+ * of the context. A null callback takes the library's default (C heap and stdio). */
+#define ORX_CONTEXT_CALLBACK_FIELDS \
+  void* memoryUserData;             \
+  OrxAllocFn allocate;              \
+  OrxReallocFn reallocate;          \
+  OrxFreeFn release;                \
+  void* fileUserData;               \
+  OrxOpenFileFn openFile;           \
+  OrxCloseFileFn closeFile;         \
+  OrxDeleteFileFn deleteFile;       \
+  OrxReadFileFn readFile;           \
+  OrxWriteFileFn writeFile;         \
+  OrxSeekFileFn seekFile;           \
   OrxTellFileFn tellFile;
+
+typedef struct ContextCallbacks {
+  ORX_CONTEXT_CALLBACK_FIELDS
 } ContextCallbacks;
 
 /* The context: the callbacks, two kernel switches and the caller's interface version.
  * None of the ten callback fields is ever null. */
 struct Context {
-  void* memoryUserData;
-  OrxAllocFn allocate;
-  OrxReallocFn reallocate;
-  OrxFreeFn release;
-  void* fileUserData;
-  OrxOpenFileFn openFile;
-  OrxCloseFileFn closeFile;
-  OrxDeleteFileFn deleteFile;
-  OrxReadFileFn readFile;
-  OrxWriteFileFn writeFile;
-  OrxSeekFileFn seekFile;
-  OrxTellFileFn tellFile;
+  ORX_CONTEXT_CALLBACK_FIELDS
   int32_t mmxAllowed;              /* -1 when created: MMX table kernels may be chosen */
   int32_t specialKernelsForbidden; /* 0 when created: special 3-in/3-out kernels allowed */
   uint32_t interfaceVersion;       /* the caller's version, as passed to ORX_Initialize */
