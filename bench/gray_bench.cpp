@@ -8,8 +8,10 @@
 namespace orx::bench {
 namespace {
 
-const GrayConversionPayload kGrayToXyz{8, 11, 1, 3, 0x47524159, 0x58595A20, {96.42f, 100.0f, 82.49f}, 0};
-const GrayConversionPayload kXyzToGray{11, 8, 3, 1, 0x58595A20, 0x47524159, {96.42f, 100.0f, 82.49f}, 2};
+const GrayConversionPayload kGrayToXyz{
+    8, 11, 1, 3, 0x47524159, 0x58595A20, {96.42f, 100.0f, 82.49f}, 0};
+const GrayConversionPayload kXyzToGray{
+    11, 8, 3, 1, 0x58595A20, 0x47524159, {96.42f, 100.0f, 82.49f}, 2};
 const GrayConversionPayload kGrayToLab{8, 8, 1, 3, 0x47524159, 0x4C616220, {0, 0, 0}, 1};
 const GrayExpandPayload kExpand{8, 8, 3, 1, 0x52474220, 0x434D594B, {0, 0, 0}, 0};
 const BlackFromMinimumPayload kBlack{8, 8, 0};

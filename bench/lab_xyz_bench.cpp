@@ -10,7 +10,8 @@ const NormConversionParams kBits8{8, 8};
 const NormConversionParams kBits11{11, 11};
 
 void BM_Lab8ToXyzNorm(benchmark::State& state) {
-  BenchStage(state, &PrepareLab8ToXyzNorm, &kBits8, &ApplyLab8ToXyzNorm, &DisposeLab8ToXyzNorm, 255);
+  BenchStage(state, &PrepareLab8ToXyzNorm, &kBits8, &ApplyLab8ToXyzNorm, &DisposeLab8ToXyzNorm,
+             255);
 }
 void BM_XyzToLab8(benchmark::State& state) {
   BenchStage(state, &PrepareXyzToLab8, &kWhite8, &ApplyXyzToLab8, &DisposeXyzToLab8, 2047);
@@ -20,15 +21,15 @@ void BM_XyzToLab8Norm(benchmark::State& state) {
              2047);
 }
 void BM_Lab11ToXyzNorm(benchmark::State& state) {
-  BenchStage(state, &PrepareLab11ToXyzNorm, &kBits11, &ApplyLab11ToXyzNorm,
-             &DisposeLab11ToXyzNorm, 2047);
+  BenchStage(state, &PrepareLab11ToXyzNorm, &kBits11, &ApplyLab11ToXyzNorm, &DisposeLab11ToXyzNorm,
+             2047);
 }
 void BM_XyzToLab11(benchmark::State& state) {
   BenchStage(state, &PrepareXyzToLab11, &kWhite11, &ApplyXyzToLab11, &DisposeXyzToLab11, 2047);
 }
 void BM_XyzToLab11Norm(benchmark::State& state) {
-  BenchStage(state, &PrepareXyzToLab11Norm, &kBits11, &ApplyXyzToLab11Norm,
-             &DisposeXyzToLab11Norm, 2047);
+  BenchStage(state, &PrepareXyzToLab11Norm, &kBits11, &ApplyXyzToLab11Norm, &DisposeXyzToLab11Norm,
+             2047);
 }
 
 BENCHMARK(BM_Lab8ToXyzNorm);

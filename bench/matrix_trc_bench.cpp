@@ -9,8 +9,8 @@ MatrixTrcParams SrgbLike(uint16_t inputBits, uint16_t outputBits) {
   MatrixTrcParams p{};
   p.inputBits = inputBits;
   p.outputBits = outputBits;
-  const float m[9] = {0.4361f, 0.3851f, 0.1431f, 0.2225f, 0.7169f, 0.0606f,
-                      0.0139f, 0.0971f, 0.7141f};
+  const float m[9] = {0.4361f, 0.3851f, 0.1431f, 0.2225f, 0.7169f,
+                      0.0606f, 0.0139f, 0.0971f, 0.7141f};
   for (unsigned i = 0; i < 9; ++i) p.matrix[i] = m[i];
   p.encoding = 1;
   for (unsigned c = 0; c < 3; ++c) {

@@ -71,8 +71,9 @@ OrxStatus ApplyGrayToXyz(Context* context, void* pixels, void* data, uint16_t co
   const double w[3] = {d.white[0], d.white[1], d.white[2]};
   return ForEachPixel(context, pixels, count, [&](uint16_t* s) {
     const uint32_t g = s[3];
-    const uint32_t wide = widen < 0 ? ShiftRight(g, -widen)
-                                    : ShiftLeft(g, widen) | (replicate < 0 ? 0 : ShiftRight(g, replicate));
+    const uint32_t wide =
+        widen < 0 ? ShiftRight(g, -widen)
+                  : ShiftLeft(g, widen) | (replicate < 0 ? 0 : ShiftRight(g, replicate));
     const double gf = static_cast<float>(wide);
     for (unsigned c = 0; c < 3; ++c) s[1 + c] = GuardedTruncate<uint16_t>(gf * w[c] / 200.0 + 0.5);
   });
@@ -153,7 +154,9 @@ OrxStatus ApplyBlackFromMinimum(Context* context, void* pixels, void*, uint16_t 
   });
 }
 
-OrxStatus DisposeBlackFromMinimum(Context* context, void* data) { return DisposeBlock(context, data); }
+OrxStatus DisposeBlackFromMinimum(Context* context, void* data) {
+  return DisposeBlock(context, data);
+}
 
 // ---- Under-colour removal (codes 16 to 18) ----
 

@@ -53,8 +53,10 @@ void ConvertXyzToLab8(const XyzToLab8Data& d, uint16_t* s) {
   const unsigned y = std::min(s[2], kXyz11Max);
   const unsigned z = std::min(s[3], kXyz11Max);
   // The differences are taken as signed 16-bit values, as the tables were designed for.
-  const int a = static_cast<int16_t>(static_cast<uint16_t>(d.axis[0][x] - d.axis[1][y])) >> kAxisShift;
-  const int b = static_cast<int16_t>(static_cast<uint16_t>(d.axis[2][y] - d.axis[3][z])) >> kAxisShift;
+  const int a =
+      static_cast<int16_t>(static_cast<uint16_t>(d.axis[0][x] - d.axis[1][y])) >> kAxisShift;
+  const int b =
+      static_cast<int16_t>(static_cast<uint16_t>(d.axis[2][y] - d.axis[3][z])) >> kAxisShift;
   s[1] = d.l[y];
   s[2] = static_cast<uint16_t>(a < 0 ? 0 : std::min(a, 255));
   s[3] = static_cast<uint16_t>(b < 0 ? 0 : std::min(b, 255));
@@ -87,12 +89,14 @@ struct XyzToLab11Kernel {
   uint32_t shift;
 };
 
-void FillXyzToLab11Axes(XyzToLab11Data* d, uint32_t entries, const int32_t threshold[3],
-                        float e, float s, const float white[3]) {
+void FillXyzToLab11Axes(XyzToLab11Data* d, uint32_t entries, const int32_t threshold[3], float e,
+                        float s, const float white[3]) {
   const float half = static_cast<float>(entries / 2);
-  FillXyzToLab11Chroma(d->axis[0], entries, threshold[0], 500, kAxisScale, e, s, 16, white[0], half);
+  FillXyzToLab11Chroma(d->axis[0], entries, threshold[0], 500, kAxisScale, e, s, 16, white[0],
+                       half);
   FillXyzToLab11Chroma(d->axis[1], entries, threshold[1], 500, kAxisScale, e, s, 0, white[1], 0);
-  FillXyzToLab11Chroma(d->axis[2], entries, threshold[1], 200, kAxisScale, e, s, 16, white[1], half);
+  FillXyzToLab11Chroma(d->axis[2], entries, threshold[1], 200, kAxisScale, e, s, 16, white[1],
+                       half);
   FillXyzToLab11Chroma(d->axis[3], entries, threshold[2], 200, kAxisScale, e, s, 0, white[2], 0);
 }
 
@@ -118,8 +122,8 @@ void FillXyzToLab8Axis(uint16_t* table, int32_t threshold, float k, float scale,
   }
 }
 
-void FillXyzToLab8NormAxis(uint16_t* table, int32_t threshold, float k, float scale,
-                           float offset, float bias) {
+void FillXyzToLab8NormAxis(uint16_t* table, int32_t threshold, float k, float scale, float offset,
+                           float bias) {
   for (int32_t i = 0; i <= kXyz11Max; ++i) {
     const float x = static_cast<float>(i) / 2047.0f;
     const float f = i <= threshold ? kLinearOffset + kLinearSlope * x : std::cbrt(x);
@@ -127,13 +131,13 @@ void FillXyzToLab8NormAxis(uint16_t* table, int32_t threshold, float k, float sc
   }
 }
 
-void FillXyzToLab11Chroma(int32_t* table, uint32_t entries, int32_t threshold, float k,
-                          float scale, float e, float s, float offset, float white, float bias) {
+void FillXyzToLab11Chroma(int32_t* table, uint32_t entries, int32_t threshold, float k, float scale,
+                          float e, float s, float offset, float white, float bias) {
   const float units = white * s;
   for (uint32_t i = 0; i < entries; ++i) {
     const float x = 2.0f * static_cast<float>(i) / units;
-    const float f = static_cast<int64_t>(i) <= threshold ? kLinearOffset + kLinearSlope * x
-                                                         : std::cbrt(x);
+    const float f =
+        static_cast<int64_t>(i) <= threshold ? kLinearOffset + kLinearSlope * x : std::cbrt(x);
     table[i] = LimitAxis(RoundHalfUp<int32_t>((e * k * f + bias) * scale + offset));
   }
 }
@@ -143,8 +147,9 @@ void FillXyzToLab11NormChroma(int32_t* table, uint32_t entries, int32_t threshol
   const double inMax = static_cast<double>(entries - 1);
   for (uint32_t i = 0; i < entries; ++i) {
     const double x = static_cast<double>(i) / inMax;
-    const double f = static_cast<int64_t>(i) <= threshold ? double(kLinearOffset) + double(kLinearSlope) * x
-                                                          : std::cbrt(x);
+    const double f = static_cast<int64_t>(i) <= threshold
+                         ? double(kLinearOffset) + double(kLinearSlope) * x
+                         : std::cbrt(x);
     table[i] = LimitAxis(RoundHalfUp<int32_t>((double(e) * k * f + bias) * scale + offset));
   }
 }
@@ -329,7 +334,9 @@ OrxStatus ApplyLab11ToXyzNorm(Context* context, void* pixels, void* data, uint16
   return ORX_OK;
 }
 
-OrxStatus DisposeLab11ToXyzNorm(Context* context, void* data) { return DisposeBlock(context, data); }
+OrxStatus DisposeLab11ToXyzNorm(Context* context, void* data) {
+  return DisposeBlock(context, data);
+}
 
 // ---- Code 105: XYZ11 relative to a white point to Lab11 ----
 
@@ -421,6 +428,8 @@ OrxStatus ApplyXyzToLab11Norm(Context* context, void* pixels, void* data, uint16
   return ORX_OK;
 }
 
-OrxStatus DisposeXyzToLab11Norm(Context* context, void* data) { return DisposeBlock(context, data); }
+OrxStatus DisposeXyzToLab11Norm(Context* context, void* data) {
+  return DisposeBlock(context, data);
+}
 
 }  // namespace orx

@@ -80,11 +80,11 @@ OrxStatus DisposeXyzToLab11Norm(Context* context, void* data);
 // f is the CIELAB function of the index relative to the white, linear up to threshold.
 void FillXyzToLab8Axis(uint16_t* table, int32_t threshold, float k, float scale, float offset,
                        float white, float bias);
-void FillXyzToLab8NormAxis(uint16_t* table, int32_t threshold, float k, float scale,
-                           float offset, float bias);
+void FillXyzToLab8NormAxis(uint16_t* table, int32_t threshold, float k, float scale, float offset,
+                           float bias);
 // e is the chroma scale (entries / 256), s the index units per percent.
-void FillXyzToLab11Chroma(int32_t* table, uint32_t entries, int32_t threshold, float k,
-                          float scale, float e, float s, float offset, float white, float bias);
+void FillXyzToLab11Chroma(int32_t* table, uint32_t entries, int32_t threshold, float k, float scale,
+                          float e, float s, float offset, float white, float bias);
 void FillXyzToLab11NormChroma(int32_t* table, uint32_t entries, int32_t threshold, float k,
                               float scale, float e, float offset, float bias);
 

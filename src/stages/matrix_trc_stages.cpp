@@ -98,8 +98,8 @@ bool AreMatrixTrcCurvesEqual(const MatrixTrcParams& p) {
   return true;
 }
 
-void FillMatrixTrcTermsFromTable(int32_t* terms, uint32_t entries, const uint16_t* curve,
-                                 float k0, float tableMax, uint16_t outMax, float scale) {
+void FillMatrixTrcTermsFromTable(int32_t* terms, uint32_t entries, const uint16_t* curve, float k0,
+                                 float tableMax, uint16_t outMax, float scale) {
   const float k = k0 * static_cast<float>(outMax) / tableMax * scale;
   for (uint32_t i = 0; i < entries; ++i) {
     const float v = k * static_cast<float>(curve[i]) * 16.0f;
@@ -152,8 +152,7 @@ OrxStatus PrepareMatrixTrc(Context* context, const void* params, void** data) {
   ContextBlock sampled[3] = {{context}, {context}, {context}};
   const float* floatCurve[3] = {};
   const bool fromTable = p.curveTable != nullptr;
-  const bool fromFloats =
-      !fromTable && p.gamma[0] > 0.0f && p.gamma[1] > 0.0f && p.gamma[2] > 0.0f;
+  const bool fromFloats = !fromTable && p.gamma[0] > 0.0f && p.gamma[1] > 0.0f && p.gamma[2] > 0.0f;
   if (fromFloats) {
     for (auto& table : sampled) {
       table.reset(Allocate(context, uint64_t{entries} * sizeof(float)));
@@ -181,8 +180,8 @@ OrxStatus PrepareMatrixTrc(Context* context, const void* params, void** data) {
       int32_t* out = t + (3 * r + c) * entries;
       const float k0 = k[3 * r + c];
       if (fromTable) {
-        FillMatrixTrcTermsFromTable(out, entries, p.curveTable + c * entries, k0, tableMax,
-                                    outMax, scale);
+        FillMatrixTrcTermsFromTable(out, entries, p.curveTable + c * entries, k0, tableMax, outMax,
+                                    scale);
       } else if (fromFloats) {
         FillMatrixTrcTermsFromFloats(out, entries, floatCurve[c], k0);
       } else {
@@ -213,8 +212,13 @@ namespace {
 // the pixels (16-bit, like some of the block's fields) do not force them to be read again.
 struct MatrixKernel {
   explicit MatrixKernel(const MatrixTrcData& d)
-      : terms(d.terms), n(d.entries), last(static_cast<uint16_t>(d.entries - 1)), shift(d.shift),
-        outMax(d.outMax), high(d.mask * 16), offset{d.offset[0], d.offset[1], d.offset[2]} {}
+      : terms(d.terms),
+        n(d.entries),
+        last(static_cast<uint16_t>(d.entries - 1)),
+        shift(d.shift),
+        outMax(d.outMax),
+        high(d.mask * 16),
+        offset{d.offset[0], d.offset[1], d.offset[2]} {}
 
   // The three shifted sums of one pixel; input values beyond the tables read as the last
   // entry.

@@ -14,10 +14,10 @@ namespace orx {
 // Terms carry the output value times 16 times 2^shift; after the sum is shifted right by
 // shift, four fraction bits remain.
 struct MatrixTrcData {
-  int32_t* terms;  // nine tables of entries values, table 3r + c for output r and input c
+  int32_t* terms;    // nine tables of entries values, table 3r + c for output r and input c
   uint16_t entries;  // 2^input bits
-  uint16_t shift;  // 12 - output bits, at least 0
-  int32_t mask;  // -(2^output bits)
+  uint16_t shift;    // 12 - output bits, at least 0
+  int32_t mask;      // -(2^output bits)
   uint16_t outMax;
   int32_t offset[3];  // on the scale of the shifted sums
 };
@@ -40,8 +40,8 @@ bool AreMatrixTrcCurvesEqual(const MatrixTrcParams& params);
 
 // One term table for coefficient k0, from a u16 curve (maximum tableMax), from a sampled float
 // curve, or from a straight ramp.
-void FillMatrixTrcTermsFromTable(int32_t* terms, uint32_t entries, const uint16_t* curve,
-                                 float k0, float tableMax, uint16_t outMax, float scale);
+void FillMatrixTrcTermsFromTable(int32_t* terms, uint32_t entries, const uint16_t* curve, float k0,
+                                 float tableMax, uint16_t outMax, float scale);
 void FillMatrixTrcTermsFromFloats(int32_t* terms, uint32_t entries, const float* curve, float k0);
 void FillMatrixTrcTermsFromRamp(int32_t* terms, uint32_t entries, float k0, uint16_t outMax,
                                 float scale);

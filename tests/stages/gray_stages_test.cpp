@@ -84,8 +84,7 @@ const GrayCase kCases[] = {
     {"XyzFullToGray8", kGrayFromXyz, &kXyzToGray8, Pixel(7, 5, 2047, 9), Pixel(7, 0, 0, 255)},
     {"XyzDarkToGray8", kGrayFromXyz, &kXyzToGray8, Pixel(7, 5, 4, 9), Pixel(7, 0, 0, 1)},
     {"XyzToGray11", kGrayFromXyz, &kXyzToGray11, Pixel(7, 5, 1000, 9), Pixel(7, 0, 0, 2000)},
-    {"XyzToGray11Limited", kGrayFromXyz, &kXyzToGray11, Pixel(7, 5, 1200, 9),
-     Pixel(7, 0, 0, 2047)},
+    {"XyzToGray11Limited", kGrayFromXyz, &kXyzToGray11, Pixel(7, 5, 1200, 9), Pixel(7, 0, 0, 2047)},
     {"LabToGray", kGrayFromLab, &kLabToGray8, Pixel(7, 200, 30, 40), Pixel(7, 0, 0, 200)},
     {"ExpandToRgb", kGrayExpand, &kExpandRgb, Pixel(9, 77, 1, 2), Pixel(0, 77, 77, 77)},
     {"ExpandToCmyk", kGrayExpand, &kExpandCmyk, Pixel(9, 77, 1, 2), Pixel(0, 0, 0, 77)},
@@ -94,10 +93,8 @@ const GrayCase kCases[] = {
     {"UcrByBlack", kUcrByBlack, &kUcrNoTables, Pixel(50, 100, 150, 80), Pixel(0, 20, 70, 80)},
     {"UcrByBlackAllRemoved", kUcrByBlack, &kUcrNoTables, Pixel(10, 20, 255, 255),
      Pixel(0, 0, 0, 255)},
-    {"UcrByMinimum", kUcrByMinimum, &kUcrNoTables, Pixel(50, 100, 150, 33),
-     Pixel(0, 50, 100, 33)},
-    {"UcrByMinimumOfM", kUcrByMinimum, &kUcrNoTables, Pixel(255, 3, 200, 0),
-     Pixel(252, 0, 197, 0)},
+    {"UcrByMinimum", kUcrByMinimum, &kUcrNoTables, Pixel(50, 100, 150, 33), Pixel(0, 50, 100, 33)},
+    {"UcrByMinimumOfM", kUcrByMinimum, &kUcrNoTables, Pixel(255, 3, 200, 0), Pixel(252, 0, 197, 0)},
 };
 
 class GrayStage : public ::testing::TestWithParam<GrayCase> {};
@@ -171,7 +168,9 @@ struct UcrTables {
 };
 
 uint8_t IdentityAndZeroBlack(unsigned table, unsigned k) { return table < 3 ? uint8_t(k) : 0; }
-uint8_t Distinct(unsigned table, unsigned k) { return uint8_t(table < 3 ? k / (table + 2) : 255 - k); }
+uint8_t Distinct(unsigned table, unsigned k) {
+  return uint8_t(table < 3 ? k / (table + 2) : 255 - k);
+}
 
 TEST(UcrByTables, RemovesTheTableAmountsAndReplacesBlack) {
   TestContext context;

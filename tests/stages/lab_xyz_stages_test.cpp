@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -68,12 +67,12 @@ Triple LcmsLabToRelativeXyz(const Triple& lab) {
 // ---- Slot encodings ----
 
 enum class Encoding {
-  kLab8,         // L x 2.55, a + 128, b + 128
-  kLab11,        // L x 20.47, 8 a + 1024, 8 b + 1024
-  kXyz11,        // XYZ in percent x 10.235, relative to the D50 white of the stage
-  kNormIn11,     // X / Xw x 2047
-  kNormIn8,      // X / Xw x 255
-  kNormOut11,    // X / Xw x 1023.5
+  kLab8,       // L x 2.55, a + 128, b + 128
+  kLab11,      // L x 20.47, 8 a + 1024, 8 b + 1024
+  kXyz11,      // XYZ in percent x 10.235, relative to the D50 white of the stage
+  kNormIn11,   // X / Xw x 2047
+  kNormIn8,    // X / Xw x 255
+  kNormOut11,  // X / Xw x 1023.5
 };
 
 bool IsLab(Encoding e) { return e == Encoding::kLab8 || e == Encoding::kLab11; }
@@ -85,13 +84,18 @@ uint16_t SlotMax(Encoding e) {
 Triple Decode(Encoding e, const WorkPixel4& p) {
   const double s1 = p.slot[1], s2 = p.slot[2], s3 = p.slot[3];
   switch (e) {
-    case Encoding::kLab8: return {{s1 / 2.55, s2 - 128.0, s3 - 128.0}};
-    case Encoding::kLab11: return {{s1 / 20.47, (s2 - 1024.0) / 8.0, (s3 - 1024.0) / 8.0}};
+    case Encoding::kLab8:
+      return {{s1 / 2.55, s2 - 128.0, s3 - 128.0}};
+    case Encoding::kLab11:
+      return {{s1 / 20.47, (s2 - 1024.0) / 8.0, (s3 - 1024.0) / 8.0}};
     case Encoding::kXyz11:
       return {{s1 / 1023.5 / kD50[0], s2 / 1023.5 / kD50[1], s3 / 1023.5 / kD50[2]}};
-    case Encoding::kNormIn11: return {{s1 / 2047.0, s2 / 2047.0, s3 / 2047.0}};
-    case Encoding::kNormIn8: return {{s1 / 255.0, s2 / 255.0, s3 / 255.0}};
-    case Encoding::kNormOut11: return {{s1 / 1023.5, s2 / 1023.5, s3 / 1023.5}};
+    case Encoding::kNormIn11:
+      return {{s1 / 2047.0, s2 / 2047.0, s3 / 2047.0}};
+    case Encoding::kNormIn8:
+      return {{s1 / 255.0, s2 / 255.0, s3 / 255.0}};
+    case Encoding::kNormOut11:
+      return {{s1 / 1023.5, s2 / 1023.5, s3 / 1023.5}};
   }
   return {};
 }
@@ -100,15 +104,20 @@ Triple Decode(Encoding e, const WorkPixel4& p) {
 Triple Encode(Encoding e, const Triple& t) {
   Triple c{};
   switch (e) {
-    case Encoding::kLab8: c = {{t.v[0] * 2.55, t.v[1] + 128.0, t.v[2] + 128.0}}; break;
+    case Encoding::kLab8:
+      c = {{t.v[0] * 2.55, t.v[1] + 128.0, t.v[2] + 128.0}};
+      break;
     case Encoding::kLab11:
       c = {{t.v[0] * 20.47, t.v[1] * 8.0 + 1024.0, t.v[2] * 8.0 + 1024.0}};
       break;
-    case Encoding::kNormIn8: c = {{t.v[0] * 255, t.v[1] * 255, t.v[2] * 255}}; break;
+    case Encoding::kNormIn8:
+      c = {{t.v[0] * 255, t.v[1] * 255, t.v[2] * 255}};
+      break;
     case Encoding::kNormOut11:
       c = {{t.v[0] * 1023.5, t.v[1] * 1023.5, t.v[2] * 1023.5}};
       break;
-    default: ADD_FAILURE() << "not an output encoding";
+    default:
+      ADD_FAILURE() << "not an output encoding";
   }
   for (double& v : c.v) v = std::clamp(v, 0.0, double(SlotMax(e)));
   return c;
@@ -124,12 +133,14 @@ std::vector<WorkPixel4> InputGrid(Encoding e, unsigned step) {
   std::vector<WorkPixel4> grid;
   for (unsigned a : values)
     for (unsigned b : values)
-      for (unsigned c : values) grid.push_back(Pixel(0xABCD, uint16_t(a), uint16_t(b), uint16_t(c)));
+      for (unsigned c : values)
+        grid.push_back(Pixel(0xABCD, uint16_t(a), uint16_t(b), uint16_t(c)));
   return grid;
 }
 
 const WhitePointConversionPayload kWhite8{{kD50Percent[0], kD50Percent[1], kD50Percent[2]}, 11, 8};
-const WhitePointConversionPayload kWhite11{{kD50Percent[0], kD50Percent[1], kD50Percent[2]}, 11, 11};
+const WhitePointConversionPayload kWhite11{
+    {kD50Percent[0], kD50Percent[1], kD50Percent[2]}, 11, 11};
 const NormConversionParams kBits11{11, 11};
 const NormConversionParams kBits8{8, 8};
 const NormConversionParams kLab8To11{8, 11};
@@ -151,32 +162,27 @@ struct LabXyzCase {
 
 void PrintTo(const LabXyzCase& c, std::ostream* os) { *os << c.name; }
 
+const StageOps kLab8ToXyzNorm{&PrepareLab8ToXyzNorm, &ApplyLab8ToXyzNorm, &DisposeLab8ToXyzNorm};
+const StageOps kXyzToLab8{&PrepareXyzToLab8, &ApplyXyzToLab8, &DisposeXyzToLab8};
+const StageOps kXyzToLab8Norm{&PrepareXyzToLab8Norm, &ApplyXyzToLab8Norm, &DisposeXyzToLab8Norm};
+const StageOps kXyzToLab11{&PrepareXyzToLab11, &ApplyXyzToLab11, &DisposeXyzToLab11};
+const StageOps kXyzToLab11Norm{&PrepareXyzToLab11Norm, &ApplyXyzToLab11Norm,
+                               &DisposeXyzToLab11Norm};
+const StageOps kLab11ToXyzNorm{&PrepareLab11ToXyzNorm, &ApplyLab11ToXyzNorm,
+                               &DisposeLab11ToXyzNorm};
+
+// clang-format off
 const LabXyzCase kCases[] = {
-    {"Lab8ToXyzNorm",
-     {&PrepareLab8ToXyzNorm, &ApplyLab8ToXyzNorm, &DisposeLab8ToXyzNorm},
-     &kBits8, Encoding::kLab8, Encoding::kNormOut11, 3, {3.4, 2.2, 3.4}},
-    {"XyzToLab8",
-     {&PrepareXyzToLab8, &ApplyXyzToLab8, &DisposeXyzToLab8},
-     &kWhite8, Encoding::kXyz11, Encoding::kLab8, 31, {1, 1, 1}},
-    {"XyzToLab8Norm",
-     {&PrepareXyzToLab8Norm, &ApplyXyzToLab8Norm, &DisposeXyzToLab8Norm},
-     &kBits11, Encoding::kNormIn11, Encoding::kLab8, 31, {1, 1, 1}},
-    {"Lab11ToXyzNorm",
-     {&PrepareLab11ToXyzNorm, &ApplyLab11ToXyzNorm, &DisposeLab11ToXyzNorm},
-     &kBits11, Encoding::kLab11, Encoding::kNormOut11, 23, {3.4, 2.2, 3.4}},
-    {"Lab11ToXyzNormFrom8Bits",
-     {&PrepareLab11ToXyzNorm, &ApplyLab11ToXyzNorm, &DisposeLab11ToXyzNorm},
-     &kLab8To11, Encoding::kLab8, Encoding::kNormOut11, 3, {3.4, 2.2, 3.4}},
-    {"XyzToLab11",
-     {&PrepareXyzToLab11, &ApplyXyzToLab11, &DisposeXyzToLab11},
-     &kWhite11, Encoding::kXyz11, Encoding::kLab11, 31, {1, 1, 1}},
-    {"XyzToLab11Norm",
-     {&PrepareXyzToLab11Norm, &ApplyXyzToLab11Norm, &DisposeXyzToLab11Norm},
-     &kBits11, Encoding::kNormIn11, Encoding::kLab11, 31, {1, 1, 1}},
-    {"XyzToLab11NormFrom8Bits",
-     {&PrepareXyzToLab11Norm, &ApplyXyzToLab11Norm, &DisposeXyzToLab11Norm},
-     &kBits8, Encoding::kNormIn8, Encoding::kLab8, 3, {1, 1, 1}},
+    {"Lab8ToXyzNorm", kLab8ToXyzNorm, &kBits8, Encoding::kLab8, Encoding::kNormOut11, 3, {3.4, 2.2, 3.4}},
+    {"XyzToLab8", kXyzToLab8, &kWhite8, Encoding::kXyz11, Encoding::kLab8, 31, {1, 1, 1}},
+    {"XyzToLab8Norm", kXyzToLab8Norm, &kBits11, Encoding::kNormIn11, Encoding::kLab8, 31, {1, 1, 1}},
+    {"Lab11ToXyzNorm", kLab11ToXyzNorm, &kBits11, Encoding::kLab11, Encoding::kNormOut11, 23, {3.4, 2.2, 3.4}},
+    {"Lab11ToXyzNormFrom8Bits", kLab11ToXyzNorm, &kLab8To11, Encoding::kLab8, Encoding::kNormOut11, 3, {3.4, 2.2, 3.4}},
+    {"XyzToLab11", kXyzToLab11, &kWhite11, Encoding::kXyz11, Encoding::kLab11, 31, {1, 1, 1}},
+    {"XyzToLab11Norm", kXyzToLab11Norm, &kBits11, Encoding::kNormIn11, Encoding::kLab11, 31, {1, 1, 1}},
+    {"XyzToLab11NormFrom8Bits", kXyzToLab11Norm, &kBits8, Encoding::kNormIn8, Encoding::kLab8, 3, {1, 1, 1}},
 };
+// clang-format on
 
 class LabXyzStage : public ::testing::TestWithParam<LabXyzCase> {};
 
@@ -188,14 +194,12 @@ void ExpectMatchesReference(const LabXyzCase& c, const Converter& toLab, const C
   ASSERT_EQ(stage.status(), 0u);
   const std::vector<WorkPixel4> inputs = InputGrid(c.in, c.gridStep);
   const std::vector<WorkPixel4> results = stage.Applied(inputs);
-  double worst[3] = {0, 0, 0};
   for (size_t i = 0; i < inputs.size(); ++i) {
     const Triple decoded = Decode(c.in, inputs[i]);
     const Triple expected = Encode(c.out, IsLab(c.in) ? toXyz(decoded) : toLab(decoded));
-    EXPECT_EQ(results[i].slot[0], 0xABCD) << "slot 0 is not the stage's";
+    ASSERT_EQ(results[i].slot[0], 0xABCD) << "slot 0 is not the stage's";
     for (unsigned ch = 0; ch < 3; ++ch) {
       const double error = std::fabs(results[i].slot[1 + ch] - expected.v[ch]);
-      worst[ch] = std::max(worst[ch], error);
       if (error > c.tolerance[ch]) {
         ADD_FAILURE() << c.name << " input " << inputs[i] << " channel " << ch << ": "
                       << results[i].slot[1 + ch] << ", reference " << expected.v[ch];
@@ -203,7 +207,6 @@ void ExpectMatchesReference(const LabXyzCase& c, const Converter& toLab, const C
       }
     }
   }
-  std::printf("%s: largest differences %.3f %.3f %.3f\n", c.name, worst[0], worst[1], worst[2]);
 }
 
 TEST_P(LabXyzStage, MatchesPublishedFormulas) {
@@ -241,8 +244,7 @@ TEST_P(LabXyzStage, RefusesMissingContext) {
   ExpectNoContextRefused(context, c.ops, c.params, disposeStatus);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, LabXyzStage, ::testing::ValuesIn(kCases),
-                         CaseName<LabXyzCase>);
+INSTANTIATE_TEST_SUITE_P(Stages, LabXyzStage, ::testing::ValuesIn(kCases), CaseName<LabXyzCase>);
 
 // ---- Values the tables are built to give exactly ----
 
@@ -254,23 +256,17 @@ struct ExactCase {
   WorkPixel4 out;
 };
 
-const StageOps kLab8ToXyzNorm{&PrepareLab8ToXyzNorm, &ApplyLab8ToXyzNorm, &DisposeLab8ToXyzNorm};
-const StageOps kXyzToLab8{&PrepareXyzToLab8, &ApplyXyzToLab8, &DisposeXyzToLab8};
-const StageOps kXyzToLab8Norm{&PrepareXyzToLab8Norm, &ApplyXyzToLab8Norm, &DisposeXyzToLab8Norm};
-const StageOps kXyzToLab11{&PrepareXyzToLab11, &ApplyXyzToLab11, &DisposeXyzToLab11};
-const StageOps kXyzToLab11Norm{&PrepareXyzToLab11Norm, &ApplyXyzToLab11Norm,
-                               &DisposeXyzToLab11Norm};
-const StageOps kLab11ToXyzNorm{&PrepareLab11ToXyzNorm, &ApplyLab11ToXyzNorm,
-                               &DisposeLab11ToXyzNorm};
-
 const ExactCase kExactCases[] = {
     // The white of Lab8 is 1023.5 truncated on every axis.
-    {"Lab8WhiteToXyz", kLab8ToXyzNorm, &kBits8, Pixel(9, 255, 128, 128), Pixel(9, 1023, 1023, 1023)},
+    {"Lab8WhiteToXyz", kLab8ToXyzNorm, &kBits8, Pixel(9, 255, 128, 128),
+     Pixel(9, 1023, 1023, 1023)},
     {"Lab8BlackToXyz", kLab8ToXyzNorm, &kBits8, Pixel(9, 0, 128, 128), Pixel(9, 0, 0, 0)},
     // a and b beyond the Lab8 range come out as 0 and 255.
     {"XyzToLab8ChromaLimited", kXyzToLab8, &kWhite8, Pixel(9, 2047, 0, 2047), Pixel(9, 0, 255, 0)},
-    {"XyzToLab8ChromaLimitedLow", kXyzToLab8, &kWhite8, Pixel(9, 0, 2047, 0), Pixel(9, 255, 0, 255)},
-    {"NormWhiteToLab8", kXyzToLab8Norm, &kBits11, Pixel(9, 2047, 2047, 2047), Pixel(9, 255, 128, 128)},
+    {"XyzToLab8ChromaLimitedLow", kXyzToLab8, &kWhite8, Pixel(9, 0, 2047, 0),
+     Pixel(9, 255, 0, 255)},
+    {"NormWhiteToLab8", kXyzToLab8Norm, &kBits11, Pixel(9, 2047, 2047, 2047),
+     Pixel(9, 255, 128, 128)},
     {"NormBlackToLab8", kXyzToLab8Norm, &kBits11, Pixel(9, 0, 0, 0), Pixel(9, 0, 128, 128)},
     {"NormWhiteToLab11", kXyzToLab11Norm, &kBits11, Pixel(9, 2047, 2047, 2047),
      Pixel(9, 2047, 1024, 1024)},
@@ -300,9 +296,10 @@ INSTANTIATE_TEST_SUITE_P(Stages, LabXyzExact, ::testing::ValuesIn(kExactCases),
 
 TEST(XyzToLab, SlotValuesAbove2047ReadAs2047) {
   TestContext context;
-  const std::pair<StageOps, const void*> stages[] = {
-      {kXyzToLab8, &kWhite8}, {kXyzToLab8Norm, &kBits11}, {kXyzToLab11, &kWhite11},
-      {kXyzToLab11Norm, &kBits11}};
+  const std::pair<StageOps, const void*> stages[] = {{kXyzToLab8, &kWhite8},
+                                                     {kXyzToLab8Norm, &kBits11},
+                                                     {kXyzToLab11, &kWhite11},
+                                                     {kXyzToLab11Norm, &kBits11}};
   for (const auto& [ops, params] : stages) {
     PreparedStage stage(context, ops, params);
     ASSERT_EQ(stage.status(), 0u);
@@ -332,8 +329,8 @@ TEST(XyzToLab11, RefusesPrecisionsOtherThan11) {
 
 TEST(WhiteRelative11, RefusesInputBitsTheTablesCannotHold) {
   TestContext context;
-  for (const NormConversionParams p : {NormConversionParams{12, 11}, NormConversionParams{0, 11},
-                                       NormConversionParams{11, 17}}) {
+  for (const NormConversionParams p :
+       {NormConversionParams{12, 11}, NormConversionParams{0, 11}, NormConversionParams{11, 17}}) {
     void* data = nullptr;
     EXPECT_EQ(PrepareXyzToLab11Norm(context, &p, &data), ORX_ERR_NOT_SUPPORTED);
     EXPECT_EQ(PrepareLab11ToXyzNorm(context, &p, &data), ORX_ERR_NOT_SUPPORTED);

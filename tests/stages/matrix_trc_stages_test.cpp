@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -36,11 +35,16 @@ const StageOps kXyzToLab11{&PrepareXyzToLab11, &ApplyXyzToLab11, &DisposeXyzToLa
 double IccParametric(unsigned type, const double* p /* g a b c d e f */, double x) {
   const double g = p[0], a = p[1], b = p[2], c = p[3], d = p[4], e = p[5], f = p[6];
   switch (type) {
-    case 0: return std::pow(x, g);
-    case 1: return x >= -b / a ? std::pow(a * x + b, g) : 0.0;
-    case 2: return x >= -b / a ? std::pow(a * x + b, g) + c : c;
-    case 3: return x >= d ? std::pow(a * x + b, g) : c * x;
-    case 4: return x >= d ? std::pow(a * x + b, g) + e : c * x + f;
+    case 0:
+      return std::pow(x, g);
+    case 1:
+      return x >= -b / a ? std::pow(a * x + b, g) : 0.0;
+    case 2:
+      return x >= -b / a ? std::pow(a * x + b, g) + c : c;
+    case 3:
+      return x >= d ? std::pow(a * x + b, g) : c * x;
+    case 4:
+      return x >= d ? std::pow(a * x + b, g) + e : c * x + f;
   }
   return NAN;
 }
@@ -49,7 +53,7 @@ double IccParametric(unsigned type, const double* p /* g a b c d e f */, double 
 
 struct Trc {
   enum Kind { kGamma, kTable, kParametric } kind = kGamma;
-  unsigned type = 0;  // parametric function type
+  unsigned type = 0;                    // parametric function type
   double p[7] = {1, 1, 0, 0, 0, 0, 0};  // g a b c d e f
   std::vector<uint16_t> table;
 
@@ -200,12 +204,12 @@ const ProfileCase kProfileCases[] = {
     {"sRGBTables11", "/usr/share/color/icc/sRGB.icc", CurveSource::kCurveTable, 11, 41},
     {"sRGBParametric8", "/usr/share/color/icc/colord/sRGB.icc", CurveSource::kCurveKinds, 8, 5},
     {"sRGBParametric11", "/usr/share/color/icc/colord/sRGB.icc", CurveSource::kCurveKinds, 11, 41},
-    {"AdobeGamma8", "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc",
-     CurveSource::kCurveKinds, 8, 5},
+    {"AdobeGamma8", "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", CurveSource::kCurveKinds,
+     8, 5},
     {"AdobeGammaAsTable8", "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc",
      CurveSource::kCurveTable, 8, 5},
-    {"ProPhotoGamma11", "/usr/share/color/icc/colord/ProPhotoRGB.icc", CurveSource::kCurveKinds,
-     11, 41},
+    {"ProPhotoGamma11", "/usr/share/color/icc/colord/ProPhotoRGB.icc", CurveSource::kCurveKinds, 11,
+     41},
     {"Rec709Tables8", "/usr/share/color/icc/colord/Rec709.icc", CurveSource::kCurveTable, 8, 5},
 };
 
@@ -264,9 +268,9 @@ class LcmsTransform {
     rgb_ = cmsOpenProfileFromFile(path, "r");
     pcs_ = lab ? cmsCreateLab4Profile(nullptr) : cmsCreateXYZProfile();
     if (rgb_ != nullptr && pcs_ != nullptr) {
-      transform_ = cmsCreateTransform(rgb_, TYPE_RGB_DBL, pcs_, lab ? TYPE_Lab_DBL : TYPE_XYZ_DBL,
-                                      INTENT_RELATIVE_COLORIMETRIC,
-                                      cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+      transform_ =
+          cmsCreateTransform(rgb_, TYPE_RGB_DBL, pcs_, lab ? TYPE_Lab_DBL : TYPE_XYZ_DBL,
+                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
     }
   }
   ~LcmsTransform() {
@@ -384,8 +388,8 @@ TEST_P(MatrixTrcProfile, LabChainMatchesTheProfile) {
       auto code = [&](double v) { return std::clamp(v * perUnit[ch] + offset[ch], 0.0, max); };
       const double v = got.slot[1 + ch];
       ASSERT_TRUE(v >= code(low[ch]) - 1.0 && v <= code(high[ch]) + 1.0)
-          << in << " channel " << ch << ": " << v << ", " << reference << " band "
-          << code(low[ch]) << " to " << code(high[ch]);
+          << in << " channel " << ch << ": " << v << ", " << reference << " band " << code(low[ch])
+          << " to " << code(high[ch]);
     }
   };
 #ifdef ORX_HAVE_LCMS2
@@ -436,10 +440,10 @@ INSTANTIATE_TEST_SUITE_P(Profiles, MatrixTrcProfile, ::testing::ValuesIn(kProfil
 // zero after adding 0.5). So the table values below are the sums, in sixteenths.
 struct SumCase {
   const char* name;
-  float cross;  // m[0][1]: adds channel 2's table to output 0
+  float cross;       // m[0][1]: adds channel 2's table to output 0
   uint8_t in0, in1;  // indices into the table
-  uint16_t plain;  // output 0 of code 161
-  uint16_t gamut;  // output 0 of code 162
+  uint16_t plain;    // output 0 of code 161
+  uint16_t gamut;    // output 0 of code 162
   bool flagged;
 };
 
@@ -487,8 +491,7 @@ TEST_P(MatrixTrcSums, RoundAndFlag) {
   EXPECT_TRUE(SamePixel(b, Pixel(c.gamut, gamut1, 0, c.flagged ? 4095 : 0))) << b;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, MatrixTrcSums, ::testing::ValuesIn(kSumCases),
-                         CaseName<SumCase>);
+INSTANTIATE_TEST_SUITE_P(Stages, MatrixTrcSums, ::testing::ValuesIn(kSumCases), CaseName<SumCase>);
 
 // ---- Precisions, ramps and encodings ----
 
@@ -518,8 +521,8 @@ TEST(MatrixTrc, WorkingScaleFollowsTheOutputBits) {
     EXPECT_EQ(d.outMax, s.outMax) << s.bits;
     EXPECT_EQ(d.mask, s.mask) << s.bits;
     // The identity ramp reaches the top of the output range.
-    EXPECT_TRUE(SamePixel(stage.Applied(Pixel(0, 255, 255, 255)),
-                          Pixel(0, s.outMax, s.outMax, s.outMax)));
+    EXPECT_TRUE(
+        SamePixel(stage.Applied(Pixel(0, 255, 255, 255)), Pixel(0, s.outMax, s.outMax, s.outMax)));
   }
 }
 
@@ -665,7 +668,8 @@ TEST(MatrixTrc, InputsBeyondTheTablesReadAsTheLastEntry) {
   PreparedStage stage(context, kMatrixTrc, &p);
   PreparedStage gamut(context, kMatrixTrcGamut, &p);
   for (const PreparedStage* s : {&stage, &gamut}) {
-    EXPECT_TRUE(SamePixel(s->Applied(Pixel(0, 300, 256, 65535)), s->Applied(Pixel(0, 255, 255, 255))));
+    EXPECT_TRUE(
+        SamePixel(s->Applied(Pixel(0, 300, 256, 65535)), s->Applied(Pixel(0, 255, 255, 255))));
   }
 }
 
@@ -756,7 +760,8 @@ TEST_P(MatrixTrcCurves, SamplesTheIccFunction) {
   for (unsigned k = 0; k < 6; ++k) params[k] = float(c.p[1 + k]);
   std::vector<float> table(kEntries, -1);
   ASSERT_EQ(SampleMatrixTrcCurve(table.data(), float(c.p[0]), scale, tableMax, outMax, kEntries,
-                                 c.kind, params), 0u);
+                                 c.kind, params),
+            0u);
   EXPECT_EQ(table[0], 0.0f);
   double rounded[7];
   rounded[0] = float(c.p[0]);
@@ -768,7 +773,8 @@ TEST_P(MatrixTrcCurves, SamplesTheIccFunction) {
   }
   std::fill(table.begin(), table.end(), -1.0f);
   ASSERT_EQ(SampleMatrixTrcCurve(table.data(), float(1.0 / c.p[0]), scale, tableMax, outMax,
-                                 kEntries, uint16_t(c.kind | kInverseCurve), params), 0u);
+                                 kEntries, uint16_t(c.kind | kInverseCurve), params),
+            0u);
   EXPECT_EQ(table[0], 0.0f);
   for (uint32_t i = 1; i < kEntries; ++i) {
     const double y = table[i] / s;

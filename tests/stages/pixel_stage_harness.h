@@ -63,7 +63,9 @@ class PreparedStage {
   OrxStatus status() const { return status_; }
   void* data() const { return data_; }
   template <typename T>
-  const T& block() const { return *static_cast<const T*>(data_); }
+  const T& block() const {
+    return *static_cast<const T*>(data_);
+  }
 
   // Applies to the whole buffer in chunks of at most chunk pixels.
   void Apply(std::vector<WorkPixel4>& pixels, uint16_t chunk = kChunkPixels) const {
@@ -114,9 +116,8 @@ inline void ExpectCountsAgree(const PreparedStage& stage, const std::vector<Work
   const std::vector<WorkPixel4> whole = stage.Applied(chunk, kChunkPixels);
   for (size_t i = 0; i < chunk.size(); ++i) {
     const WorkPixel4 single = stage.Applied(chunk[i]);
-    ASSERT_TRUE(SamePixel(single, whole[i]))
-        << "pixel " << i << " input " << chunk[i] << ": alone " << single << ", in a chunk "
-        << whole[i];
+    ASSERT_TRUE(SamePixel(single, whole[i])) << "pixel " << i << " input " << chunk[i] << ": alone "
+                                             << single << ", in a chunk " << whole[i];
   }
 }
 
