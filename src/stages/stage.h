@@ -138,4 +138,9 @@ enum class StageCode : uint16_t {
 
 }  // namespace orx
 
+// The stage families.
+#include "stages/gray_stages.h"
+#include "stages/lab_xyz_stages.h"
+#include "stages/matrix_trc_stages.h"
+
 #endif  // ORX_STAGES_STAGE_H
