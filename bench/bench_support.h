@@ -19,12 +19,18 @@ inline constexpr uint32_t kBenchPixels = 1u << 20;
 Context* BenchContext();
 
 // Runs apply over pixels (kBenchPixels records of Record) in chunks of chunk pixels, once
-// per benchmark iteration, and reports seconds per pixel.
+// per benchmark iteration, and reports seconds per pixel. The stages work in place, so the
+// input is restored, untimed, before each run: outputs fed back as inputs would skew stages
+// that clamp or skip repeats.
 template <typename Record>
 void RunApply(benchmark::State& state, StageApplyFn apply, void* data, std::vector<Record>& pixels,
               uint16_t chunk) {
   Context* context = BenchContext();
+  const std::vector<Record> input = pixels;
   for (auto _ : state) {
+    state.PauseTiming();
+    pixels = input;
+    state.ResumeTiming();
     for (size_t first = 0; first < pixels.size(); first += chunk) {
       const size_t n = pixels.size() - first < chunk ? pixels.size() - first : chunk;
       apply(context, &pixels[first], data, static_cast<uint16_t>(n));

@@ -22,10 +22,8 @@ inline std::vector<WorkPixel4> RandomPixels(uint16_t max) {
   return pixels;
 }
 
-// Prepares a stage on the benchmark context, runs its apply in engine-sized chunks over the
-// same input buffer once per iteration (restored, untimed, before each run: the stages work
-// in place, and their outputs are no inputs of theirs), reports time per pixel and disposes of
-// the stage.
+// Prepares a stage on the benchmark context, runs its apply in engine-sized chunks over
+// random input and disposes of the stage.
 inline void BenchStage(benchmark::State& state, StagePrepareFn prepare, const void* params,
                        StageApplyFn apply, StageDisposeFn dispose, uint16_t max) {
   Context* context = BenchContext();
@@ -34,21 +32,8 @@ inline void BenchStage(benchmark::State& state, StagePrepareFn prepare, const vo
     state.SkipWithError("prepare failed");
     return;
   }
-  const std::vector<WorkPixel4> input = RandomPixels(max);
-  std::vector<WorkPixel4> pixels = input;
-  for (auto _ : state) {
-    state.PauseTiming();
-    pixels = input;
-    state.ResumeTiming();
-    for (size_t first = 0; first < pixels.size(); first += kChunkPixels) {
-      const size_t n = std::min<size_t>(kChunkPixels, pixels.size() - first);
-      apply(context, &pixels[first], data, static_cast<uint16_t>(n));
-    }
-    benchmark::ClobberMemory();
-  }
-  state.counters["per_pixel"] = benchmark::Counter(
-      static_cast<double>(pixels.size()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  std::vector<WorkPixel4> pixels = RandomPixels(max);
+  RunApply(state, apply, data, pixels, kChunkPixels);
   dispose(context, data);
 }
 
