@@ -138,4 +138,11 @@ enum class StageCode : uint16_t {
 
 }  // namespace orx
 
+#include "stages/cam02.h"
+#include "stages/cam97.h"
+#include "stages/cie94.h"
+#include "stages/direct_rgb_table.h"
+#include "stages/hls.h"
+#include "stages/matrix3x5.h"
+
 #endif  // ORX_STAGES_STAGE_H
