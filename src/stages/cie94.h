@@ -14,7 +14,7 @@ inline constexpr uint32_t kCie94OutputEntries = 2048;
 
 struct Cie94AdaptationData {
   int16_t* coneTables;  // nine tables of `entries` values, table (r, c) at 3r + c
-  int16_t* outputTables;  // nine tables of 2048 values, table (r, c) at 3r + c
+  int32_t* outputTables;  // nine tables of 2048 values, table (r, c) at 3r + c
   uint16_t shift;  // 11 - outputBits
   uint16_t inputMax;
   uint16_t outputMax;

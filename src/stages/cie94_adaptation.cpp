@@ -1,6 +1,7 @@
 // CIE 1994 chromatic adaptation stage. The prepare folds the whole model into cone tables
 // (private RGB of side 1 to cone responses) and output tables (adapted cone responses to
 // private RGB of side 2); the apply is table reads, additions and shifts.
+#include <algorithm>
 #include <cmath>
 
 #include "frame/context.h"
@@ -20,6 +21,7 @@ constexpr double kConeStep = 0.0977039560675621;  // 200 / 2047: the cone respon
 constexpr float kThird = 0.33333334f;
 constexpr float kNoise = 1.0f;
 constexpr float kReferenceBackground = 20.0f;
+constexpr int32_t kEntryLimit = 1 << 29;
 
 struct Side {
   float cones[3];  // of the white normalised to Y = 1
@@ -65,7 +67,7 @@ OrxStatus PrepareCie94Adaptation(Context* context, const void* params, void** da
   if (!record) return ORX_ERR_NO_MEMORY;
   ContextBlock coneTables(context, Allocate(context, 9ull * entries * sizeof(int16_t)));
   if (!coneTables) return ORX_ERR_NO_MEMORY;
-  ContextBlock outputTables(context, Allocate(context, 9ull * kCie94OutputEntries * sizeof(int16_t)));
+  ContextBlock outputTables(context, Allocate(context, 9ull * kCie94OutputEntries * sizeof(int32_t)));
   if (!outputTables) return ORX_ERR_NO_MEMORY;
   ContextBlock responses(context, Allocate(context, 3ull * kCie94OutputEntries * sizeof(float)));
   if (!responses) return ORX_ERR_NO_MEMORY;
@@ -92,6 +94,12 @@ OrxStatus PrepareCie94Adaptation(Context* context, const void* params, void** da
     }
   }
 
+  float B[9];
+  CopyMatrix3x3(B, p.fromXyz);
+  MultiplyMatrix3x3(B, kCone94Inverse);
+  float scales[9];
+  for (int m = 0; m < 9; ++m) scales[m] = B[m] * 2047.0f / 100.0f;
+
   float* r = responses.as<float>();
   for (int k = 0; k < 3; ++k) {
     const double ratio = static_cast<double>(s1.beta[k]) / s2.beta[k];
@@ -103,29 +111,25 @@ OrxStatus PrepareCie94Adaptation(Context* context, const void* params, void** da
     }
   }
 
-  float B[9];
-  CopyMatrix3x3(B, p.fromXyz);
-  MultiplyMatrix3x3(B, kCone94Inverse);
-  int16_t* out = outputTables.as<int16_t>();
+  // Output entries are 32-bit: a strongly adapted bright colour needs entries well beyond 16
+  // bits, and limiting them would let an unlimited negative term cancel a limited positive
+  // one, so that a colour beyond the top of the range came out nearly black. The limit only
+  // keeps the sum of three entries inside 32 bits.
+  int32_t* out = outputTables.as<int32_t>();
   for (int m = 0; m < 9; ++m) {
-    const float scale = B[m] * 2047.0f / 100.0f;
+    const float scale = scales[m];
     const float* response = r + (m % 3) * kCie94OutputEntries;
-    int16_t* table = out + m * kCie94OutputEntries;
+    int32_t* table = out + m * kCie94OutputEntries;
     for (uint32_t j = 0; j < kCie94OutputEntries; ++j) {
       const float value = response[j] * scale;
-      if (scale > 0.0f) {
-        const int32_t code = GuardedTruncate<int32_t>(value + kThird);
-        table[j] = static_cast<int16_t>(code > 16383 ? 16383 : code);
-      } else {
-        const int32_t code = GuardedTruncate<int32_t>(value - kThird);
-        table[j] = static_cast<int16_t>(code < -16383 ? -16383 : code);
-      }
+      const int32_t code = GuardedTruncate<int32_t>(scale > 0.0f ? value + kThird : value - kThird);
+      table[j] = std::min(kEntryLimit, std::max(-kEntryLimit, code));
     }
   }
 
   auto* d = record.as<Cie94AdaptationData>();
   d->coneTables = static_cast<int16_t*>(coneTables.release());
-  d->outputTables = static_cast<int16_t*>(outputTables.release());
+  d->outputTables = static_cast<int32_t*>(outputTables.release());
   d->shift = static_cast<uint16_t>(11 - p.outputBits);
   d->inputMax = inputMax;
   d->outputMax = appearance::MaxCode(p.outputBits);
@@ -146,7 +150,7 @@ OrxStatus ApplyCie94Adaptation(Context* context, void* pixels, void* data, uint1
   const int32_t outputMax = d->outputMax;
   const uint32_t entries = d->entries;
   const int16_t* cone = d->coneTables;
-  const int16_t* out = d->outputTables;
+  const int32_t* out = d->outputTables;
   auto* px = static_cast<WorkPixel4*>(pixels);
   for (uint32_t n = 0; n < count; ++n) {
     uint16_t* slot = px[n].slot;
@@ -162,7 +166,7 @@ OrxStatus ApplyCie94Adaptation(Context* context, void* pixels, void* data, uint1
     }
     int32_t o[3];
     for (int r = 0; r < 3; ++r) {
-      const int16_t* row = out + 3 * r * kCie94OutputEntries;
+      const int32_t* row = out + 3 * r * kCie94OutputEntries;
       // Arithmetic shift of a signed sum.
       o[r] = (row[sums[0]] + row[kCie94OutputEntries + sums[1]] +
               row[2 * kCie94OutputEntries + sums[2]]) >>
