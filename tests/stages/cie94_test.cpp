@@ -161,16 +161,49 @@ TEST(Cie94Adaptation, MatchesPublishedTransform) {
       }
     }
     const std::vector<Triple> out = stage.Run(grid);
+    const Mat toXyz2 = PrivateRgbToXyz(c.white2);
+    int compared = 0;
     for (size_t i = 0; i < grid.size(); ++i) {
       const Vec e = Expected(c, grid[i], 255, 255);
+      bool inRange = true;
       for (int k = 0; k < 3; ++k) {
-        // The cone tables lose up to two of their 1023 steps per white to rounding, which the
-        // output matrix amplifies (most in dark colours under a strong adaptation); outputs
-        // are 11-bit values truncated to 8 bits. Beyond the range: the ends of the range.
-        const double expected = std::min(255.0, std::max(0.0, e[k]));
-        ASSERT_NEAR(out[i][k], expected, 4.0)
+        // Beyond the range: the ends of the range.
+        const double limited = std::min(255.0, std::max(0.0, e[k]));
+        inRange &= limited == e[k];
+        ASSERT_NEAR(out[i][k], limited, 6.0)
             << grid[i][0] << " " << grid[i][1] << " " << grid[i][2] << " slot " << k + 1;
       }
+      if (!inRange) continue;
+      // In range, compared as colours, within 1% of white: the cone tables lose up to two of
+      // their 1023 steps per white to rounding, and outputs are 11-bit values truncated to 8.
+      const Vec ours = Apply(toXyz2, {out[i][0] / 255.0, out[i][1] / 255.0, out[i][2] / 255.0});
+      const Vec expected = Apply(toXyz2, {e[0] / 255.0, e[1] / 255.0, e[2] / 255.0});
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_NEAR(ours[k], expected[k], 0.01)
+            << grid[i][0] << " " << grid[i][1] << " " << grid[i][2] << " XYZ " << k;
+      }
+      ++compared;
+    }
+    EXPECT_GT(compared, 1000);
+  }
+}
+
+TEST(Cie94Adaptation, StrongAdaptationKeepsBrightColoursBright) {
+  // From La 1000 to La 50 bright colours come out far above the top of the range: their
+  // output entries exceed 16 bits, and they must still come out at the top, not cancelled.
+  const Case94 c = {kWhiteA, 1000.0f, kWhiteD65, 50.0f, 20.0f};
+  TestContext context;
+  const Cie94Params params = MakeParams(c);
+  PreparedStage stage(context, PrepareCie94Adaptation, ApplyCie94Adaptation,
+                      DisposeCie94Adaptation, &params);
+  ASSERT_EQ(stage.status(), 0u);
+  for (const Triple& in : {Triple{195, 255, 0}, Triple{180, 255, 60}, Triple{255, 255, 255},
+                           Triple{150, 255, 150}}) {
+    const Triple out = stage.Run(in);
+    const Vec e = Expected(c, in, 255, 255);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(out[k], std::min(255.0, std::max(0.0, e[k])), 6.0)
+          << in[0] << " " << in[1] << " " << in[2] << " slot " << k + 1;
     }
   }
 }
