@@ -1,4 +1,6 @@
 // 3x5 matrix stage.
+#include <algorithm>
+
 #include "frame/context.h"
 #include "match/work_pixel.h"
 #include "stages/guarded_convert.h"
@@ -82,9 +84,14 @@ OrxStatus ApplyMatrix3x5(Context* context, void* pixels, void* data, uint16_t co
   const int32_t mask = static_cast<int16_t>(d->mask);
   const int32_t outMax = d->outMax;
   auto* px = static_cast<WorkPixel4*>(pixels);
+  const uint32_t top = entries - 1;
   for (uint32_t n = 0; n < count; ++n) {
     uint16_t* slot = px[n].slot;
-    const uint32_t c1 = slot[1], c2 = slot[2], c3 = slot[3];
+    // Values come from 8-bit stages; the limit keeps a float pipeline's buffer, which a
+    // private sequence can hand this stage, inside the tables.
+    const uint32_t c1 = std::min<uint32_t>(slot[1], top);
+    const uint32_t c2 = std::min<uint32_t>(slot[2], top);
+    const uint32_t c3 = std::min<uint32_t>(slot[3], top);
     uint32_t w;
     if (d->productFlag != 0) {
       w = (c1 * c2 * c3 + 32512u) / 65025u;
