@@ -20,8 +20,6 @@ namespace {
 
 constexpr double kMax11 = 2047.0;
 
-double ToXyz(uint16_t code) { return code * 100.0 / kMax11; }
-
 // XYZ of colours inside a display gamut: sRGB-like primaries with D65 white, channel values
 // 0.04 to 0.9 (so Z stays below 100).
 std::vector<std::array<double, 3>> GamutXyz(int steps) {
@@ -71,6 +69,8 @@ const ViewSide kAverageA{kWhiteA, 16.0f, 18.0f, 1};
 
 #ifdef ORX_HAVE_LCMS2
 namespace {
+
+double ToXyz(uint16_t code) { return code * 100.0 / kMax11; }
 
 class ReferenceCam02 {
  public:
