@@ -13,6 +13,7 @@
 
 using namespace orx;
 using namespace orx::test;
+using namespace orx::appearance_test;
 
 namespace {
 

@@ -12,7 +12,10 @@
 #include "stages/stage.h"
 #include "support/test_alloc.h"
 
-namespace orx::test {
+namespace orx::appearance_test {
+
+using orx::test::ExpectCleanUnderAllocationFailures;
+using orx::test::TestContext;
 
 inline constexpr float kIdentity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 inline constexpr float kWhiteD65[3] = {95.047f, 100.0f, 108.883f};
@@ -108,6 +111,6 @@ inline void ExpectPrepareCleanUnderFailures(StagePrepareFn prepare, StageDispose
   EXPECT_EQ(context.liveBlocks(), 0u);
 }
 
-}  // namespace orx::test
+}  // namespace orx::appearance_test
 
 #endif  // ORX_TESTS_STAGES_APPEARANCE_TEST_UTIL_H

@@ -15,6 +15,7 @@
 
 using namespace orx;
 using namespace orx::test;
+using namespace orx::appearance_test;
 
 namespace {
 
@@ -255,6 +256,14 @@ TEST(Cam02Convert, BlackStaysBlack) {
     for (float v : xyz) EXPECT_NEAR(v, 0.0f, 1e-3f);
     Cam02Inverse(data, 50.0f, 0.0f, 0.0f, xyz);
     for (float v : xyz) EXPECT_TRUE(std::isfinite(v) && v > 0.0f);
+    // Correlates far beyond any colour: responses are limited, so no power of a negative or
+    // infinite base is taken and the result stays finite.
+    for (float h : {0.0f, 45.0f, 180.0f, 300.0f}) {
+      Cam02Inverse(data, 1e6f, 1e6f, h, xyz);
+      for (float v : xyz) EXPECT_TRUE(std::isfinite(v)) << h;
+      Cam02Inverse(data, 1e-30f, 1e30f, h, xyz);
+      for (float v : xyz) EXPECT_TRUE(std::isfinite(v)) << h;
+    }
   }
 }
 

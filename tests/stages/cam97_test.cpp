@@ -11,6 +11,7 @@
 
 using namespace orx;
 using namespace orx::test;
+using namespace orx::appearance_test;
 
 namespace {
 
