@@ -171,8 +171,8 @@ float Cam97InverseResponse(const Cam97InverseTerms& terms, float value, bool dec
     if (v > 300.0f) v = 300.0f;
     entry = GuardedTruncate<int16_t>(v * kEncode + 0.5f);
   } else {
-    // Below 1 no clamp is specified; with a very low La the code saturates at the end of
-    // the signed 16-bit range instead of wrapping.
+    // Not limited below 1; with a very low La the code saturates at the end of the signed
+    // 16-bit range instead of wrapping.
     v = static_cast<float>(-100.0 * invFL * std::pow((2.0 - 2.0 * y) / (39.0 + y), kExponent));
     entry = GuardedTruncate<int16_t>(v * kEncode - 0.5f);
   }
