@@ -139,8 +139,17 @@ enum class StageCode : uint16_t {
 }  // namespace orx
 
 // The stage families.
+#include "stages/cam02.h"
+#include "stages/cam97.h"
+#include "stages/cie94.h"
+#include "stages/curve_stages.h"
+#include "stages/direct_rgb_table.h"
+#include "stages/float_stages.h"
 #include "stages/gray_stages.h"
+#include "stages/hls.h"
 #include "stages/lab_xyz_stages.h"
+#include "stages/matrix3x5.h"
 #include "stages/matrix_trc_stages.h"
+#include "stages/parametric_curves.h"
 
 #endif  // ORX_STAGES_STAGE_H

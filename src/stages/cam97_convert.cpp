@@ -1,0 +1,159 @@
+// Stage code 57: CIECAM97s forward under the source condition, inverse under the destination.
+#include <cstring>
+
+#include "frame/context.h"
+#include "frame/helpers.h"
+#include "match/work_pixel.h"
+#include "stages/appearance_common.h"
+#include "stages/cam97.h"
+
+namespace orx {
+namespace {
+
+constexpr uint32_t kTableBytes = kCam97ResponseEntries * 2;
+
+Cam97Condition SourceCondition(const CamConvertParams& p) {
+  Cam97Condition c{};
+  std::memcpy(c.ownWhite, p.white1, sizeof c.ownWhite);
+  std::memcpy(c.otherWhite, p.white2, sizeof c.otherWhite);
+  c.adaptationWeight = p.adaptationWeight1;
+  c.adaptingLuminance = p.adaptingLuminance1;
+  c.backgroundLuminance = p.backgroundLuminance1;
+  c.surround = p.surround1;
+  c.appearanceMode = p.appearanceMode;
+  return c;
+}
+
+Cam97Condition DestinationCondition(const CamConvertParams& p) {
+  Cam97Condition c{};
+  std::memcpy(c.ownWhite, p.white2, sizeof c.ownWhite);
+  std::memcpy(c.otherWhite, p.white1, sizeof c.otherWhite);
+  c.adaptationWeight = p.adaptationWeight2;
+  c.adaptingLuminance = p.adaptingLuminance2;
+  c.backgroundLuminance = p.backgroundLuminance2;
+  c.surround = p.surround2;
+  c.appearanceMode = p.appearanceMode;
+  return c;
+}
+
+}  // namespace
+
+OrxStatus PrepareCam97Convert(Context* context, const void* params, void** data) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (data == nullptr || params == nullptr) return ORX_ERR_MISSING_DATA;
+  *data = nullptr;
+  const auto& p = *static_cast<const CamConvertParams*>(params);
+  if (!appearance::BitsSupported(p.inputBits) || !appearance::BitsSupported(p.outputBits)) {
+    return ORX_ERR_UNSUPPORTED_VARIANT;
+  }
+
+  ContextBlock record(context, Allocate(context, sizeof(Cam97ConvertData)));
+  if (!record) return ORX_ERR_NO_MEMORY;
+  auto* d = record.as<Cam97ConvertData>();
+  std::memset(d, 0, sizeof *d);
+
+  const Cam97Condition source = SourceCondition(p);
+  if (source.surround > 4) return ORX_ERR_UNSUPPORTED_VARIANT;
+  ContextBlock forwardTable(context, AllocateZeroed(context, kTableBytes));
+  if (!forwardTable) return ORX_ERR_NO_MEMORY;
+  if (OrxStatus status =
+          PrepareCam97ForwardTerms(source, &d->forward, forwardTable.as<uint16_t>());
+      status != ORX_OK) {
+    return status;
+  }
+
+  d->appearanceMode = p.appearanceMode;
+  d->inputMax = appearance::MaxCode(p.inputBits);
+  d->outputMax = appearance::MaxCode(p.outputBits);
+  CopyMatrix3x3(d->toXyz, p.toXyz);
+  CopyMatrix3x3(d->fromXyz, p.fromXyz);
+  d->keepNeutral = p.keepNeutral;
+
+  if (OrxStatus status = PrepareCam97InverseTerms(DestinationCondition(p), &d->inverse);
+      status != ORX_OK) {
+    return status;
+  }
+  ContextBlock inverseTable(context, AllocateZeroed(context, kTableBytes));
+  if (!inverseTable) return ORX_ERR_NO_MEMORY;
+  d->inverse.responseTable = static_cast<int16_t*>(inverseTable.release());
+  forwardTable.release();
+  *data = record.release();
+  return ORX_OK;
+}
+
+OrxStatus ApplyCam97Convert(Context* context, void* pixels, void* data, uint16_t count) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  auto* d = static_cast<Cam97ConvertData*>(data);
+  if (d == nullptr || d->forward.responseTable == nullptr || d->inverse.responseTable == nullptr) {
+    return ORX_ERR_MISSING_DATA;
+  }
+  if (count == 0) return ORX_OK;
+
+  const float scale = 100.0f / static_cast<float>(static_cast<int16_t>(d->inputMax));
+  const float outScale = static_cast<float>(d->outputMax) / 100.0f;
+  const int32_t threshold = appearance::NeutralThreshold(d->inputMax + 1u);
+  const bool byBrightness = d->appearanceMode == 1;
+
+  auto* px = static_cast<WorkPixel4*>(pixels);
+  bool memoValid = false;
+  uint16_t memoIn[3] = {0, 0, 0};
+  uint16_t memoOut[3] = {0, 0, 0};
+  for (uint32_t n = 0; n < count; ++n) {
+    uint16_t* slot = px[n].slot;
+    if (memoValid && slot[1] == memoIn[0] && slot[2] == memoIn[1] && slot[3] == memoIn[2]) {
+      slot[1] = memoOut[0];
+      slot[2] = memoOut[1];
+      slot[3] = memoOut[2];
+      continue;
+    }
+    memoIn[0] = slot[1];
+    memoIn[1] = slot[2];
+    memoIn[2] = slot[3];
+    const bool neutral =
+        appearance::IsNeutral(d->keepNeutral, slot[1], slot[2], slot[3], threshold);
+
+    float v[3] = {slot[1] * scale, slot[2] * scale, slot[3] * scale};
+    MultiplyMatrix3x3Vector(d->toXyz, v);
+    Cam97Correlates c = Cam97Forward(d->forward, v[0], v[1], v[2], true);
+    if (byBrightness) {
+      if (!(c.Q > 0.0f)) c.Q = 0.0f;
+      if (!(c.M > 0.0f)) c.M = 0.0f;
+    } else {
+      if (!(c.J > 0.0f)) c.J = 0.0f;
+      if (c.J > 100.0f) c.J = 100.0f;
+      if (!(c.C > 0.0f)) c.C = 0.0f;
+    }
+    if (!(c.h > 0.0f)) c.h = 0.0f;
+    float o[3];
+    Cam97Inverse(d->inverse, c, true, o);
+    MultiplyMatrix3x3Vector(d->fromXyz, o);
+    for (float& value : o) {
+      if (!(value > 0.0f)) value = 0.0f;
+    }
+
+    if (neutral) {
+      const uint16_t code =
+          appearance::OutputCode((o[0] + o[1] + o[2]) * d->outputMax / 300.0f, d->outputMax);
+      slot[1] = slot[2] = slot[3] = code;
+    } else {
+      for (int k = 0; k < 3; ++k) slot[k + 1] = appearance::OutputCode(o[k] * outScale, d->outputMax);
+    }
+    memoOut[0] = slot[1];
+    memoOut[1] = slot[2];
+    memoOut[2] = slot[3];
+    memoValid = true;
+  }
+  return ORX_OK;
+}
+
+OrxStatus DisposeCam97Convert(Context* context, void* data) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  auto* d = static_cast<Cam97ConvertData*>(data);
+  if (d == nullptr) return ORX_ERR_MISSING_DATA;
+  Release(context, d->forward.responseTable);
+  Release(context, d->inverse.responseTable);
+  Release(context, d);
+  return ORX_OK;
+}
+
+}  // namespace orx
