@@ -25,6 +25,22 @@ static_assert(offsetof(XformInfo, flags) == 16);
 static_assert(offsetof(XformInfo, repeatCacheMarker) == 20);
 static_assert(offsetof(XformInfo, reserved) == 24);
 
+static_assert(sizeof(ProfileHeader) == 128);
+static_assert(offsetof(ProfileHeader, dateTime) == 24);
+static_assert(offsetof(ProfileHeader, signature) == 36);
+static_assert(offsetof(ProfileHeader, model) == 52);
+static_assert(offsetof(ProfileHeader, attributes) == 56);
+static_assert(offsetof(ProfileHeader, renderingIntent) == 64);
+static_assert(offsetof(ProfileHeader, illuminant) == 68);
+static_assert(offsetof(ProfileHeader, creator) == 80);
+static_assert(offsetof(ProfileHeader, profileId) == 84);
+static_assert(offsetof(ProfileHeader, reserved) == 100);
+
+static_assert(offsetof(MonitorDescription, selector) == 12);
+static_assert(offsetof(MonitorDescription, primaries) == 20);
+static_assert(offsetof(MonitorDescription, gammas) == 56);
+static_assert(offsetof(MonitorDescription, name) == 68);
+
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(ContextCallbacks) == 48);
 static_assert(offsetof(ContextCallbacks, allocate) == 4);

@@ -1,8 +1,10 @@
-/* Public records of the profile store. Included by frame/library_api.h. */
+/* Public records and operations of the profile store. Included by frame/library_api.h. */
 #ifndef ORX_PROFILE_PROFILE_API_H
 #define ORX_PROFILE_PROFILE_API_H
 
 #include <stdint.h>
+
+#include "frame/library_api.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -22,7 +24,8 @@ enum {
 enum { ORX_MODE_READ_ONLY = 1, ORX_MODE_CREATE = 2, ORX_MODE_READ_WRITE = 3 };
 
 /* The record by which a caller names a profile: 352 bytes in every build. For file kinds the
- * name field holds a NUL-terminated name; for the other kinds its first bytes hold an address. */
+ * name field holds a NUL-terminated name; for the other kinds its first bytes hold an address
+ * (kinds 1 and 4: the image; kind 3: a MonitorDescription; kind 5: a ProfileRecord). */
 struct ProfileLocation {
   uint32_t recordVersion; /* at most 0x02000000 */
   uint32_t kind;
@@ -35,6 +38,81 @@ struct ProfileLocation {
   uint32_t callerInterfaceVersion;
   uint8_t reserved[76];
 };
+
+/* The ICC header with its numeric fields in native byte order; attributes, profile ID and
+ * the reserved bytes as stored. 128 bytes. */
+typedef struct ProfileHeader {
+  uint32_t size;
+  uint32_t cmmType;
+  uint32_t version; /* major version in the top byte */
+  uint32_t deviceClass;
+  uint32_t colorSpace;
+  uint32_t connectionSpace;
+  uint16_t dateTime[6]; /* year, month, day, hour, minute, second */
+  uint32_t signature;   /* 'acsp' */
+  uint32_t platform;
+  uint32_t flags;
+  uint32_t manufacturer;
+  uint32_t model;
+  uint8_t attributes[8];
+  uint32_t renderingIntent;
+  int32_t illuminant[3]; /* s15Fixed16 X, Y, Z */
+  uint32_t creator;
+  uint8_t profileId[16];
+  uint8_t reserved[28];
+} ProfileHeader;
+
+/* A monitor described by its primaries and gammas, named by a location of kind 3. */
+typedef struct MonitorDescription {
+  uint8_t unused0[12];
+  uint32_t selector;     /* 0: the values below; 2: not supported; other: default template */
+  uint32_t unused1;
+  int32_t primaries[9];  /* signed 2.30: red, green, blue; x, y, z or X, Y, Z each */
+  uint32_t gammas[3];    /* 16.16: red, green, blue */
+  char name[256];        /* optional NUL-terminated file name; non-empty: open that file */
+} MonitorDescription;
+
+/* An open profile; profile handles point to one. */
+typedef struct ProfileRecord ProfileRecord;
+
+ORX_API OrxStatus ORX_OpenProfile(Context* context, ProfileLocation* location,
+                                  ProfileRecord** profile, uint32_t mode);
+ORX_API OrxStatus ORXOpenProfile(ProfileLocation* location, ProfileRecord** profile,
+                                 uint32_t mode);
+ORX_API OrxStatus ORX_CloseProfile(Context* context, ProfileRecord* profile);
+ORX_API OrxStatus ORXCloseProfile(ProfileRecord* profile);
+
+ORX_API OrxStatus ORX_GetProfileInfo(Context* context, ProfileRecord* profile,
+                                     ProfileHeader* header);
+ORX_API OrxStatus ORXGetProfileInfo(ProfileRecord* profile, ProfileHeader* header);
+
+/* Tag bodies cross in native byte order. */
+ORX_API OrxStatus ORX_GetProfileTag(Context* context, ProfileRecord* profile, void* buffer,
+                                    uint32_t signature, uint32_t* size);
+ORX_API OrxStatus ORXGetProfileTag(ProfileRecord* profile, void* buffer, uint32_t signature,
+                                   uint32_t* size);
+ORX_API OrxStatus ORX_GetPartialProfileTag(Context* context, ProfileRecord* profile,
+                                           void* buffer, uint32_t signature, uint32_t offset,
+                                           uint32_t* size);
+ORX_API OrxStatus ORXGetPartialProfileTag(ProfileRecord* profile, void* buffer,
+                                          uint32_t signature, uint32_t offset, uint32_t* size);
+ORX_API OrxStatus ORX_SetProfileTag(Context* context, ProfileRecord* profile, const void* data,
+                                    uint32_t signature, uint32_t size);
+ORX_API OrxStatus ORXSetProfileTag(ProfileRecord* profile, const void* data, uint32_t signature,
+                                   uint32_t size);
+ORX_API OrxStatus ORX_SetPartialProfileTag(Context* context, ProfileRecord* profile,
+                                           const void* data, uint32_t signature, uint32_t offset,
+                                           uint32_t size);
+ORX_API OrxStatus ORXSetPartialProfileTag(ProfileRecord* profile, const void* data,
+                                          uint32_t signature, uint32_t offset, uint32_t size);
+
+/* The private information record of the 'qtmI' tag, at most 300 bytes. */
+ORX_API OrxStatus ORX_GetPrivateInfo(Context* context, ProfileRecord* profile, void* buffer,
+                                     uint32_t* size);
+ORX_API OrxStatus ORXGetPrivateInfo(ProfileRecord* profile, void* buffer, uint32_t* size);
+ORX_API OrxStatus ORX_SetPrivateInfo(Context* context, ProfileRecord* profile,
+                                     const void* record, uint32_t size);
+ORX_API OrxStatus ORXSetPrivateInfo(ProfileRecord* profile, const void* record, uint32_t size);
 
 #ifdef __cplusplus
 }
