@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "frame/context.h"
+#include "platform/os_path.h"
 
 namespace orx::test {
 
@@ -261,9 +262,15 @@ int32_t FileCallLog::Close(Context* c, void* self, void* stream) {
 int32_t FileCallLog::Delete(Context* c, void* self, ProfileLocation* location) {
   auto* log = static_cast<FileCallLog*>(self);
   log->calls.push_back("delete " + NameOf(location));
-  const int32_t answer = log->inner_.deleteFile(c, log->inner_.fileUserData, location);
-  if (answer != 0 && log->diskDelete_) return DefaultDeleteFile(c, nullptr, location);
-  return answer;
+  if (log->diskDelete_ && location != nullptr) {
+    char path[platform::kNameFieldSize];
+    std::error_code error;
+    if (platform::OsPathFromNameField(location->u.name, sizeof location->u.name, path) &&
+        std::filesystem::exists(path, error)) {
+      return DefaultDeleteFile(c, nullptr, location);
+    }
+  }
+  return log->inner_.deleteFile(c, log->inner_.fileUserData, location);
 }
 
 uint32_t FileCallLog::Read(Context* c, void* self, void* buffer, uint32_t size, uint32_t count,

@@ -19,6 +19,12 @@ constexpr uint32_t Sig4(const char (&s)[5]) {
          (uint32_t{static_cast<uint8_t>(s[2])} << 8) | uint32_t{static_cast<uint8_t>(s[3])};
 }
 
+// The same for a name known only at run time (four characters).
+inline uint32_t SigOf(const char* s) {
+  return (uint32_t{static_cast<uint8_t>(s[0])} << 24) | (uint32_t{static_cast<uint8_t>(s[1])} << 16) |
+         (uint32_t{static_cast<uint8_t>(s[2])} << 8) | uint32_t{static_cast<uint8_t>(s[3])};
+}
+
 uint32_t GetBe32(const Bytes& bytes, uint64_t offset);
 uint16_t GetBe16(const Bytes& bytes, uint64_t offset);
 void PutBe32(Bytes& bytes, uint64_t offset, uint32_t value);
@@ -100,9 +106,9 @@ class TempDir {
 ProfileLocation FileLocation(const std::string& path);
 
 // File callbacks that log each call ("open rb <name>", "close", "delete <name>", "read",
-// "write", "seek", "tell") and forward it to inner callbacks. With diskDelete, a delete that
-// the inner callbacks refuse is tried on the real file system too (template placeholders are
-// real files even where the profiles live in memory). Memory callbacks stay null.
+// "write", "seek", "tell") and forward it to inner callbacks. With diskDelete, a location
+// that names a file on disk is deleted there (template placeholders are real files even where
+// the profiles live in memory). Memory callbacks stay null.
 class FileCallLog {
  public:
   explicit FileCallLog(const ContextCallbacks& inner, bool diskDelete = false);
