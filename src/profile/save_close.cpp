@@ -180,8 +180,7 @@ ORX_API OrxStatus ORX_SaveProfile(Context* context, ProfileRecord* profile) {
   status = DeleteExistingFile(context, &location);
   if (status != ORX_OK) return status;
   return WriteNewFile(context, &location, [&](void* stream) {
-    return context->writeFile(context, context->fileUserData, image.get(), length, 1, stream) ==
-           1;
+    return context->writeFile(context, context->fileUserData, image.get(), length, 1, stream) == 1;
   });
 }
 

@@ -13,8 +13,7 @@ namespace orx {
 // Compares entry i with every entry before it in table order; the first one of the same size
 // whose bytes are equal is reported through j with -1 (two tags of size 0 are identical).
 // Otherwise 0 with j = 0. Every entry up to i must lie inside the data buffer.
-int32_t FindIdenticalTagData(const uint8_t* data, const TagEntry* entries, uint32_t i,
-                             uint32_t* j);
+int32_t FindIdenticalTagData(const uint8_t* data, const TagEntry* entries, uint32_t i, uint32_t* j);
 
 // Tag bodies in native order, allocated through the context (the caller frees them); null
 // without a context or when the allocation fails.

@@ -165,7 +165,8 @@ OrxStatus WriteMonitorColorants(Context* context, ProfileRecord* profile,
   for (int i = 0; i < 9; ++i) v[i] = description.primaries[i] / kTwoPow30;
   bool chromaticities = true;
   for (int p = 0; p < 3; ++p) {
-    chromaticities = chromaticities && std::fabs(v[3 * p] + v[3 * p + 1] + v[3 * p + 2] - 1.0) < 0.01;
+    chromaticities =
+        chromaticities && std::fabs(v[3 * p] + v[3 * p + 1] + v[3 * p + 2] - 1.0) < 0.01;
   }
   int32_t xyz[3][3];  // red, green, blue; X, Y, Z
   if (chromaticities) {

@@ -15,10 +15,10 @@ struct Field {
   uint32_t offset, value;
 };
 const Field kFields[] = {
-    {4, Sig4("cmmT")},  {8, 0x02400000},       {12, Sig4("prtr")}, {16, Sig4("CMYK")},
+    {4, Sig4("cmmT")},  {8, 0x02400000},         {12, Sig4("prtr")},   {16, Sig4("CMYK")},
     {20, Sig4("Lab ")}, {24, (2024u << 16) | 2}, {28, (3u << 16) | 9}, {32, (5u << 16) | 7},
-    {36, Sig4("acsp")}, {40, Sig4("APPL")},    {44, 0x00000003},   {48, Sig4("mfgr")},
-    {52, Sig4("modl")}, {64, 0x00000001},      {68, 0xF6D6},       {72, 0x10000},
+    {36, Sig4("acsp")}, {40, Sig4("APPL")},      {44, 0x00000003},     {48, Sig4("mfgr")},
+    {52, Sig4("modl")}, {64, 0x00000001},        {68, 0xF6D6},         {72, 0x10000},
     {76, 0xD32D},       {80, Sig4("crtr")},
 };
 
@@ -26,7 +26,8 @@ Bytes FixtureFile(const Bytes& privateInfo = {}) {
   IccFileBuilder builder;
   for (const Field& f : kFields) builder.HeaderWord(f.offset, f.value);
   builder.HeaderWord(56, 0x01020304).HeaderWord(60, 0x05060708);  // attributes, as stored
-  for (uint32_t offset = 84; offset < 128; offset += 4) builder.HeaderWord(offset, 0xC0C1C2C3u + offset);
+  for (uint32_t offset = 84; offset < 128; offset += 4)
+    builder.HeaderWord(offset, 0xC0C1C2C3u + offset);
   builder.Tag(Sig4("cprt"), TextBody("x"));
   if (!privateInfo.empty()) builder.Tag(Sig4("qtmI"), privateInfo);
   return builder.Build();
@@ -85,8 +86,8 @@ TEST_F(HeaderExchange, BytesExchangedFollowTheRecordAndCallerVersions) {
     uint32_t recordVersion, callerVersion, bytes;
   };
   const Case cases[] = {
-      {0x01000000, 0x03010000, 80}, {0x00000000, 0x02020000, 80}, {0x01000001, 0x01050000, 80},
-      {0x02000000, 0x0105FFFF, 80}, {0x02000000, 0x01060000, 84}, {0x02000000, 0x0201FFFF, 84},
+      {0x01000000, 0x03010000, 80},  {0x00000000, 0x02020000, 80},  {0x01000001, 0x01050000, 80},
+      {0x02000000, 0x0105FFFF, 80},  {0x02000000, 0x01060000, 84},  {0x02000000, 0x0201FFFF, 84},
       {0x02000000, 0x02020000, 128}, {0x01000001, 0x03010000, 128},
   };
   const Bytes file = FixtureFile();
@@ -149,7 +150,8 @@ TEST_F(HeaderExchange, CompactLayoutAndUnknownVersionsAfterSetting) {
   for (size_t i = 0; i < compact.size(); ++i) compact[i] = static_cast<uint8_t>(i);
   const uint32_t version = 0x00000100;
   std::memcpy(&compact[8], &version, 4);
-  ASSERT_EQ(ORX_SetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(compact.data())), 0u);
+  ASSERT_EQ(ORX_SetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(compact.data())),
+            0u);
 
   Bytes out(128, 0xAB);
   ASSERT_EQ(ORX_GetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(out.data())), 0u);
@@ -165,9 +167,9 @@ TEST_F(HeaderExchange, CompactLayoutAndUnknownVersionsAfterSetting) {
 
   const uint32_t major3 = 0x03000000;
   std::memcpy(&compact[8], &major3, 4);
-  ASSERT_EQ(ORX_SetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(compact.data())), 0u);
-  EXPECT_EQ(ORX_GetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(out.data())),
-            1020u);
+  ASSERT_EQ(ORX_SetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(compact.data())),
+            0u);
+  EXPECT_EQ(ORX_GetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(out.data())), 1020u);
   Close(profile);
 }
 

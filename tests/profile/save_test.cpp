@@ -264,6 +264,20 @@ TEST_F(Saving, SaveAsCopiesReadOnlyFilesAndLaysOutEverythingElse) {
   Close(image);
 }
 
+TEST_F(Saving, TheImageSizeIsComputedWithoutWrapping) {
+  // 1024 entries of 4 MiB on one block: their sizes add up to 2^32, which a 32-bit sum would
+  // wrap to the table alone.
+  IccFileBuilder builder;
+  builder.Tag(Sig4("big "), FileOrderOpaque(1u << 22, 1));
+  for (uint32_t i = 1; i < 1024; ++i) builder.SharedTag(0x61000000u + i, Sig4("big "));
+  files_.files["a.icc"] = builder.Build();
+  ProfileRecord* profile = Open("a.icc", ORX_MODE_READ_WRITE);
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(ORX_SaveProfile(ctx_, profile), 1105u);
+  EXPECT_EQ(files_.calls(MemFiles::kWrite), 0u);
+  Close(profile);
+}
+
 TEST_F(Saving, DeletingAndClosing) {
   files_.files["a.icc"] = IccFileBuilder().Tag(kCprt, TextBody("x")).Build();
   FileCallLog log(callbacks_);
@@ -344,9 +358,11 @@ TEST(RealProfiles, RoundTripThroughTheDefaultFileCallbacks) {
     ASSERT_EQ(ORX_CloseProfile(ctx, after), 0u);
 #ifdef ORX_HAVE_LCMS2
     // The reference engine reads the saved file as it reads the original.
-    cmsHPROFILE reference = cmsOpenProfileFromMem(original.data(), static_cast<cmsUInt32Number>(original.size()));
+    cmsHPROFILE reference =
+        cmsOpenProfileFromMem(original.data(), static_cast<cmsUInt32Number>(original.size()));
     if (reference != nullptr) {
-      cmsHPROFILE reread = cmsOpenProfileFromMem(saved.data(), static_cast<cmsUInt32Number>(saved.size()));
+      cmsHPROFILE reread =
+          cmsOpenProfileFromMem(saved.data(), static_cast<cmsUInt32Number>(saved.size()));
       ASSERT_NE(reread, nullptr);
       EXPECT_EQ(cmsGetTagCount(reread), cmsGetTagCount(reference));
       EXPECT_EQ(cmsGetColorSpace(reread), cmsGetColorSpace(reference));

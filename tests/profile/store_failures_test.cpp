@@ -38,8 +38,8 @@ Bytes FixtureFile() {
       .Build();
 }
 
-const MemFiles::Call kCalls[] = {MemFiles::kOpen,  MemFiles::kClose, MemFiles::kDelete,
-                                 MemFiles::kRead,  MemFiles::kWrite, MemFiles::kSeek,
+const MemFiles::Call kCalls[] = {MemFiles::kOpen, MemFiles::kClose, MemFiles::kDelete,
+                                 MemFiles::kRead, MemFiles::kWrite, MemFiles::kSeek,
                                  MemFiles::kTell};
 
 // Runs `run` with the nth call of each kind failing, n = 1, 2, ... until a run meets none;
@@ -120,10 +120,14 @@ TEST_F(StoreFailures, TagAccessAndHeadersUnderAllocationFailures) {
     std::function<OrxStatus(Context*)> run;
   } steps[] = {
       {"get", [&](Context* c) { return ORX_GetProfileTag(c, profile, buffer, kCprt, &size); }},
-      {"set", [&](Context* c) { return ORX_SetProfileTag(c, profile, thirteen, Sig4("odd "), 13); }},
+      {"set",
+       [&](Context* c) { return ORX_SetProfileTag(c, profile, thirteen, Sig4("odd "), 13); }},
       {"grow shared",
-       [&](Context* c) { return ORX_SetPartialProfileTag(c, profile, big.data(), kGTRC, 4, 9000); }},
-      {"reference", [&](Context* c) { return ORX_SetProfileTagReference(c, profile, kCprt, Sig4("ref ")); }},
+       [&](Context* c) {
+         return ORX_SetPartialProfileTag(c, profile, big.data(), kGTRC, 4, 9000);
+       }},
+      {"reference",
+       [&](Context* c) { return ORX_SetProfileTagReference(c, profile, kCprt, Sig4("ref ")); }},
       {"remove", [&](Context* c) { return ORX_RemoveProfileTag(c, profile, kRTRC); }},
       {"index", [&](Context* c) { return ORX_GetIndexProfileTag(c, profile, &position, &index); }},
       {"get header", [&](Context* c) { return ORX_GetProfileInfo(c, profile, &header); }},
@@ -171,7 +175,8 @@ TEST_F(StoreFailures, SavingUnderAllocationFailuresLeavesTheProfileAsItWas) {
       {"save", [&](Context* c) { return ORX_SaveProfile(c, readWrite); }},
       {"save as from read-write", [&](Context* c) { return ORX_SaveProfileAs(c, readWrite, &b); }},
       {"save as from an image", [&](Context* c) { return ORX_SaveProfileAs(c, image, &b); }},
-      {"save as from a read-only file", [&](Context* c) { return ORX_SaveProfileAs(c, readOnly, &b); }},
+      {"save as from a read-only file",
+       [&](Context* c) { return ORX_SaveProfileAs(c, readOnly, &b); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -337,9 +342,8 @@ class TemplateFailures : public StoreFailures {
 };
 
 TEST_F(TemplateFailures, TemplatesUnderAllocationFailures) {
-  const uint32_t requests[][2] = {{Sig4("scnr"), Sig4("RGB ")},
-                                  {Sig4("mntr"), Sig4("RGB ")},
-                                  {Sig4("link"), Sig4("CMYK")}};
+  const uint32_t requests[][2] = {
+      {Sig4("scnr"), Sig4("RGB ")}, {Sig4("mntr"), Sig4("RGB ")}, {Sig4("link"), Sig4("CMYK")}};
   for (const auto& r : requests) {
     const uint64_t absorbed = ExpectCleanOrCorrectUnderAllocationFailures(tctx_, [&](Context* c) {
       ProfileRecord* profile = nullptr;

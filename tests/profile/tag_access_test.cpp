@@ -39,8 +39,8 @@ Bytes Native(uint32_t signature) {
 
 // How the fixture is opened.
 enum class Source { kReadOnlyFile, kReadOnlyImage, kReadWriteFile, kReadWriteImage };
-const Source kAllSources[] = {Source::kReadOnlyFile, Source::kReadOnlyImage,
-                              Source::kReadWriteFile, Source::kReadWriteImage};
+const Source kAllSources[] = {Source::kReadOnlyFile, Source::kReadOnlyImage, Source::kReadWriteFile,
+                              Source::kReadWriteImage};
 bool ReadOnly(Source s) { return s == Source::kReadOnlyFile || s == Source::kReadOnlyImage; }
 
 class TagAccess : public ::testing::Test {
@@ -121,8 +121,8 @@ TEST_F(TagAccess, PartialReadsAtTheEdges) {
     uint32_t delivered;
   };
   const Case cases[] = {
-      {kCprt, 0, 32, 0, 32},      {kCprt, 31, 10, 0, 1},     {kCprt, 8, 4, 0, 4},
-      {kCprt, 4, 0, 0, 0},        {kCprt, 32, 1, 1100, 0},   {kCprt, 0xFFFFFFFF, 4, 1100, 0},
+      {kCprt, 0, 32, 0, 32},         {kCprt, 31, 10, 0, 1},   {kCprt, 8, 4, 0, 4},
+      {kCprt, 4, 0, 0, 0},           {kCprt, 32, 1, 1100, 0}, {kCprt, 0xFFFFFFFF, 4, 1100, 0},
       {kRTRC, 19, 0xFFFFFFFF, 0, 1}, {kNew, 0, 4, 1160, 0},
   };
   for (Source source : kAllSources) {
@@ -133,9 +133,9 @@ TEST_F(TagAccess, PartialReadsAtTheEdges) {
                                       << c.offset << " wanted " << c.wanted);
       Bytes buffer(64, 0xEE);
       uint32_t size = c.wanted;
-      ASSERT_EQ(ORX_GetPartialProfileTag(ctx_, profile, buffer.data(), c.signature, c.offset,
-                                         &size),
-                c.status);
+      ASSERT_EQ(
+          ORX_GetPartialProfileTag(ctx_, profile, buffer.data(), c.signature, c.offset, &size),
+          c.status);
       if (c.status != 0) continue;
       EXPECT_EQ(size, c.delivered);
       const Bytes expected = Native(c.signature);
@@ -173,9 +173,15 @@ TEST_F(TagAccess, PartialWritesAtTheEdgesWriteInPlaceOrGrowTheTag) {
   };
   // The copyright tag has 32 bytes.
   const Case cases[] = {
-      {4, 4, false, 0, 32},           {28, 4, false, 0, 32},  {16, 0, false, 0, 32},
-      {32, 4, false, 0, 36},          {30, 6, false, 0, 36},  {30, 6, true, 0, 36},
-      {0, 40, false, 0, 40},          {0, 8, true, 0, 32},    {33, 4, false, 1100, 32},
+      {4, 4, false, 0, 32},
+      {28, 4, false, 0, 32},
+      {16, 0, false, 0, 32},
+      {32, 4, false, 0, 36},
+      {30, 6, false, 0, 36},
+      {30, 6, true, 0, 36},
+      {0, 40, false, 0, 40},
+      {0, 8, true, 0, 32},
+      {33, 4, false, 1100, 32},
       {8, 0xFFFFFFFCu, false, 1100, 32},  // offset + size wraps in 32 bits
       {0xFFFFFFFFu, 2, false, 1100, 32},
   };
@@ -369,36 +375,48 @@ struct NamedOperation {
   bool writes;
 };
 const NamedOperation kOperations[] = {
-    {"get", [](Context* c, ProfileRecord* p) {
+    {"get",
+     [](Context* c, ProfileRecord* p) {
        uint32_t size = 0;
        return ORX_GetProfileTag(c, p, nullptr, kCprt, &size);
-     }, false},
-    {"get partial", [](Context* c, ProfileRecord* p) {
+     },
+     false},
+    {"get partial",
+     [](Context* c, ProfileRecord* p) {
        uint8_t b[4];
        uint32_t size = 4;
        return ORX_GetPartialProfileTag(c, p, b, kCprt, 0, &size);
-     }, false},
-    {"index", [](Context* c, ProfileRecord* p) {
+     },
+     false},
+    {"index",
+     [](Context* c, ProfileRecord* p) {
        uint32_t index = 0;
        return ORX_GetIndexProfileTag(c, p, &index, nullptr);
-     }, false},
-    {"set", [](Context* c, ProfileRecord* p) {
+     },
+     false},
+    {"set",
+     [](Context* c, ProfileRecord* p) {
        const uint8_t b[6] = {};
        return ORX_SetProfileTag(c, p, b, kCprt, 6);
-     }, true},
-    {"set partial", [](Context* c, ProfileRecord* p) {
+     },
+     true},
+    {"set partial",
+     [](Context* c, ProfileRecord* p) {
        return ORX_SetPartialProfileTag(c, p, nullptr, kCprt, 0, 4);
-     }, true},
-    {"reference", [](Context* c, ProfileRecord* p) {
-       return ORX_SetProfileTagReference(c, p, kCprt, kWtpt);
-     }, true},
+     },
+     true},
+    {"reference",
+     [](Context* c, ProfileRecord* p) { return ORX_SetProfileTagReference(c, p, kCprt, kWtpt); },
+     true},
     {"remove", [](Context* c, ProfileRecord* p) { return ORX_RemoveProfileTag(c, p, kCprt); },
      true},
-    {"set header", [](Context* c, ProfileRecord* p) {
+    {"set header",
+     [](Context* c, ProfileRecord* p) {
        ProfileHeader header{};
        header.version = 0x02100000;
        return ORX_SetProfileInfo(c, p, &header);
-     }, true},
+     },
+     true},
 };
 
 TEST_F(TagAccess, ReadOnlyProfilesRefuseWritersAndCreatedProfilesRefuseReaders) {
@@ -423,13 +441,16 @@ TEST_F(TagAccess, AFailedReallocationLeavesTheTagsAsTheyWere) {
   };
   const Case cases[] = {
       // The shared tag needs a private copy (room for it exists) and then grows (no room).
-      {"grow a shared tag", [&](Context* c, ProfileRecord* p) {
+      {"grow a shared tag",
+       [&](Context* c, ProfileRecord* p) {
          return ORX_SetPartialProfileTag(c, p, big.data(), kGTRC, 4, 9000);
        }},
-      {"grow from the start", [&](Context* c, ProfileRecord* p) {
+      {"grow from the start",
+       [&](Context* c, ProfileRecord* p) {
          return ORX_SetPartialProfileTag(c, p, big.data(), kCprt, 0, 9000);
        }},
-      {"add a tag", [&](Context* c, ProfileRecord* p) {
+      {"add a tag",
+       [&](Context* c, ProfileRecord* p) {
          return ORX_SetPartialProfileTag(c, p, big.data(), kNew, 0, 9000);
        }},
   };

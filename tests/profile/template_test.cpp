@@ -25,7 +25,9 @@ constexpr char kDescription[] = "Template Profiles created by Tintwerk";
 constexpr char kLinkDescription[] = "Linked Profiles created by Tintwerk";
 
 // (value x 65536 + 0.5) rounded down: the s15Fixed16 number of a stored float.
-int32_t Fixed(float value) { return static_cast<int32_t>(std::floor(double{value} * 65536.0 + 0.5)); }
+int32_t Fixed(float value) {
+  return static_cast<int32_t>(std::floor(double{value} * 65536.0 + 0.5));
+}
 int32_t Word230(double value) { return static_cast<int32_t>(std::lround(value * 1073741824.0)); }
 
 class Templates : public ::testing::Test {
@@ -115,9 +117,8 @@ TEST_F(Templates, CreatedProfilesCarryTheLibrarysHeaderAndTags) {
 
 TEST_F(Templates, UnsupportedRequestsAndArguments) {
   ProfileRecord* profile = reinterpret_cast<ProfileRecord*>(&ctx_);
-  const uint32_t refused[][2] = {{Sig4("prtr"), Sig4("CMYK")},
-                                 {Sig4("mntr"), Sig4("CMYK")},
-                                 {Sig4("scnr"), Sig4("GRAY")}};
+  const uint32_t refused[][2] = {
+      {Sig4("prtr"), Sig4("CMYK")}, {Sig4("mntr"), Sig4("CMYK")}, {Sig4("scnr"), Sig4("GRAY")}};
   for (const auto& r : refused) {
     EXPECT_EQ(ORX_CreateTemplateProfile(ctx_, r[0], r[1], &profile), 1180u);
     EXPECT_EQ(profile, nullptr);
@@ -164,22 +165,21 @@ TEST_F(Templates, ASavedScannerTemplateParsesIndependently) {
   EXPECT_EQ(desc[136], 38u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(desc.data() + 137)), kDescription);
 
-  const float colorants[3][3] = {{0.4908f, 0.2538f, 0.0223f},
-                                 {0.3494f, 0.6886f, 0.0969f},
-                                 {0.1240f, 0.0576f, 0.7056f}};
+  const float colorants[3][3] = {
+      {0.4908f, 0.2538f, 0.0223f}, {0.3494f, 0.6886f, 0.0969f}, {0.1240f, 0.0576f, 0.7056f}};
   const char* names[3] = {"rXYZ", "gXYZ", "bXYZ"};
   for (int c = 0; c < 3; ++c) {
     const Bytes xyz = file.TagBytes(*file.Find(SigOf(names[c])));
     ASSERT_EQ(xyz.size(), 20u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<int32_t>(GetBe32(xyz, 8 + 4 * i)), Fixed(colorants[c][i]));
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(static_cast<int32_t>(GetBe32(xyz, 8 + 4 * i)), Fixed(colorants[c][i]));
   }
   const Bytes white = file.TagBytes(*file.Find(Sig4("wtpt")));
   EXPECT_EQ(static_cast<int32_t>(GetBe32(white, 8)), Fixed(0.95f));
   EXPECT_EQ(static_cast<int32_t>(GetBe32(white, 16)), Fixed(1.09f));
   const IccTagEntry* red = file.Find(Sig4("rTRC"));
   for (const char* trc : {"gTRC", "bTRC"}) {
-    EXPECT_EQ(file.Find(SigOf(trc))->offset, red->offset)
-        << "the three curves are stored once";
+    EXPECT_EQ(file.Find(SigOf(trc))->offset, red->offset) << "the three curves are stored once";
   }
   const Bytes curve = file.TagBytes(*red);
   ASSERT_EQ(curve.size(), 16u);
