@@ -341,6 +341,15 @@ TEST_F(Templates, OtherSelectorsAndNamedFiles) {
   ExpectCurveEntry(ctx_, profile, Sig4("gTRC"), 0x0233);
   ASSERT_EQ(ORX_CloseProfile(ctx_, profile), 0u);
 
+  // Three equal chromaticities give no primaries matrix: the half-made template goes.
+  const double same[9] = {0.3, 0.3, 0.4, 0.3, 0.3, 0.4, 0.3, 0.3, 0.4};
+  MonitorDescription singular = Description(0, same, gammas);
+  ProfileLocation singularLocation = MonitorLocation(singular);
+  EXPECT_EQ(ORX_OpenProfile(ctx_, &singularLocation, &profile, ORX_MODE_READ_ONLY), 1660u);
+  EXPECT_EQ(profile, nullptr);
+  EXPECT_EQ(ctx_.liveBlocks(), 0u);
+  EXPECT_EQ(FilesInColorDirectory(), 0u);
+
   d.selector = 2;
   EXPECT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_ONLY), 1430u);
   EXPECT_EQ(profile, nullptr);
