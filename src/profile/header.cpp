@@ -76,4 +76,21 @@ ORX_API OrxStatus ORXGetProfileInfo(ProfileRecord* profile, ProfileHeader* heade
   return ORX_GetProfileInfo(DefaultContext(), profile, header);
 }
 
+// The new header is stored as given: nothing is tested or converted, and the size field is
+// replaced when the profile is saved.
+ORX_API OrxStatus ORX_SetProfileInfo(Context* context, ProfileRecord* profile,
+                                     const ProfileHeader* header) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (header == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  if (profile == nullptr) return ORX_ERR_MISSING_DATA;
+  if (profile->location.accessMode == ORX_MODE_READ_ONLY) return ORX_ERR_ACCESS_MODE;
+  if (profile->directory == nullptr) return ORX_ERR_MISSING_DATA;
+  std::memcpy(&profile->directory->header, header, HeaderExchangeSize(profile->location));
+  return ORX_OK;
+}
+
+ORX_API OrxStatus ORXSetProfileInfo(ProfileRecord* profile, const ProfileHeader* header) {
+  return ORX_SetProfileInfo(DefaultContext(), profile, header);
+}
+
 }  // extern "C"

@@ -34,8 +34,9 @@ OrxStatus MakeTempProfileName(Context* context, ProfileLocation* location) {
   if (platform::GetTempFileNameA(location->u.name, "templ", 0, location->u.name) == 0) {
     return ORX_ERR_FILE_IO;
   }
-  // The name stays in the location for a later save; the placeholder goes.
-  (void)context->deleteFile(context, context->fileUserData, location);
+  // The name stays in the location for a later save; the placeholder goes. When it cannot,
+  // the caller hears so here rather than from the open that would find an empty file.
+  if (context->deleteFile(context, context->fileUserData, location) != 0) return ORX_ERR_FILE_IO;
   return ORX_OK;
 }
 

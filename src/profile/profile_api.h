@@ -114,6 +114,36 @@ ORX_API OrxStatus ORX_SetPrivateInfo(Context* context, ProfileRecord* profile,
                                      const void* record, uint32_t size);
 ORX_API OrxStatus ORXSetPrivateInfo(ProfileRecord* profile, const void* record, uint32_t size);
 
+/* Header exchange, tag access beyond reading and writing, saving, closing, deleting and
+ * template profiles. */
+ORX_API OrxStatus ORX_SetProfileInfo(Context* context, ProfileRecord* profile,
+                                     const ProfileHeader* header);
+ORX_API OrxStatus ORXSetProfileInfo(ProfileRecord* profile, const ProfileHeader* header);
+ORX_API OrxStatus ORX_SetProfileTagReference(Context* context, ProfileRecord* profile,
+                                             uint32_t sourceSignature, uint32_t targetSignature);
+ORX_API OrxStatus ORXSetProfileTagReference(ProfileRecord* profile, uint32_t sourceSignature,
+                                            uint32_t targetSignature);
+ORX_API OrxStatus ORX_RemoveProfileTag(Context* context, ProfileRecord* profile,
+                                       uint32_t signature);
+ORX_API OrxStatus ORXRemoveProfileTag(ProfileRecord* profile, uint32_t signature);
+/* With a signature: the 0-based table position of its first entry; without: the tag count. */
+ORX_API OrxStatus ORX_GetIndexProfileTag(Context* context, ProfileRecord* profile,
+                                         uint32_t* index, const uint32_t* signature);
+ORX_API OrxStatus ORXGetIndexProfileTag(ProfileRecord* profile, uint32_t* index,
+                                        const uint32_t* signature);
+ORX_API OrxStatus ORX_SaveProfile(Context* context, ProfileRecord* profile);
+ORX_API OrxStatus ORXSaveProfile(ProfileRecord* profile);
+ORX_API OrxStatus ORX_SaveProfileAs(Context* context, ProfileRecord* profile,
+                                    ProfileLocation* newLocation);
+ORX_API OrxStatus ORXSaveProfileAs(ProfileRecord* profile, ProfileLocation* newLocation);
+ORX_API OrxStatus ORX_DeleteProfile(Context* context, ProfileLocation* location);
+ORX_API OrxStatus ORXDeleteProfile(ProfileLocation* location);
+/* Class 'scnr' or 'mntr' with 'RGB ', or 'link' with any colour space. */
+ORX_API OrxStatus ORX_CreateTemplateProfile(Context* context, uint32_t deviceClass,
+                                            uint32_t colorSpace, ProfileRecord** profile);
+ORX_API OrxStatus ORXCreateTemplateProfile(uint32_t deviceClass, uint32_t colorSpace,
+                                           ProfileRecord** profile);
+
 #ifdef __cplusplus
 }
 #endif

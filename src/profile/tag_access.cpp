@@ -31,6 +31,19 @@ bool InsideData(const ProfileRecord* profile, uint64_t offset, uint64_t size) {
   return size == 0 || (offset <= profile->dataCapacity && size <= profile->dataCapacity - offset);
 }
 
+// The writer version is the record's second word; the record follows the tag's 12-byte head.
+constexpr uint32_t kPrivateInfoWriterOffset = 16;
+constexpr uint32_t kPrivateInfoWriterEnd = kPrivateInfoWriterOffset + 4;
+
+// Entries with one offset share one block, whatever their sizes.
+bool IsShared(TagDirectory* directory, const TagEntry* entry) {
+  const TagEntry* entries = directory->entries();
+  for (uint32_t i = 0; i < directory->count; ++i) {
+    if (&entries[i] != entry && entries[i].offset == entry->offset) return true;
+  }
+  return false;
+}
+
 void WriteOrZero(uint8_t* to, const void* data, uint32_t size) {
   if (data != nullptr) {
     std::memcpy(to, data, size);
@@ -46,13 +59,7 @@ OrxStatus UnshareTagData(Context* context, ProfileRecord* profile, uint32_t sign
   if (profile == nullptr || profile->directory == nullptr) return ORX_ERR_MISSING_DATA;
   TagDirectory* directory = profile->directory;
   TagEntry* entry = FindTagEntry(directory, signature);
-  if (entry == nullptr) return ORX_OK;
-  const TagEntry* entries = directory->entries();
-  bool shared = false;
-  for (uint32_t i = 0; i < directory->count && !shared; ++i) {
-    shared = &entries[i] != entry && entries[i].offset == entry->offset;
-  }
-  if (!shared) return ORX_OK;
+  if (entry == nullptr || !IsShared(directory, entry)) return ORX_OK;
   const uint32_t size = entry->size;
   if (!InsideData(profile, entry->offset, size)) return ORX_ERR_BAD_PROFILE;
   const OrxStatus status = EnsureDataRoom(context, profile, size);
@@ -159,25 +166,45 @@ ORX_API OrxStatus ORX_SetPartialProfileTag(Context* context, ProfileRecord* prof
   if (profile == nullptr) return ORX_ERR_MISSING_DATA;
   if (profile->location.accessMode == ORX_MODE_READ_ONLY) return ORX_ERR_ACCESS_MODE;
   if (profile->data == nullptr) return ORX_ERR_ACCESS_MODE;
-  OrxStatus status = UnshareTagData(context, profile, signature);
-  if (status != ORX_OK) return status;
   TagDirectory* directory = profile->directory;
   if (directory == nullptr) return ORX_ERR_MISSING_DATA;
 
+  // Everything is checked and all room is made before anything changes, so that a refused
+  // write or a failed reallocation leaves the tags as they were.
   TagEntry* entry = FindTagEntry(directory, signature);
+  const uint64_t end = uint64_t{offset} + size;
+  uint64_t need;
+  if (entry != nullptr) {
+    if (offset > entry->size) return ORX_ERR_BAD_ARGUMENT;
+    if (!InsideData(profile, entry->offset, entry->size)) return ORX_ERR_BAD_PROFILE;
+    if (end > UINT32_MAX) return ORX_ERR_BAD_ARGUMENT;
+    need = (IsShared(directory, entry) ? uint64_t{entry->size} : 0) +
+           (end > entry->size ? end : 0);
+  } else {
+    if (offset != 0) return ORX_ERR_BAD_ARGUMENT;
+    need = size;
+    const uint64_t tableEnd = TagTableSize(directory->count);
+    if (uint64_t{profile->directoryCapacity} < tableEnd + kTagEntrySize) {
+      const uint64_t capacity = uint64_t{profile->directoryCapacity} + kDirectorySpare;
+      if (capacity < tableEnd + kTagEntrySize) return ORX_ERR_MISSING_DATA;
+      void* grown = Reallocate(context, directory, capacity);
+      if (grown == nullptr) return ORX_ERR_REALLOC;
+      profile->directory = directory = static_cast<TagDirectory*>(grown);
+      profile->directoryCapacity = static_cast<uint32_t>(capacity);
+    }
+  }
+  OrxStatus status = EnsureDataRoom(context, profile, need);
+  if (status != ORX_OK) return status;
+  status = UnshareTagData(context, profile, signature);
+  if (status != ORX_OK) return status;
+
   uint32_t added = 0;
   uint32_t tableGrowth = 0;
   if (entry != nullptr) {
-    if (offset > entry->size) return ORX_ERR_BAD_ARGUMENT;
-    const uint64_t end = uint64_t{offset} + size;
-    if (!InsideData(profile, entry->offset, entry->size)) return ORX_ERR_BAD_PROFILE;
     if (end <= entry->size) {
       if (size != 0) WriteOrZero(profile->data + entry->offset + offset, data, size);
     } else {
-      if (end > UINT32_MAX) return ORX_ERR_BAD_ARGUMENT;
-      // Room first, so that a failed reallocation leaves the tag as it was.
-      status = EnsureDataRoom(context, profile, end);
-      if (status != ORX_OK) return status;
+      // offset 0 gives the old bytes up; a later offset keeps those before it.
       uint8_t* moved = profile->data + profile->dataUsed;
       if (offset > 0) std::memcpy(moved, profile->data + entry->offset, entry->size);
       WriteOrZero(moved + offset, data, size);
@@ -186,17 +213,6 @@ ORX_API OrxStatus ORX_SetPartialProfileTag(Context* context, ProfileRecord* prof
       added = static_cast<uint32_t>(end);
     }
   } else {
-    if (offset != 0) return ORX_ERR_BAD_ARGUMENT;
-    const uint64_t tableEnd = TagTableSize(directory->count);
-    if (profile->directoryCapacity - tableEnd < kTagEntrySize) {
-      const uint64_t capacity = uint64_t{profile->directoryCapacity} + kDirectorySpare;
-      void* grown = Reallocate(context, directory, capacity);
-      if (grown == nullptr) return ORX_ERR_REALLOC;
-      profile->directory = directory = static_cast<TagDirectory*>(grown);
-      profile->directoryCapacity = static_cast<uint32_t>(capacity);
-    }
-    status = EnsureDataRoom(context, profile, size);
-    if (status != ORX_OK) return status;
     WriteOrZero(profile->data + profile->dataUsed, data, size);
     directory->entries()[directory->count] = TagEntry{signature, profile->dataUsed, size};
     directory->count += 1;
@@ -206,9 +222,17 @@ ORX_API OrxStatus ORX_SetPartialProfileTag(Context* context, ProfileRecord* prof
   profile->dataUsed += added;
   directory->header.size += added + tableGrowth;
 
-  // A whole private information record written from its start: its writer version.
-  if (signature == kSigPrivateInfo && offset == 0 && data != nullptr && size >= 20) {
-    profile->writerVersion = LoadUInt32Unaligned(static_cast<const uint8_t*>(data) + 16);
+  // A private information record written from its start: its writer version, read only when
+  // the data holds it, and the description count rule that follows from it.
+  if (signature == kSigPrivateInfo && offset == 0 && data != nullptr &&
+      size >= kPrivateInfoWriterEnd) {
+    const uint32_t writer =
+        LoadUInt32Unaligned(static_cast<const uint8_t*>(data) + kPrivateInfoWriterOffset);
+    profile->writerVersion = writer;
+    profile->descCountRule = profile->location.callerInterfaceVersion >= kDescCountRuleVersion &&
+                                     writer >= kDescCountRuleVersion
+                                 ? 1
+                                 : 0;
   }
   return ORX_OK;
 }
@@ -234,6 +258,97 @@ ORX_API OrxStatus ORX_SetProfileTag(Context* context, ProfileRecord* profile, co
 ORX_API OrxStatus ORXSetProfileTag(ProfileRecord* profile, const void* data, uint32_t signature,
                                    uint32_t size) {
   return ORX_SetProfileTag(DefaultContext(), profile, data, signature, size);
+}
+
+ORX_API OrxStatus ORX_SetProfileTagReference(Context* context, ProfileRecord* profile,
+                                             uint32_t source, uint32_t target) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (profile == nullptr) return ORX_ERR_MISSING_DATA;
+  if (profile->location.accessMode == ORX_MODE_READ_ONLY) return ORX_ERR_ACCESS_MODE;
+  if (profile->directory == nullptr) return ORX_ERR_MISSING_DATA;
+  const TagEntry* entry = FindTagEntry(profile->directory, source);
+  if (entry == nullptr) return ORX_ERR_TAG_NOT_FOUND;
+  if (FindTagEntry(profile->directory, target) != nullptr) return ORX_ERR_TAG_PRESENT;
+  const uint32_t size = entry->size;
+  // A copy: writing the target may move the data buffer under the source.
+  ContextBlock copy(context);
+  if (size != 0) {
+    if (profile->data == nullptr) return ORX_ERR_ACCESS_MODE;
+    if (!InsideData(profile, entry->offset, size)) return ORX_ERR_BAD_PROFILE;
+    copy.reset(Allocate(context, size));
+    if (!copy) return ORX_ERR_NO_MEMORY;
+    std::memcpy(copy.get(), profile->data + entry->offset, size);
+  }
+  return ORX_SetPartialProfileTag(context, profile, copy.get(), target, 0, size);
+}
+
+ORX_API OrxStatus ORXSetProfileTagReference(ProfileRecord* profile, uint32_t source,
+                                            uint32_t target) {
+  return ORX_SetProfileTagReference(DefaultContext(), profile, source, target);
+}
+
+ORX_API OrxStatus ORX_RemoveProfileTag(Context* context, ProfileRecord* profile,
+                                       uint32_t signature) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (profile == nullptr) return ORX_ERR_MISSING_DATA;
+  if (profile->location.accessMode == ORX_MODE_READ_ONLY) return ORX_ERR_ACCESS_MODE;
+  TagDirectory* directory = profile->directory;
+  if (directory == nullptr || profile->data == nullptr) return ORX_ERR_NO_PROFILE;
+  if (!IsKnownMajorVersion(directory->header.version)) return ORX_ERR_PROFILE_VERSION;
+  TagEntry* entry = FindTagEntry(directory, signature);
+  if (entry == nullptr) return ORX_ERR_TAG_NOT_FOUND;
+  TagEntry* entries = directory->entries();
+  const uint32_t index = static_cast<uint32_t>(entry - entries);
+  const TagEntry removed = *entry;
+
+  // A block that another entry still points at stays; sharing is by offset, as everywhere.
+  uint32_t freed = 0;
+  if (removed.size != 0 && !IsShared(directory, entry)) {
+    const uint64_t blockEnd = uint64_t{removed.offset} + removed.size;
+    if (blockEnd > profile->dataUsed || profile->dataUsed > profile->dataCapacity) {
+      return ORX_ERR_BAD_PROFILE;
+    }
+    CopyBytes(profile->data + blockEnd, profile->data + removed.offset,
+              static_cast<uint32_t>(profile->dataUsed - blockEnd));
+    for (uint32_t i = 0; i < directory->count; ++i) {
+      if (i != index && entries[i].offset > removed.offset) entries[i].offset -= removed.size;
+    }
+    profile->dataUsed -= removed.size;
+    freed = removed.size;
+  }
+  std::memmove(entries + index, entries + index + 1,
+               (uint64_t{directory->count} - index - 1) * sizeof(TagEntry));
+  directory->count -= 1;
+  directory->header.size -= kTagEntrySize + freed;
+  return ORX_OK;
+}
+
+ORX_API OrxStatus ORXRemoveProfileTag(ProfileRecord* profile, uint32_t signature) {
+  return ORX_RemoveProfileTag(DefaultContext(), profile, signature);
+}
+
+ORX_API OrxStatus ORX_GetIndexProfileTag(Context* context, ProfileRecord* profile,
+                                         uint32_t* index, const uint32_t* signature) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (index == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  if (profile == nullptr) return ORX_ERR_MISSING_DATA;
+  if (profile->location.accessMode == ORX_MODE_CREATE) return ORX_ERR_ACCESS_MODE;
+  TagDirectory* directory = profile->directory;
+  if (directory == nullptr) return ORX_ERR_MISSING_DATA;
+  if (!IsKnownMajorVersion(directory->header.version)) return ORX_ERR_PROFILE_VERSION;
+  if (signature == nullptr) {
+    *index = directory->count;
+    return ORX_OK;
+  }
+  const TagEntry* entry = FindTagEntry(directory, *signature);
+  if (entry == nullptr) return ORX_ERR_TAG_NOT_FOUND;
+  *index = static_cast<uint32_t>(entry - directory->entries());
+  return ORX_OK;
+}
+
+ORX_API OrxStatus ORXGetIndexProfileTag(ProfileRecord* profile, uint32_t* index,
+                                        const uint32_t* signature) {
+  return ORX_GetIndexProfileTag(DefaultContext(), profile, index, signature);
 }
 
 }  // extern "C"

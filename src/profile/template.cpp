@@ -1,15 +1,346 @@
-// Template profiles.
+// Template profiles: minimal read-write profiles made in memory, on request or from a monitor
+// description. No file exists until the caller saves one.
+#include <cmath>
+#include <cstring>
+
+#include "frame/context.h"
+#include "frame/helpers.h"
 #include "profile/profile.h"
+#include "profile/tag_builders.h"
+#include "stages/guarded_convert.h"
 
 namespace orx {
+namespace {
+
+constexpr uint32_t kSigText = Sig("text");
+constexpr uint32_t kSigDesc = Sig("desc");
+constexpr uint32_t kSigXyz = Sig("XYZ ");
+constexpr uint32_t kSigCurv = Sig("curv");
+constexpr uint32_t kSigRgb = Sig("RGB ");
+constexpr uint32_t kSigMonitor = Sig("mntr");
+constexpr uint32_t kSigScanner = Sig("scnr");
+constexpr uint32_t kSigLink = Sig("link");
+
+constexpr uint32_t kTemplateLocationVersion = 0x02000000;
+constexpr uint32_t kTemplateCallerVersion = 0x03010000;
+constexpr uint32_t kSystemPathLimit = 255;
+
+// The rights notice: a 14-character lead, the creation year, then the tail.
+constexpr uint32_t kCopyrightBodySize = 95;
+constexpr char kCopyrightLead[] = "Copyright (c) ";
+constexpr char kCopyrightTail[] = " QUORVANE. All rights reserved.";
+static_assert(sizeof kCopyrightLead - 1 == 14);
+static_assert(8 + (sizeof kCopyrightLead - 1) + 4 + sizeof kCopyrightTail <= kCopyrightBodySize);
+
+constexpr char kTemplateDescription[] = "Template Profiles created by Tintwerk";
+constexpr char kLinkDescription[] = "Linked Profiles created by Tintwerk";
+
+constexpr int32_t kD50[3] = {0xF6D6, 0x10000, 0xD32D};
+constexpr float kTemplateWhite[3] = {0.95f, 1.0f, 1.09f};
+
+struct Colorants {
+  float xyz[3][3];  // red, green, blue
+  uint16_t gamma;   // u8Fixed8
+};
+constexpr Colorants kColorants[] = {
+    {{{0.4908f, 0.2538f, 0.0223f}, {0.3494f, 0.6886f, 0.0969f}, {0.1240f, 0.0576f, 0.7056f}},
+     0x01CD},
+    {{{0.418344f, 0.2126f, 0.014619f},
+      {0.362754f, 0.7152f, 0.090292f},
+      {0.183102f, 0.0722f, 0.719988f}},
+     0x0233},
+};
+constexpr uint32_t kColorantTags[3] = {Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ")};
+constexpr uint32_t kCurveTags[3] = {Sig("rTRC"), Sig("gTRC"), Sig("bTRC")};
+constexpr uint32_t kSigCopyright = Sig("cprt");
+constexpr uint32_t kSigDescription = Sig("desc");
+constexpr uint32_t kSigWhitePoint = Sig("wtpt");
+
+// Where a monitor description's primaries are taken as chromaticities: the white they are
+// scaled to.
+constexpr float kMonitorWhite[3] = {96.42f, 100.0f, 82.49f};
+constexpr double kTwoPow30 = 1073741824.0;
+
+void Store32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
+void Store16(uint8_t* at, uint16_t value) { std::memcpy(at, &value, sizeof value); }
+
+class ProfileCloser {
+ public:
+  ProfileCloser(Context* context, ProfileRecord* profile) : context_(context), profile_(profile) {}
+  ProfileCloser(const ProfileCloser&) = delete;
+  ProfileCloser& operator=(const ProfileCloser&) = delete;
+  ~ProfileCloser() {
+    if (profile_ != nullptr) ORX_CloseProfile(context_, profile_);
+  }
+  ProfileRecord* get() const { return profile_; }
+  ProfileRecord* release() {
+    ProfileRecord* p = profile_;
+    profile_ = nullptr;
+    return p;
+  }
+
+ private:
+  Context* context_;
+  ProfileRecord* profile_;
+};
+
+// The system colour directory, refused when it and its NUL do not fit the limit.
+OrxStatus SystemProfilePath(char* out, uint32_t limit) {
+  char path[256] = {};
+  const OrxStatus status = GetSystemColorDirectory(path);
+  if (status != ORX_OK) return status;
+  const size_t length = strnlen(path, sizeof path);
+  if (limit <= length) return ORX_ERR_BUFFER_TOO_SMALL;
+  std::memcpy(out, path, length + 1);
+  return ORX_OK;
+}
+
+ProfileHeader TemplateHeader(uint32_t deviceClass, uint32_t colorSpace) {
+  ProfileHeader header{};
+  header.cmmType = Sig("QTMS");
+  header.version = kNewProfileVersion;
+  header.deviceClass = deviceClass;
+  header.colorSpace = colorSpace;
+  header.connectionSpace = kSigXyz;
+  header.signature = kSigAcsp;
+  header.platform = Sig("MSFT");
+  header.manufacturer = Sig("QUOR");
+  for (int i = 0; i < 3; ++i) header.illuminant[i] = kD50[i];
+  header.creator = Sig("QUOR");
+  return header;
+}
+
+OrxStatus WriteCopyright(Context* context, ProfileRecord* profile, uint16_t year) {
+  ContextBlock body(context, AllocateZeroed(context, kCopyrightBodySize));
+  if (!body) return ORX_ERR_NO_MEMORY;
+  auto* bytes = body.as<uint8_t>();
+  Store32(bytes, kSigText);
+  char* text = reinterpret_cast<char*>(bytes + 8);
+  std::memcpy(text, kCopyrightLead, sizeof kCopyrightLead - 1);
+  text += sizeof kCopyrightLead - 1;
+  uint32_t digits = year % 10000;
+  for (int i = 3; i >= 0; --i, digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
+  std::memcpy(text + 4, kCopyrightTail, sizeof kCopyrightTail);
+  return ORX_SetProfileTag(context, profile, bytes, kSigCopyright, kCopyrightBodySize);
+}
+
+OrxStatus WriteDescription(Context* context, ProfileRecord* profile, const char* text) {
+  uint32_t size = 0;
+  OrxStatus status = BuildTextDescriptionTag(text, nullptr, &size);
+  if (status != ORX_OK) return status;
+  ContextBlock body(context, Allocate(context, size));
+  if (!body) return ORX_ERR_NO_MEMORY;
+  status = BuildTextDescriptionTag(text, body.as<uint8_t>(), &size);
+  if (status != ORX_OK) return status;
+  return ORX_SetProfileTag(context, profile, body.get(), kSigDescription, size);
+}
+
+OrxStatus WriteXyz(Context* context, ProfileRecord* profile, uint32_t signature,
+                   const float* value) {
+  uint32_t size = 0;
+  ContextBlock body(context, BuildXyzTag(context, value, 1, &size));
+  if (!body) return ORX_ERR_CANNOT_COMPLETE;
+  return ORX_SetProfileTag(context, profile, body.get(), signature, size);
+}
+
+OrxStatus WriteColorants(Context* context, ProfileRecord* profile, const Colorants& colorants) {
+  for (int c = 0; c < 3; ++c) {
+    const OrxStatus status = WriteXyz(context, profile, kColorantTags[c], colorants.xyz[c]);
+    if (status != ORX_OK) return status;
+  }
+  uint32_t size = 0;
+  ContextBlock curve(context, BuildCurveTag(context, &colorants.gamma, 1, &size));
+  if (!curve) return ORX_ERR_CANNOT_COMPLETE;
+  for (uint32_t signature : kCurveTags) {
+    const OrxStatus status = ORX_SetProfileTag(context, profile, curve.get(), signature, size);
+    if (status != ORX_OK) return status;
+  }
+  return WriteXyz(context, profile, kSigWhitePoint, kTemplateWhite);
+}
+
+// The colorants and curves of a monitor description (selector 0) over the template's.
+OrxStatus WriteMonitorColorants(Context* context, ProfileRecord* profile,
+                                const MonitorDescription& description) {
+  double v[9];
+  for (int i = 0; i < 9; ++i) v[i] = description.primaries[i] / kTwoPow30;
+  bool chromaticities = true;
+  for (int p = 0; p < 3; ++p) {
+    chromaticities =
+        chromaticities && std::fabs(v[3 * p] + v[3 * p + 1] + v[3 * p + 2] - 1.0) < 0.01;
+  }
+  int32_t xyz[3][3];  // red, green, blue; X, Y, Z
+  if (chromaticities) {
+    float a[9];  // columns: the primaries' x, y, z
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) a[3 * r + c] = static_cast<float>(v[3 * c + r]);
+    }
+    float m[9];
+    const OrxStatus status = BuildPrimariesMatrix(a, kMonitorWhite, m, 1);
+    if (status != ORX_OK) return status;
+    for (int c = 0; c < 3; ++c) {
+      for (int r = 0; r < 3; ++r) {
+        xyz[c][r] = GuardedTruncate<int32_t>(static_cast<double>(m[3 * r + c]) * 65536.0);
+      }
+    }
+  } else {
+    // 2.30 to s15Fixed16.
+    for (int i = 0; i < 9; ++i) xyz[i / 3][i % 3] = description.primaries[i] >> 14;
+  }
+
+  uint8_t body[20] = {};
+  Store32(body, kSigXyz);
+  uint32_t white[3] = {};
+  for (int c = 0; c < 3; ++c) {
+    for (int r = 0; r < 3; ++r) {
+      Store32(body + 8 + 4 * r, static_cast<uint32_t>(xyz[c][r]));
+      white[r] += static_cast<uint32_t>(xyz[c][r]);  // the integer sum, wrapping as stored
+    }
+    const OrxStatus status = ORX_SetProfileTag(context, profile, body, kColorantTags[c], 20);
+    if (status != ORX_OK) return status;
+  }
+  for (int r = 0; r < 3; ++r) Store32(body + 8 + 4 * r, white[r]);
+  OrxStatus status = ORX_SetProfileTag(context, profile, body, kSigWhitePoint, 20);
+  if (status != ORX_OK) return status;
+
+  uint8_t curve[16] = {};
+  Store32(curve, kSigCurv);
+  Store32(curve + 8, 1);
+  for (int c = 0; c < 3; ++c) {
+    const uint64_t gamma = (uint64_t{description.gammas[c]} + 0x80) >> 8;  // 16.16 to u8Fixed8
+    Store16(curve + 12, static_cast<uint16_t>(gamma));
+    status = ORX_SetProfileTag(context, profile, curve, kCurveTags[c], sizeof curve);
+    if (status != ORX_OK) return status;
+  }
+  return ORX_OK;
+}
+
+}  // namespace
+
+uint8_t* BuildXyzTag(Context* context, const float* values, uint32_t n, uint32_t* size) {
+  if (context == nullptr || size == nullptr || (values == nullptr && n != 0)) return nullptr;
+  const uint64_t bytes = n == 0 ? 20 : 8 + 12 * uint64_t{n};
+  auto* body = static_cast<uint8_t*>(AllocateZeroed(context, bytes));
+  if (body == nullptr) return nullptr;
+  Store32(body, kSigXyz);
+  for (uint64_t i = 0; i < 3 * uint64_t{n}; ++i) {
+    const int32_t fixed = GuardedTruncate<int32_t>(static_cast<double>(values[i]) * 65536.0 + 0.5);
+    Store32(body + 8 + 4 * i, static_cast<uint32_t>(fixed));
+  }
+  *size = static_cast<uint32_t>(bytes);
+  return body;
+}
+
+uint8_t* BuildCurveTag(Context* context, const uint16_t* entries, uint32_t n, uint32_t* size) {
+  if (context == nullptr || size == nullptr || (entries == nullptr && n != 0)) return nullptr;
+  const uint64_t bytes = n <= 1 ? 16 : 14 + 2 * uint64_t{n};
+  auto* body = static_cast<uint8_t*>(AllocateZeroed(context, bytes));
+  if (body == nullptr) return nullptr;
+  Store32(body, kSigCurv);
+  Store32(body + 8, n);
+  for (uint64_t i = 0; i < n; ++i) Store16(body + 12 + 2 * i, entries[i]);
+  *size = static_cast<uint32_t>(bytes);
+  return body;
+}
+
+OrxStatus BuildTextDescriptionTag(const char* text, uint8_t* buffer, uint32_t* size) {
+  if (size == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  const uint64_t n = (text == nullptr ? 0 : uint64_t{std::strlen(text)}) + 1;
+  const uint64_t bytes = n == 1 ? 91 : 90 + 3 * n;
+  if (bytes > UINT32_MAX) return ORX_ERR_BAD_ARGUMENT;
+  *size = static_cast<uint32_t>(bytes);
+  if (buffer == nullptr) return ORX_OK;
+  std::memset(buffer, 0, bytes);
+  Store32(buffer, kSigDesc);
+  Store32(buffer + 8, static_cast<uint32_t>(n));
+  if (n > 1) std::memcpy(buffer + 12, text, n - 1);
+  uint8_t* unicode = buffer + 12 + n;
+  const uint64_t unicodeCount = n == 1 ? 0 : n;
+  Store32(unicode + 4, static_cast<uint32_t>(unicodeCount));
+  for (uint64_t i = 0; i + 1 < unicodeCount; ++i) {
+    unicode[8 + 2 * i + 1] = static_cast<uint8_t>(text[i]);  // UTF-16 big-endian, high byte 0
+  }
+  uint8_t* script = unicode + 8 + 2 * unicodeCount;
+  const uint64_t scriptCount = n == 1 ? 0 : (n < 67 ? n : 67);
+  script[2] = static_cast<uint8_t>(scriptCount);
+  if (scriptCount != 0) std::memcpy(script + 3, text, scriptCount < n ? scriptCount : n - 1);
+  return ORX_OK;
+}
+
+OrxStatus BuildTemplateProfile(Context* context, uint32_t deviceClass, uint32_t colorSpace,
+                               ProfileRecord** out, ColorantSet set) {
+  *out = nullptr;
+  ProfileLocation location{};
+  location.recordVersion = kTemplateLocationVersion;
+  location.kind = ORX_LOCATION_FILE;
+  location.callerInterfaceVersion = kTemplateCallerVersion;
+  OrxStatus status = SystemProfilePath(location.u.name, kSystemPathLimit);
+  if (status != ORX_OK) return status;
+  status = MakeTempProfileName(context, &location);
+  if (status != ORX_OK) return status;
+  ProfileRecord* opened = nullptr;
+  status = ORX_OpenProfile(context, &location, &opened, ORX_MODE_READ_WRITE);
+  if (status != ORX_OK) return status;
+  ProfileCloser profile(context, opened);
+
+  ProfileHeader header = TemplateHeader(deviceClass, colorSpace);
+  status = GetLocalDateTime(header.dateTime);
+  if (status != ORX_OK) return status;
+  status = ORX_SetProfileInfo(context, profile.get(), &header);
+  if (status != ORX_OK) return status;
+
+  status = WriteCopyright(context, profile.get(), header.dateTime[0]);
+  if (status != ORX_OK) return status;
+  const bool link = deviceClass == kSigLink;
+  status = WriteDescription(context, profile.get(), link ? kLinkDescription : kTemplateDescription);
+  if (status != ORX_OK) return status;
+  if (!link) {
+    status = WriteColorants(context, profile.get(), kColorants[static_cast<int>(set)]);
+    if (status != ORX_OK) return status;
+  }
+  *out = profile.release();
+  return ORX_OK;
+}
 
 OrxStatus OpenMonitorTemplate(Context* context, const MonitorDescription* description,
                               ProfileRecord** out) {
-  if (out != nullptr) *out = nullptr;
+  if (out == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  *out = nullptr;
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (description == nullptr) return ORX_ERR_MISSING_DATA;
-  // Monitor templates are not built yet: a description without a file name is refused.
-  return ORX_ERR_NOT_SUPPORTED;
+  if (description->selector == 2) return ORX_ERR_NOT_SUPPORTED;
+  ProfileRecord* made = nullptr;
+  OrxStatus status =
+      BuildTemplateProfile(context, kSigMonitor, kSigRgb, &made, ColorantSet::kMonitor);
+  if (status != ORX_OK) return status;
+  ProfileCloser profile(context, made);
+  if (description->selector == 0) {
+    status = WriteMonitorColorants(context, profile.get(), *description);
+    if (status != ORX_OK) return status;
+  }
+  *out = profile.release();
+  return ORX_OK;
 }
 
 }  // namespace orx
+
+using namespace orx;
+
+extern "C" {
+
+ORX_API OrxStatus ORX_CreateTemplateProfile(Context* context, uint32_t deviceClass,
+                                            uint32_t colorSpace, ProfileRecord** out) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (out == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  *out = nullptr;
+  const bool rgbDevice =
+      (deviceClass == kSigScanner || deviceClass == kSigMonitor) && colorSpace == kSigRgb;
+  if (!rgbDevice && deviceClass != kSigLink) return ORX_ERR_UNSUPPORTED_VARIANT;
+  return BuildTemplateProfile(context, deviceClass, colorSpace, out, ColorantSet::kTemplate);
+}
+
+ORX_API OrxStatus ORXCreateTemplateProfile(uint32_t deviceClass, uint32_t colorSpace,
+                                           ProfileRecord** out) {
+  return ORX_CreateTemplateProfile(DefaultContext(), deviceClass, colorSpace, out);
+}
+
+}  // extern "C"

@@ -1,0 +1,481 @@
+// Saving, save-as, closing and deleting, checked by reading the written files without the
+// library; round trips over every installed real profile; editing a real profile.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifdef ORX_HAVE_LCMS2
+#include <lcms2.h>
+#endif
+
+#include "store_test_util.h"
+
+namespace orx::test {
+namespace {
+
+constexpr uint32_t kRTRC = Sig4("rTRC");
+constexpr uint32_t kGTRC = Sig4("gTRC");
+constexpr uint32_t kBTRC = Sig4("bTRC");
+constexpr uint32_t kRXYZ = Sig4("rXYZ");
+constexpr uint32_t kCprt = Sig4("cprt");
+const std::vector<uint16_t> kCurve = {0x0000, 0x1234, 0xFFFF};  // an 18-byte body
+
+uint64_t RoundUp4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
+
+// A lookup-table body ('mAB ', 'mBA ') whose 48-byte matrix overlaps another element: its
+// bytes are numbers of two elements at once, so no conversion by element can give them back
+// as they were. Two of colord's named-colour profiles carry one.
+bool LutElementsOverlap(const Bytes& body) {
+  if (body.size() < 32) return false;
+  const uint32_t type = GetBe32(body, 0);
+  if (type != Sig4("mAB ") && type != Sig4("mBA ")) return false;
+  const uint32_t matrix = GetBe32(body, 16);
+  if (matrix == 0) return false;
+  for (uint32_t field : {12u, 20u, 24u, 28u}) {
+    const uint32_t offset = GetBe32(body, field);
+    if (offset > matrix && offset < uint64_t{matrix} + 48) return true;
+  }
+  return false;
+}
+
+// Checks a saved file against the file it came from, without the library: every tag in the
+// original order with the original bytes (a size that was not a multiple of 4 may have been
+// rounded up with zeros when some tag forced a new layout), tags identical in the original
+// in one block, every block directly behind the previous one and the size field equal to the
+// length.
+void ExpectFaithfulCopy(const Bytes& originalFile, const Bytes& savedFile) {
+  const IccFileView original(originalFile);
+  const IccFileView saved(savedFile);
+  ASSERT_TRUE(original.ok);
+  ASSERT_TRUE(saved.ok) << "the saved table reaches past the file";
+  EXPECT_EQ(saved.sizeField, savedFile.size());
+  ASSERT_EQ(saved.tags.size(), original.tags.size());
+  EXPECT_EQ(Bytes(savedFile.begin() + 4, savedFile.begin() + 128),
+            Bytes(originalFile.begin() + 4, originalFile.begin() + 128))
+      << "the header but its size field";
+  // A new layout sorts the table by offset, so tags are matched by signature (the nth entry
+  // of a signature with the nth).
+  auto nth = [](const IccFileView& v, size_t i) {
+    size_t n = 0;
+    for (size_t k = 0; k < i; ++k) n += v.tags[k].signature == v.tags[i].signature;
+    return n;
+  };
+  auto find = [](const IccFileView& v, uint32_t signature, size_t n) -> const IccTagEntry* {
+    for (const IccTagEntry& e : v.tags) {
+      if (e.signature == signature && n-- == 0) return &e;
+    }
+    return nullptr;
+  };
+  for (size_t i = 0; i < original.tags.size(); ++i) {
+    const IccTagEntry& o = original.tags[i];
+    SCOPED_TRACE(testing::Message() << "tag " << i << " " << std::hex << o.signature);
+    const IccTagEntry* found = find(saved, o.signature, nth(original, i));
+    ASSERT_NE(found, nullptr);
+    const IccTagEntry& s = *found;
+    ASSERT_TRUE(s.size == o.size || (o.size % 4 != 0 && s.size == RoundUp4(o.size)));
+    Bytes expected = original.TagBytes(o);
+    if (LutElementsOverlap(expected)) {
+      std::cout << "bytes not compared: a lookup table with overlapping elements\n";
+    } else {
+      expected.resize(s.size, 0);
+      EXPECT_EQ(saved.TagBytes(s), expected);
+    }
+    for (size_t j = 0; j < i; ++j) {
+      const IccTagEntry& earlier = original.tags[j];
+      if (earlier.size == o.size && original.TagBytes(earlier) == original.TagBytes(o)) {
+        EXPECT_EQ(s.offset, find(saved, earlier.signature, nth(original, j))->offset)
+            << "identical to tag " << j;
+        break;
+      }
+    }
+  }
+  std::map<uint32_t, uint32_t> blocks;  // offset -> size
+  for (const IccTagEntry& s : saved.tags) {
+    if (s.size != 0) blocks[s.offset] = std::max(blocks[s.offset], s.size);
+  }
+  uint64_t position = 132 + 12 * uint64_t{saved.tags.size()};
+  for (const auto& [offset, size] : blocks) {
+    EXPECT_EQ(offset, position) << "blocks are laid out without gaps";
+    position = uint64_t{offset} + size;
+  }
+  EXPECT_EQ(position, savedFile.size());
+}
+
+class Saving : public ::testing::Test {
+ protected:
+  ProfileRecord* Open(const std::string& name, uint32_t mode) {
+    ProfileLocation location = MemFiles::Location(name);
+    ProfileRecord* profile = nullptr;
+    EXPECT_EQ(ORX_OpenProfile(ctx_, &location, &profile, mode), 0u) << name;
+    return profile;
+  }
+  void Close(ProfileRecord* profile) { EXPECT_EQ(ORX_CloseProfile(ctx_, profile), 0u); }
+
+  MemFiles files_;
+  ContextCallbacks callbacks_ = files_.Callbacks();
+  TestContext ctx_{&callbacks_};
+};
+
+TEST_F(Saving, IdenticalTagsAreStoredOnceAndBlocksFollowEachOtherUnpadded) {
+  ProfileRecord* profile = Open("new.icc", ORX_MODE_CREATE);
+  const Bytes curve = NativeCurve(kCurve);
+  for (uint32_t signature : {kRTRC, kGTRC, kBTRC}) {
+    ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, curve.data(), signature, 18), 0u);
+  }
+  const Bytes fourteen = OpaqueBody(14, 5);
+  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, fourteen.data(), Sig4("odd "), 0, 14), 0u);
+  const Bytes xyz = NativeXyz(1, 2, 3);
+  ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, xyz.data(), kRXYZ, 20), 0u);
+  ASSERT_EQ(ORX_SetProfileTagReference(ctx_, profile, kRXYZ, Sig4("wtpt")), 0u);
+  const ProfileSnapshot before = Snapshot(profile);
+
+  ASSERT_EQ(ORX_SaveProfile(ctx_, profile), 0u);
+  EXPECT_EQ(files_.calls(MemFiles::kDelete), 0u) << "no file existed, none is deleted";
+  EXPECT_TRUE(Snapshot(profile) == before);
+
+  const IccFileView saved(files_.files["new.icc"]);
+  ASSERT_TRUE(saved.ok);
+  EXPECT_EQ(saved.sizeField, saved.bytes.size());
+  ASSERT_EQ(saved.tags.size(), 6u);
+  Bytes curveFile = CurveBody(kCurve);
+  curveFile.resize(20, 0);
+  for (uint32_t signature : {kRTRC, kGTRC, kBTRC}) {
+    const IccTagEntry* e = saved.Find(signature);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->offset, saved.tags[0].offset);
+    EXPECT_EQ(saved.TagBytes(*e), curveFile);
+  }
+  const IccTagEntry* odd = saved.Find(Sig4("odd "));
+  EXPECT_EQ(odd->offset, 132u + 6 * 12 + 20);
+  EXPECT_EQ(saved.TagBytes(*odd), FileOrderOpaque(14, 5));
+  const IccTagEntry* rxyz = saved.Find(kRXYZ);
+  EXPECT_EQ(rxyz->offset, odd->offset + 14) << "no fill bytes after a 14-byte tag";
+  EXPECT_EQ(saved.TagBytes(*rxyz), XyzBody(1, 2, 3));
+  EXPECT_EQ(saved.Find(Sig4("wtpt"))->offset, rxyz->offset) << "the reference is stored once";
+  EXPECT_EQ(saved.bytes.size(), rxyz->offset + 20u);
+  Close(profile);
+}
+
+TEST_F(Saving, TheOldFileIsDeletedBeforeTheImageIsWrittenInOneCall) {
+  files_.files["a.icc"] = IccFileBuilder().Tag(kCprt, TextBody("old")).Build();
+  FileCallLog log(callbacks_);
+  ContextCallbacks logged = log.Callbacks();
+  TestContext ctx(&logged);
+  ProfileLocation location = MemFiles::Location("a.icc");
+  ProfileRecord* profile = nullptr;
+  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_WRITE), 0u);
+  const Bytes text = NativeText("a new text");
+  ASSERT_EQ(ORX_SetProfileTag(ctx, profile, text.data(), kCprt, static_cast<uint32_t>(text.size())),
+            0u);
+  log.calls.clear();
+  ASSERT_EQ(ORX_SaveProfile(ctx, profile), 0u);
+  const std::vector<std::string> expected = {"open rb a.icc", "close", "delete a.icc",
+                                             "open wb a.icc", "write", "close"};
+  EXPECT_EQ(log.calls, expected);
+  EXPECT_EQ(profile->location.accessMode, static_cast<uint32_t>(ORX_MODE_READ_WRITE));
+  const IccFileView saved(files_.files["a.icc"]);
+  ASSERT_TRUE(saved.ok);
+  Bytes textFile = TextBody("a new text");
+  textFile.resize(RoundUp4(textFile.size()), 0);
+  EXPECT_EQ(saved.TagBytes(saved.tags.at(0)), textFile);
+  EXPECT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+}
+
+TEST_F(Saving, RefusalsComeBeforeAnyFileIsTouched) {
+  files_.files["a.icc"] = IccFileBuilder().Tag(kCprt, TextBody("x")).Build();
+  const Bytes image = files_.files["a.icc"];
+  struct Case {
+    const char* name;
+    std::function<void(ProfileRecord*)> spoil;
+    OrxStatus status;
+  };
+  const Case cases[] = {
+      {"memory image", [](ProfileRecord* p) { p->location.kind = ORX_LOCATION_MEMORY; }, 1430},
+      {"record version", [](ProfileRecord* p) { p->location.recordVersion = 0x02000001; }, 1032},
+      {"empty name", [](ProfileRecord* p) { p->location.u.name[0] = '\0'; }, 1030},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfileRecord* profile = Open("a.icc", ORX_MODE_READ_WRITE);
+    const ProfileLocation kept = profile->location;
+    c.spoil(profile);
+    const uint64_t opens = files_.calls(MemFiles::kOpen);
+    EXPECT_EQ(ORX_SaveProfile(ctx_, profile), c.status);
+    EXPECT_EQ(files_.calls(MemFiles::kOpen), opens);
+    profile->location = kept;
+    Close(profile);
+  }
+  ProfileRecord* readOnly = Open("a.icc", ORX_MODE_READ_ONLY);
+  EXPECT_EQ(ORX_SaveProfile(ctx_, readOnly), 1025u);
+  EXPECT_EQ(ORX_SaveProfile(nullptr, readOnly), 1680u);
+  EXPECT_EQ(ORX_SaveProfile(ctx_, nullptr), 1115u);
+  Close(readOnly);
+  EXPECT_EQ(files_.files["a.icc"], image);
+}
+
+TEST_F(Saving, SaveAsCopiesReadOnlyFilesAndLaysOutEverythingElse) {
+  // Odd sizes and a shared block: a read-write open lays the data out again.
+  const Bytes file = IccFileBuilder()
+                         .Unaligned()
+                         .Tag(kRTRC, CurveBody(kCurve))
+                         .SharedTag(kGTRC, kRTRC)
+                         .Tag(Sig4("big "), FileOrderOpaque(5001, 3))
+                         .Tag(kCprt, TextBody("odd sized"))
+                         .Tag(kBTRC, CurveBody(kCurve))
+                         .Build();
+  files_.files["a.icc"] = file;
+  ProfileLocation target = MemFiles::Location("copy.icc");
+
+  ProfileRecord* readOnly = Open("a.icc", ORX_MODE_READ_ONLY);
+  files_.files["copy.icc"] = Bytes(7, 1);
+  ASSERT_EQ(ORX_SaveProfileAs(ctx_, readOnly, &target), 0u);
+  EXPECT_EQ(files_.files["copy.icc"], file) << "a read-only file profile is copied unchanged";
+  Close(readOnly);
+
+  ProfileRecord* readWrite = Open("a.icc", ORX_MODE_READ_WRITE);
+  files_.files.erase("copy.icc");
+  ProfileLocation alternate = MemFiles::Location("copy6.icc", ORX_LOCATION_FILE_ALT);
+  ASSERT_EQ(ORX_SaveProfileAs(ctx_, readWrite, &alternate), 0u);
+  ExpectFaithfulCopy(file, files_.files["copy6.icc"]);
+  EXPECT_STREQ(readWrite->location.u.name, "a.icc") << "the profile keeps its own location";
+  EXPECT_EQ(readWrite->location.accessMode, static_cast<uint32_t>(ORX_MODE_READ_WRITE));
+  Close(readWrite);
+
+  ProfileLocation imageLocation = ImageLocation(file);
+  ProfileRecord* image = nullptr;
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &imageLocation, &image, ORX_MODE_READ_ONLY), 0u);
+  ASSERT_EQ(ORX_SaveProfileAs(ctx_, image, &target), 0u);
+  ExpectFaithfulCopy(file, files_.files["copy.icc"]);
+  EXPECT_EQ(image->location.kind, static_cast<uint32_t>(ORX_LOCATION_MEMORY));
+
+  ProfileLocation memoryTarget = ImageLocation(file);
+  EXPECT_EQ(ORX_SaveProfileAs(ctx_, image, &memoryTarget), 1430u);
+  EXPECT_EQ(ORX_SaveProfileAs(ctx_, image, nullptr), 1100u);
+  EXPECT_EQ(ORX_SaveProfileAs(ctx_, nullptr, &target), 1100u);
+  EXPECT_EQ(ORX_SaveProfileAs(nullptr, image, &target), 1680u);
+  Close(image);
+}
+
+TEST_F(Saving, TheImageSizeIsComputedWithoutWrapping) {
+  // 1024 entries of 4 MiB on one block: their sizes add up to 2^32, which a 32-bit sum would
+  // wrap to the table alone.
+  IccFileBuilder builder;
+  builder.Tag(Sig4("big "), FileOrderOpaque(1u << 22, 1));
+  for (uint32_t i = 1; i < 1024; ++i) builder.SharedTag(0x61000000u + i, Sig4("big "));
+  files_.files["a.icc"] = builder.Build();
+  ProfileRecord* profile = Open("a.icc", ORX_MODE_READ_WRITE);
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(ORX_SaveProfile(ctx_, profile), 1105u);
+  EXPECT_EQ(files_.calls(MemFiles::kWrite), 0u);
+  Close(profile);
+}
+
+TEST_F(Saving, DeletingAndClosing) {
+  files_.files["a.icc"] = IccFileBuilder().Tag(kCprt, TextBody("x")).Build();
+  FileCallLog log(callbacks_);
+  ContextCallbacks logged = log.Callbacks();
+  TestContext ctx(&logged);
+
+  ProfileLocation image = ImageLocation(files_.files["a.icc"]);
+  EXPECT_EQ(ORX_DeleteProfile(ctx, &image), 1430u);
+  EXPECT_TRUE(log.calls.empty());
+  EXPECT_EQ(ORX_DeleteProfile(ctx, nullptr), 1100u);
+  EXPECT_EQ(ORX_DeleteProfile(nullptr, &image), 1680u);
+
+  ProfileRecord* profile = nullptr;
+  ProfileLocation location = MemFiles::Location("a.icc");
+  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_ONLY), 0u);
+  EXPECT_EQ(files_.openStreams(), 1u) << "a read-only file profile keeps its stream";
+  EXPECT_EQ(ORX_CloseProfile(nullptr, profile), 1680u);
+  EXPECT_EQ(ORX_CloseProfile(ctx, nullptr), 1115u);
+  ASSERT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+  EXPECT_EQ(files_.openStreams(), 0u);
+
+  EXPECT_EQ(ORX_DeleteProfile(ctx, &location), 0u);
+  EXPECT_EQ(files_.files.count("a.icc"), 0u);
+  EXPECT_EQ(ORX_DeleteProfile(ctx, &location), 1130u);
+}
+
+// Every installed real profile: opened read-write, saved under another name, read back.
+struct RoundTripCounts {
+  int saved = 0;
+  std::vector<std::string> refused;
+};
+
+void ExpectSameTagsThroughTheLibrary(Context* context, ProfileRecord* original,
+                                     ProfileRecord* saved, const IccFileView& file) {
+  uint32_t count = 0;
+  ASSERT_EQ(ORX_GetIndexProfileTag(context, original, &count, nullptr), 0u);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t signature = original->directory->entries()[i].signature;
+    const IccTagEntry* raw = file.Find(signature);
+    if (raw != nullptr && LutElementsOverlap(file.TagBytes(*raw))) continue;
+    Bytes expected = ReadTag(context, original, signature);
+    const Bytes got = ReadTag(context, saved, signature);
+    expected.resize(std::max(expected.size(), got.size()), 0);
+    EXPECT_EQ(got, expected) << std::hex << signature;
+  }
+}
+
+TEST(RealProfiles, RoundTripThroughTheDefaultFileCallbacks) {
+  const std::vector<std::string> paths = InstalledProfilePaths();
+  if (paths.empty()) GTEST_SKIP() << "no colour profile packages installed";
+  TestContext ctx;
+  TempDir dir;
+  RoundTripCounts counts;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const Bytes original = ReadFileBytes(path);
+    const std::string copyPath = dir.File("original.icc");
+    ASSERT_TRUE(WriteFileBytes(copyPath, original));
+    ProfileLocation location = FileLocation(copyPath);
+    ProfileRecord* profile = nullptr;
+    const OrxStatus opened = ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_WRITE);
+    if (opened != 0) {
+      counts.refused.push_back(path + " (" + std::to_string(opened) + ")");
+      continue;
+    }
+    ProfileLocation target = FileLocation(dir.File("saved.icc"));
+    ASSERT_EQ(ORX_SaveProfileAs(ctx, profile, &target), 0u);
+    ASSERT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+    const Bytes saved = ReadFileBytes(dir.File("saved.icc"));
+    ExpectFaithfulCopy(original, saved);
+
+    ProfileRecord* before = nullptr;
+    ProfileRecord* after = nullptr;
+    ASSERT_EQ(ORX_OpenProfile(ctx, &location, &before, ORX_MODE_READ_ONLY), 0u);
+    ASSERT_EQ(ORX_OpenProfile(ctx, &target, &after, ORX_MODE_READ_ONLY), 0u);
+    ExpectSameTagsThroughTheLibrary(ctx, before, after, IccFileView(original));
+    ASSERT_EQ(ORX_CloseProfile(ctx, before), 0u);
+    ASSERT_EQ(ORX_CloseProfile(ctx, after), 0u);
+#ifdef ORX_HAVE_LCMS2
+    // The reference engine reads the saved file as it reads the original.
+    cmsHPROFILE reference =
+        cmsOpenProfileFromMem(original.data(), static_cast<cmsUInt32Number>(original.size()));
+    if (reference != nullptr) {
+      cmsHPROFILE reread =
+          cmsOpenProfileFromMem(saved.data(), static_cast<cmsUInt32Number>(saved.size()));
+      ASSERT_NE(reread, nullptr);
+      EXPECT_EQ(cmsGetTagCount(reread), cmsGetTagCount(reference));
+      EXPECT_EQ(cmsGetColorSpace(reread), cmsGetColorSpace(reference));
+      cmsCloseProfile(reread);
+      cmsCloseProfile(reference);
+    }
+#endif
+    ++counts.saved;
+  }
+  EXPECT_GT(counts.saved, 0);
+  for (const std::string& r : counts.refused) std::cout << "not opened: " << r << "\n";
+}
+
+TEST(RealProfiles, RoundTripThroughInMemoryFileCallbacks) {
+  const std::vector<std::string> paths = InstalledProfilePaths();
+  if (paths.empty()) GTEST_SKIP() << "no colour profile packages installed";
+  MemFiles files;
+  ContextCallbacks callbacks = files.Callbacks();
+  TestContext ctx(&callbacks);
+  int saved = 0;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const Bytes original = ReadFileBytes(path);
+    files.files.clear();
+    files.files["original.icc"] = original;
+    ProfileLocation location = MemFiles::Location("original.icc");
+    ProfileLocation target = MemFiles::Location("saved.icc");
+    ProfileRecord* profile = nullptr;
+    if (ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_WRITE) != 0) continue;
+    ASSERT_EQ(ORX_SaveProfileAs(ctx, profile, &target), 0u);
+    ASSERT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+    ExpectFaithfulCopy(original, files.files["saved.icc"]);
+
+    ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_ONLY), 0u);
+    ASSERT_EQ(ORX_SaveProfileAs(ctx, profile, &target), 0u);
+    EXPECT_EQ(files.files["saved.icc"], original);
+    ASSERT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+    EXPECT_EQ(files.openStreams(), 0u);
+    ++saved;
+  }
+  EXPECT_GT(saved, 0);
+}
+
+TEST(RealProfiles, EditAndSave) {
+  const std::vector<std::string> paths = InstalledProfilePaths();
+  std::string chosen;
+  Bytes original;
+  for (const std::string& path : paths) {
+    original = ReadFileBytes(path);
+    const IccFileView view(original);
+    if (view.ok && view.tags.size() >= 5) {
+      chosen = path;
+      break;
+    }
+  }
+  if (chosen.empty()) GTEST_SKIP() << "no installed profile with five tags";
+  SCOPED_TRACE(chosen);
+  const IccFileView view(original);
+  TestContext ctx;
+  TempDir dir;
+  ProfileLocation location = FileLocation(dir.File("edit.icc"));
+  ASSERT_TRUE(WriteFileBytes(dir.File("edit.icc"), original));
+  ProfileRecord* profile = nullptr;
+  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_WRITE), 0u);
+
+  const uint32_t grown = view.tags[0].signature;
+  const uint32_t shrunk = view.tags[1].signature;
+  const uint32_t removed = view.tags[2].signature;
+  const uint32_t added = Sig4("zedt");
+  const uint32_t grownSize = static_cast<uint32_t>(RoundUp4(view.tags[0].size)) + 16;
+  const Bytes grownBody = OpaqueBody(grownSize, 1);
+  ASSERT_EQ(ORX_SetProfileTag(ctx, profile, grownBody.data(), grown, grownSize), 0u);
+  ASSERT_EQ(ORX_RemoveProfileTag(ctx, profile, shrunk), 0u);
+  const Bytes shrunkBody = OpaqueBody(8, 2);
+  ASSERT_EQ(ORX_SetProfileTag(ctx, profile, shrunkBody.data(), shrunk, 8), 0u);
+  ASSERT_EQ(ORX_RemoveProfileTag(ctx, profile, removed), 0u);
+  const Bytes addedBody = OpaqueBody(50, 3);
+  ASSERT_EQ(ORX_SetProfileTag(ctx, profile, addedBody.data(), added, 50), 0u);
+  ASSERT_EQ(ORX_SaveProfile(ctx, profile), 0u);
+  ASSERT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+
+  // The expected table: the untouched tags in their order, then the shrunk and added tags.
+  std::vector<std::pair<uint32_t, Bytes>> expected;
+  for (size_t i = 0; i < view.tags.size(); ++i) {
+    if (i == 1 || i == 2) continue;
+    Bytes body = i == 0 ? FileOrderOpaque(grownSize, 1) : view.TagBytes(view.tags[i]);
+    expected.emplace_back(view.tags[i].signature, body);
+  }
+  expected.emplace_back(shrunk, FileOrderOpaque(8, 2));
+  Bytes addedFile = FileOrderOpaque(50, 3);
+  addedFile.resize(52, 0);
+  expected.emplace_back(added, addedFile);
+
+  const IccFileView saved(ReadFileBytes(dir.File("edit.icc")));
+  ASSERT_TRUE(saved.ok);
+  EXPECT_EQ(saved.sizeField, saved.bytes.size());
+  ASSERT_EQ(saved.tags.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(saved.tags[i].signature, expected[i].first) << i;
+    Bytes body = expected[i].second;
+    body.resize(std::max<size_t>(body.size(), saved.tags[i].size), 0);  // rounded odd sizes
+    EXPECT_EQ(saved.TagBytes(saved.tags[i]), body) << i;
+  }
+
+  ProfileRecord* reopened = nullptr;
+  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &reopened, ORX_MODE_READ_ONLY), 0u);
+  EXPECT_EQ(ReadTag(ctx, reopened, grown), grownBody);
+  EXPECT_EQ(ReadTag(ctx, reopened, shrunk), shrunkBody);
+  OrxStatus status = 0;
+  ReadTag(ctx, reopened, removed, &status);
+  EXPECT_EQ(status, 1160u);
+  ASSERT_EQ(ORX_CloseProfile(ctx, reopened), 0u);
+}
+
+}  // namespace
+}  // namespace orx::test
