@@ -223,16 +223,12 @@ ORX_API OrxStatus ORX_SetPartialProfileTag(Context* context, ProfileRecord* prof
   directory->header.size += added + tableGrowth;
 
   // A private information record written from its start: its writer version, read only when
-  // the data holds it, and the description count rule that follows from it.
+  // the data holds it. The description count rule stays as decided at the open, since the
+  // 'desc' tags held were converted by it.
   if (signature == kSigPrivateInfo && offset == 0 && data != nullptr &&
       size >= kPrivateInfoWriterEnd) {
-    const uint32_t writer =
+    profile->writerVersion =
         LoadUInt32Unaligned(static_cast<const uint8_t*>(data) + kPrivateInfoWriterOffset);
-    profile->writerVersion = writer;
-    profile->descCountRule = profile->location.callerInterfaceVersion >= kDescCountRuleVersion &&
-                                     writer >= kDescCountRuleVersion
-                                 ? 1
-                                 : 0;
   }
   return ORX_OK;
 }

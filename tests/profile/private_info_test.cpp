@@ -208,7 +208,7 @@ TEST(ProfileInfo, CompactHeaderAndUnknownMajorVersion) {
   stored.version = 0x02100000;
 }
 
-TEST(TagAccess, ReadsInEveryMode) {
+TEST(TagReadWrite, ReadsInEveryMode) {
   FilesContext c;
   c.files.files["p.icc"] = SmallProfile().Build();
   const Bytes expected = Native(c, XyzBody(0.9505, 1.0, 1.089));
@@ -253,7 +253,7 @@ TEST(TagAccess, ReadsInEveryMode) {
   EXPECT_EQ(c.context.liveBlocks(), 0u);
 }
 
-TEST(TagAccess, WritesGrowTagsAndKeepSharedDataApart) {
+TEST(TagReadWrite, WritesGrowTagsAndKeepSharedDataApart) {
   IccProfile p = SmallProfile();
   p.Share("gTRC", 1);
   Opened o(p.Build(), 3);

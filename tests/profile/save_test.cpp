@@ -326,7 +326,7 @@ void ExpectSameTagsThroughTheLibrary(Context* context, ProfileRecord* original,
 }
 
 TEST(RealProfiles, RoundTripThroughTheDefaultFileCallbacks) {
-  const std::vector<std::string> paths = InstalledProfilePaths();
+  const std::vector<std::string> paths = InstalledProfiles();
   if (paths.empty()) GTEST_SKIP() << "no colour profile packages installed";
   TestContext ctx;
   TempDir dir;
@@ -377,7 +377,7 @@ TEST(RealProfiles, RoundTripThroughTheDefaultFileCallbacks) {
 }
 
 TEST(RealProfiles, RoundTripThroughInMemoryFileCallbacks) {
-  const std::vector<std::string> paths = InstalledProfilePaths();
+  const std::vector<std::string> paths = InstalledProfiles();
   if (paths.empty()) GTEST_SKIP() << "no colour profile packages installed";
   MemFiles files;
   ContextCallbacks callbacks = files.Callbacks();
@@ -407,7 +407,7 @@ TEST(RealProfiles, RoundTripThroughInMemoryFileCallbacks) {
 }
 
 TEST(RealProfiles, EditAndSave) {
-  const std::vector<std::string> paths = InstalledProfilePaths();
+  const std::vector<std::string> paths = InstalledProfiles();
   std::string chosen;
   Bytes original;
   for (const std::string& path : paths) {

@@ -490,14 +490,14 @@ TEST_F(TagAccess, WritingThePrivateInformationTagRefreshesTheWriterVersion) {
   struct Case {
     const char* name;
     uint32_t callerVersion, writer, size, offset;
-    uint32_t writerAfter, ruleAfter;
+    uint32_t writerAfter;
   };
   const Case cases[] = {
-      {"new enough writer", 0x03010000, 0x01060000, 24, 0, 0x01060000, 1},
-      {"older writer", 0x03010000, 0x01050000, 24, 0, 0x01050000, 0},
-      {"older caller", 0x01050000, 0x01060000, 24, 0, 0x01060000, 0},
-      {"data too short to hold the writer version", 0x03010000, 0x01060000, 16, 0, 7, 5},
-      {"a write from inside the tag", 0x03010000, 0x01060000, 24, 4, 7, 5},
+      {"new enough writer", 0x03010000, 0x01060000, 24, 0, 0x01060000},
+      {"older writer", 0x03010000, 0x01050000, 24, 0, 0x01050000},
+      {"older caller", 0x01050000, 0x01060000, 24, 0, 0x01060000},
+      {"data too short to hold the writer version", 0x03010000, 0x01060000, 16, 0, 7},
+      {"a write from inside the tag", 0x03010000, 0x01060000, 24, 4, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -511,7 +511,8 @@ TEST_F(TagAccess, WritingThePrivateInformationTagRefreshesTheWriterVersion) {
     const Bytes tag = record(c.writer, c.size);
     ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, tag.data(), kQtmI, c.offset, c.size), 0u);
     EXPECT_EQ(profile->writerVersion, c.writerAfter);
-    EXPECT_EQ(profile->descCountRule, c.ruleAfter);
+    // The description count rule stays as decided when the profile was opened.
+    EXPECT_EQ(profile->descCountRule, 5u);
   }
   // Writes that fail change neither field.
   ProfileRecord* profile = OpenNew();

@@ -62,24 +62,6 @@ Bytes XyzBody(int32_t x, int32_t y, int32_t z) {
   return body;
 }
 
-Bytes CurveBody(const std::vector<uint16_t>& entries) {
-  Bytes body;
-  AppendBe32(body, Sig4("curv"));
-  AppendBe32(body, 0);
-  AppendBe32(body, static_cast<uint32_t>(entries.size()));
-  for (uint16_t e : entries) AppendBe16(body, e);
-  return body;
-}
-
-Bytes TextBody(const std::string& text) {
-  Bytes body;
-  AppendBe32(body, Sig4("text"));
-  AppendBe32(body, 0);
-  body.insert(body.end(), text.begin(), text.end());
-  body.push_back(0);
-  return body;
-}
-
 IccFileBuilder::IccFileBuilder() : header_(128, 0) {
   PutBe32(header_, 4, Sig4("test"));
   PutBe32(header_, 8, 0x02100000);
@@ -164,35 +146,11 @@ const IccTagEntry* IccFileView::Find(uint32_t signature) const {
   return nullptr;
 }
 
-Bytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool WriteFileBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
-}
-
-std::vector<std::string> InstalledProfilePaths() {
-  namespace fs = std::filesystem;
-  std::vector<std::string> paths;
-  for (const char* root : {"/usr/share/color/icc", "/usr/share/color/argyll/ref"}) {
-    std::error_code error;
-    if (!fs::is_directory(root, error)) continue;
-    for (auto it = fs::recursive_directory_iterator(root, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-      if (!it->is_regular_file(error)) continue;
-      std::string extension = it->path().extension().string();
-      std::transform(extension.begin(), extension.end(), extension.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      if (extension == ".icc" || extension == ".icm") paths.push_back(it->path().string());
-    }
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
 }
 
 TempDir::TempDir() {

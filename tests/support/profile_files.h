@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "frame/library_api.h"
+#include "support/icc_builder.h"
 
 namespace orx::test {
-
-using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t Sig4(const char (&s)[5]) {
   return (uint32_t{static_cast<uint8_t>(s[0])} << 24) |
@@ -38,8 +37,6 @@ void AppendNative32(Bytes& bytes, uint32_t value);
 
 // File-order bodies of a few tag types.
 Bytes XyzBody(int32_t x, int32_t y, int32_t z);
-Bytes CurveBody(const std::vector<uint16_t>& entries);
-Bytes TextBody(const std::string& text);  // 'text', reserved word, the text and its NUL
 
 // A profile image in file order: the header, the table in the order tags were added, each
 // body behind the previous one (padded to 4 bytes unless unaligned()).
@@ -84,11 +81,7 @@ struct IccFileView {
   const IccTagEntry* Find(uint32_t signature) const;
 };
 
-Bytes ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const Bytes& bytes);
-
-// The profiles that Debian's colour profile packages install; empty when none is.
-std::vector<std::string> InstalledProfilePaths();
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {
