@@ -101,9 +101,14 @@ struct MlucRecord {
 class MlucBody {
  public:
   MlucBody(const uint8_t* body, uint32_t tagSize) : body_(body), size_(tagSize) {
-    if (tagSize >= kMlucRecords) {
-      // Only records that lie wholly inside the tag are read.
-      count_ = std::min<uint64_t>(Word(8), (tagSize - kMlucRecords) / kMlucRecordStride);
+    if (tagSize < kMlucRecords) return;
+    // Only records that lie wholly inside the tag are read, and none after a record whose
+    // text reaches past the tag: the converter stops there and leaves them in file order.
+    const uint64_t records =
+        std::min<uint64_t>(Word(8), (tagSize - kMlucRecords) / kMlucRecordStride);
+    while (count_ < records) {
+      const MlucRecord record = Record(count_++);
+      if (record.overrun != 0) break;
     }
   }
 
