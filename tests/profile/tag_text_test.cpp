@@ -481,7 +481,7 @@ std::vector<uint8_t> Mluc(const std::vector<MlucRecordSpec>& records, uint32_t c
   }
   for (const MlucRecordSpec& r : records) b.Utf16(r.text);
   std::vector<uint8_t> bytes = b;
-  bytes.resize(bytes.size() - cutTail);
+  bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(cutTail), bytes.end());
   return bytes;
 }
 
