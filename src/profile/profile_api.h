@@ -114,7 +114,6 @@ ORX_API OrxStatus ORX_SetPrivateInfo(Context* context, ProfileRecord* profile,
                                      const void* record, uint32_t size);
 ORX_API OrxStatus ORXSetPrivateInfo(ProfileRecord* profile, const void* record, uint32_t size);
 
-
 /* ---- Tag texts, named colours, validation, enumeration and selection ---------------- */
 
 /* Text kinds of ORX_GetTagText. */
