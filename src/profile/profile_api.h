@@ -144,6 +144,158 @@ ORX_API OrxStatus ORX_CreateTemplateProfile(Context* context, uint32_t deviceCla
 ORX_API OrxStatus ORXCreateTemplateProfile(uint32_t deviceClass, uint32_t colorSpace,
                                            ProfileRecord** profile);
 
+/* ---- Tag texts, named colours, validation, enumeration and selection ---------------- */
+
+/* Text kinds of ORX_GetTagText. */
+enum { ORX_TEXT_ASCII = 1, ORX_TEXT_UNICODE = 2, ORX_TEXT_SCRIPTCODE = 3 };
+
+/* The text of 'desc', 'cprt', 'dmnd', 'dmdd', 'scrd' or 'vued' as the kind asked for. A null
+ * buffer asks for the size. code: for 'mluc' tags a language (high 16 bits) and country
+ * preference in and the chosen record's codes out; for text descriptions the Unicode
+ * language or ScriptCode code out; null stands for en-US (0x656E5553). Unicode text comes
+ * as stored, big-endian UTF-16 without a terminator. */
+ORX_API OrxStatus ORX_GetTagText(Context* context, ProfileRecord* profile, uint32_t signature,
+                                 uint32_t kind, uint32_t* size, uint32_t* code, void* buffer);
+ORX_API OrxStatus ORXGetTagText(ProfileRecord* profile, uint32_t signature, uint32_t kind,
+                                uint32_t* size, uint32_t* code, void* buffer);
+
+/* Colour records of the colour-list calls, shared with the matching engine: channels in the
+ * first words. */
+#ifndef ORX_COLOR_RECORDS_DEFINED
+#define ORX_COLOR_RECORDS_DEFINED
+typedef struct ColorRecord {
+  uint16_t channels[4];
+} ColorRecord;
+typedef struct ExtColorRecord {
+  uint16_t channels[10];
+} ExtColorRecord;
+#endif
+
+/* The properties of a named-colour profile's 'ncl2' list: 76 bytes. */
+typedef struct NamedProfileInfo {
+  uint32_t vendorFlags;
+  uint32_t colorCount;
+  uint32_t deviceCoordinateCount;
+  char prefix[32];
+  char suffix[32];
+} NamedProfileInfo;
+
+/* Colour names are 32-byte fields compared whole (names: count fields one after another);
+ * indices are 1-based. The i-th input gives the i-th output; the first failure ends the
+ * call, the outputs before it are written. */
+ORX_API OrxStatus ORX_GetNamedProfileInfo(Context* context, ProfileRecord* profile,
+                                          NamedProfileInfo* info);
+ORX_API OrxStatus ORXGetNamedProfileInfo(ProfileRecord* profile, NamedProfileInfo* info);
+ORX_API OrxStatus ORX_ConvertColorNameToIndex(Context* context, ProfileRecord* profile,
+                                              const char* names, uint32_t* indices,
+                                              uint32_t count);
+ORX_API OrxStatus ORXConvertColorNameToIndex(ProfileRecord* profile, const char* names,
+                                             uint32_t* indices, uint32_t count);
+ORX_API OrxStatus ORX_ConvertIndexToColorName(Context* context, ProfileRecord* profile,
+                                              const uint32_t* indices, char* names,
+                                              uint32_t count);
+ORX_API OrxStatus ORXConvertIndexToColorName(ProfileRecord* profile, const uint32_t* indices,
+                                             char* names, uint32_t count);
+ORX_API OrxStatus ORX_GetIndexNamedColorValue(Context* context, ProfileRecord* profile,
+                                              const uint32_t* indices, ColorRecord* pcsValues,
+                                              ColorRecord* deviceValues, uint32_t count);
+ORX_API OrxStatus ORXGetIndexNamedColorValue(ProfileRecord* profile, const uint32_t* indices,
+                                             ColorRecord* pcsValues, ColorRecord* deviceValues,
+                                             uint32_t count);
+ORX_API OrxStatus ORX_GetIndexNamedColorValueExt(Context* context, ProfileRecord* profile,
+                                                 const uint32_t* indices,
+                                                 ExtColorRecord* pcsValues,
+                                                 ExtColorRecord* deviceValues, uint32_t count);
+ORX_API OrxStatus ORXGetIndexNamedColorValueExt(ProfileRecord* profile, const uint32_t* indices,
+                                                ExtColorRecord* pcsValues,
+                                                ExtColorRecord* deviceValues, uint32_t count);
+ORX_API OrxStatus ORX_GetNamedColorValue(Context* context, ProfileRecord* profile,
+                                         const char* names, ColorRecord* pcsValues,
+                                         ColorRecord* deviceValues, uint32_t count);
+ORX_API OrxStatus ORXGetNamedColorValue(ProfileRecord* profile, const char* names,
+                                        ColorRecord* pcsValues, ColorRecord* deviceValues,
+                                        uint32_t count);
+ORX_API OrxStatus ORX_GetNamedColorValueExt(Context* context, ProfileRecord* profile,
+                                            const char* names, ExtColorRecord* pcsValues,
+                                            ExtColorRecord* deviceValues, uint32_t count);
+ORX_API OrxStatus ORXGetNamedColorValueExt(ProfileRecord* profile, const char* names,
+                                           ExtColorRecord* pcsValues,
+                                           ExtColorRecord* deviceValues, uint32_t count);
+
+/* 0 when the header and the tags that the class and colour space require are there, 1020
+ * when not, 1430 for an n-colour space the library does not support. */
+ORX_API OrxStatus ORX_ValidateProfile(Context* context, ProfileRecord* profile);
+ORX_API OrxStatus ORXValidateProfile(ProfileRecord* profile);
+
+/* The list of the profile files of a directory: a u16 count, a u16 0, then `count`
+ * 352-byte ProfileLocation records from byte 4 (so the records are not aligned; copy them
+ * out with ORX_GetProfileDescriptor or memcpy). */
+typedef struct ProfileEnumerator ProfileEnumerator;
+
+/* Selection criteria: 28 bytes; 0xFFFFFFFF words and 0xFF attribute bytes match anything. */
+typedef struct ProfileCriteria {
+  uint32_t version; /* 0 or 1 */
+  uint32_t cmmType;
+  uint32_t deviceClass;
+  uint32_t manufacturer;
+  uint32_t model;
+  uint8_t attributes[8];
+} ProfileCriteria;
+
+/* The system colour directory, with its NUL; 1420 when the buffer is too small. */
+ORX_API OrxStatus ORX_GetSysProfilePath(Context* context, char* buffer, uint16_t bufferSize);
+ORX_API OrxStatus ORXGetSysProfilePath(char* buffer, uint16_t bufferSize);
+/* directory ends in a path separator; the out-pointer is written only on success. */
+ORX_API OrxStatus ORX_GetProfileEnumerator(Context* context, ProfileEnumerator** enumerator,
+                                           const char* directory);
+ORX_API OrxStatus ORXGetProfileEnumerator(ProfileEnumerator** enumerator,
+                                          const char* directory);
+/* Index 0 asks for the count; entries are 1-based. */
+ORX_API OrxStatus ORX_GetProfileDescriptor(Context* context, const ProfileEnumerator* enumerator,
+                                           uint32_t* index, ProfileLocation* location);
+ORX_API OrxStatus ORXGetProfileDescriptor(const ProfileEnumerator* enumerator, uint32_t* index,
+                                          ProfileLocation* location);
+ORX_API OrxStatus ORX_DisposeProfileEnumerator(Context* context, ProfileEnumerator* enumerator);
+ORX_API OrxStatus ORXDisposeProfileEnumerator(ProfileEnumerator* enumerator);
+/* The index-th profile (1 without an index) whose header matches; without a location the
+ * index receives the number of matches. The Ext form matches the model byte by byte, '*'
+ * matching any byte; its reserved word is not read. */
+ORX_API OrxStatus ORX_GetProfileSpecificDescriptor(Context* context,
+                                                   const ProfileEnumerator* enumerator,
+                                                   uint32_t* index,
+                                                   const ProfileCriteria* criteria,
+                                                   ProfileLocation* location);
+ORX_API OrxStatus ORXGetProfileSpecificDescriptor(const ProfileEnumerator* enumerator,
+                                                  uint32_t* index,
+                                                  const ProfileCriteria* criteria,
+                                                  ProfileLocation* location);
+ORX_API OrxStatus ORX_GetProfileSpecificDescriptorExt(Context* context,
+                                                      const ProfileEnumerator* enumerator,
+                                                      uint32_t* index,
+                                                      const ProfileCriteria* criteria,
+                                                      uint32_t reserved,
+                                                      ProfileLocation* location);
+ORX_API OrxStatus ORXGetProfileSpecificDescriptorExt(const ProfileEnumerator* enumerator,
+                                                     uint32_t* index,
+                                                     const ProfileCriteria* criteria,
+                                                     uint32_t reserved,
+                                                     ProfileLocation* location);
+/* The maker's generic monitor profile in the system colour directory. */
+ORX_API OrxStatus ORX_GetGenericMonitorProfileDescriptor(Context* context,
+                                                         ProfileLocation* location);
+ORX_API OrxStatus ORXGetGenericMonitorProfileDescriptor(ProfileLocation* location);
+
+/* System profile descriptors are not carried: each answers 1180 and reads no argument. */
+#define ORX_PROFILE_UNSUPPORTED_VARIANTS(X) \
+  X(GetSystemProfileDescriptor)             \
+  X(DisposeSystemProfileDescriptor)         \
+  X(SetSystemProfileDescriptor)
+#define ORX_DECLARE_UNSUPPORTED_VARIANT(name)          \
+  ORX_API OrxStatus ORX_##name(Context* context, ...); \
+  ORX_API OrxStatus ORX##name(ORX_ANY_ARGUMENTS);
+ORX_PROFILE_UNSUPPORTED_VARIANTS(ORX_DECLARE_UNSUPPORTED_VARIANT)
+#undef ORX_DECLARE_UNSUPPORTED_VARIANT
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,311 @@
+// Named colours: the 'ncl2' list of a named-colour profile, by name and by 1-based index.
+// Every operation reads the whole tag afresh and frees it before returning.
+#include <cstddef>
+#include <cstring>
+
+#include "frame/context.h"
+#include "profile/profile.h"
+
+static_assert(sizeof(NamedProfileInfo) == 76);
+static_assert(offsetof(NamedProfileInfo, colorCount) == 4);
+static_assert(offsetof(NamedProfileInfo, deviceCoordinateCount) == 8);
+static_assert(offsetof(NamedProfileInfo, prefix) == 12);
+static_assert(offsetof(NamedProfileInfo, suffix) == 44);
+static_assert(sizeof(ColorRecord) == 8);
+static_assert(sizeof(ExtColorRecord) == 20);
+
+namespace orx {
+namespace {
+
+constexpr uint32_t kSigNamedColor2 = Sig("ncl2");
+constexpr uint32_t kSigNamedColorClass = Sig("nmcl");
+constexpr size_t kNameSize = 32;
+constexpr uint32_t kPcsCoordinates = 3;
+
+// A native 'ncl2' body whose entries have been checked to fit it.
+class NamedColorList {
+ public:
+  NamedColorList() = default;
+  NamedColorList(const uint8_t* body) : body_(body) {}
+
+  uint32_t vendorFlags() const { return Word(8); }
+  uint32_t colorCount() const { return Word(12); }
+  uint32_t deviceCount() const { return Word(16); }
+  const uint8_t* prefix() const { return body_ + 20; }
+  const uint8_t* suffix() const { return body_ + 52; }
+  // index: 1 to colorCount().
+  const uint8_t* Entry(uint32_t index) const {
+    return body_ + kNamedColor2EntriesOffset + (index - 1) * NamedColor2EntrySize(deviceCount());
+  }
+  uint16_t Coordinate(uint32_t index, uint32_t k) const {
+    uint16_t v;
+    std::memcpy(&v, Entry(index) + kNameSize + 2 * k, 2);
+    return v;
+  }
+
+ private:
+  uint32_t Word(size_t offset) const { return LoadUInt32Unaligned(body_ + offset); }
+  const uint8_t* body_ = nullptr;
+};
+
+// The header's spaces and the whole 'ncl2' tag, after the checks every export shares.
+class NamedColorTag {
+ public:
+  explicit NamedColorTag(Context* context) : block_(context) {}
+
+  OrxStatus Load(Context* context, ProfileRecord* profile) {
+    if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+    if (profile == nullptr) return ORX_ERR_MISSING_DATA;
+    if (profile->location.accessMode == ORX_MODE_CREATE) return ORX_ERR_ACCESS_MODE;
+    ProfileHeader header{};
+    OrxStatus status = ORX_GetProfileInfo(context, profile, &header);
+    if (status != ORX_OK) return status;
+    if (header.deviceClass != kSigNamedColorClass) return ORX_ERR_BAD_PROFILE;
+    deviceSpace_ = header.colorSpace;
+    connectionSpace_ = header.connectionSpace;
+
+    uint32_t size = 0;
+    status = ORX_GetProfileTag(context, profile, nullptr, kSigNamedColor2, &size);
+    if (status != ORX_OK) return status;
+    if (size < 4) return ORX_ERR_TAG_TOO_SHORT;
+    block_.reset(Allocate(context, size));
+    if (!block_) return ORX_ERR_NO_MEMORY;
+    status = ORX_GetProfileTag(context, profile, block_.get(), kSigNamedColor2, &size);
+    if (status != ORX_OK) return status;
+    const auto* body = block_.as<uint8_t>();
+    if (size < 4 || LoadUInt32Unaligned(body) != kSigNamedColor2) return ORX_ERR_BAD_PROFILE;
+    // The entry area is measured by division, so no product of the counts can wrap.
+    if (size < kNamedColor2EntriesOffset ||
+        !NamedColor2EntriesFit(size, LoadUInt32Unaligned(body + 12),
+                               LoadUInt32Unaligned(body + 16))) {
+      return ORX_ERR_TAG_TOO_SHORT;
+    }
+    list_ = NamedColorList(body);
+    return ORX_OK;
+  }
+
+  const NamedColorList& list() const { return list_; }
+  uint32_t deviceSpace() const { return deviceSpace_; }
+  uint32_t connectionSpace() const { return connectionSpace_; }
+
+ private:
+  ContextBlock block_;
+  NamedColorList list_;
+  uint32_t deviceSpace_ = 0;
+  uint32_t connectionSpace_ = 0;
+};
+
+OrxStatus FindNamedColorIndex(const NamedColorList& list, const char* name, uint32_t* index) {
+  for (uint32_t i = 1; i <= list.colorCount(); ++i) {
+    if (std::memcmp(list.Entry(i), name, kNameSize) == 0) {
+      *index = i;
+      return ORX_OK;
+    }
+  }
+  return ORX_ERR_COLOR_NAME;
+}
+
+OrxStatus GetNamedColorName(const NamedColorList& list, uint32_t index, char* name) {
+  if (index == 0 || index > list.colorCount()) return ORX_ERR_COLOR_INDEX;
+  std::memcpy(name, list.Entry(index), kNameSize);
+  return ORX_OK;
+}
+
+// Device coordinates that a device space gives, for the plain and the Ext records; 0 for a
+// space the records cannot take.
+struct DeviceSpaceRule {
+  uint32_t space;
+  uint32_t plain;
+  uint32_t ext;
+};
+
+constexpr DeviceSpaceRule kDeviceSpaces[] = {
+    {Sig("RGB "), 3, 3}, {Sig("CMY "), 3, 3}, {Sig("3CLR"), 3, 3}, {Sig("CMYK"), 4, 4},
+    {Sig("4CLR"), 4, 4}, {Sig("5CLR"), 0, 5}, {Sig("6CLR"), 0, 6}, {Sig("7CLR"), 0, 7},
+    {Sig("8CLR"), 0, 8}, {Sig("9CLR"), 0, 9}, {Sig("ACLR"), 0, 10},
+};
+
+uint32_t DeviceCoordinates(uint32_t space, bool ext) {
+  for (const DeviceSpaceRule& rule : kDeviceSpaces) {
+    if (rule.space == space) return ext ? rule.ext : rule.plain;
+  }
+  return 0;
+}
+
+// GetNamedColorValues and GetNamedColorValuesExt: one template over the record type.
+template <typename Record>
+OrxStatus GetNamedColorValuesOf(const NamedColorList& list, uint32_t index,
+                                uint32_t deviceSpace, uint32_t connectionSpace, Record* pcs,
+                                Record* device) {
+  constexpr bool kExt = sizeof(Record) == sizeof(ExtColorRecord);
+  if (index == 0 || index > list.colorCount()) return ORX_ERR_COLOR_INDEX;
+  if (connectionSpace != Sig("Lab ") && connectionSpace != Sig("XYZ ")) {
+    return ORX_ERR_NOT_SUPPORTED;
+  }
+  const uint32_t coordinates = DeviceCoordinates(deviceSpace, kExt);
+  if (coordinates == 0) return ORX_ERR_NOT_SUPPORTED;
+  if (list.deviceCount() < coordinates) return ORX_ERR_BAD_PROFILE;
+  for (uint32_t k = 0; k < kPcsCoordinates; ++k) pcs->channels[k] = list.Coordinate(index, k);
+  for (uint32_t k = 0; k < coordinates; ++k) {
+    device->channels[k] = list.Coordinate(index, kPcsCoordinates + k);
+  }
+  return ORX_OK;
+}
+
+// The value exports, by index or by name.
+template <typename Record>
+OrxStatus GetValuesByIndex(Context* context, ProfileRecord* profile, const uint32_t* indices,
+                           Record* pcs, Record* device, uint32_t count) {
+  NamedColorTag tag(context);
+  const OrxStatus status = tag.Load(context, profile);
+  if (status != ORX_OK) return status;
+  if (count == 0) return ORX_OK;
+  if (indices == nullptr || pcs == nullptr || device == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  for (uint32_t i = 0; i < count; ++i) {
+    const OrxStatus s = GetNamedColorValuesOf(tag.list(), indices[i], tag.deviceSpace(),
+                                              tag.connectionSpace(), &pcs[i], &device[i]);
+    if (s != ORX_OK) return s;
+  }
+  return ORX_OK;
+}
+
+template <typename Record>
+OrxStatus GetValuesByName(Context* context, ProfileRecord* profile, const char* names,
+                          Record* pcs, Record* device, uint32_t count) {
+  NamedColorTag tag(context);
+  const OrxStatus status = tag.Load(context, profile);
+  if (status != ORX_OK) return status;
+  if (count == 0) return ORX_OK;
+  if (names == nullptr || pcs == nullptr || device == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t index = 0;
+    OrxStatus s = FindNamedColorIndex(tag.list(), names + kNameSize * i, &index);
+    if (s == ORX_OK) {
+      s = GetNamedColorValuesOf(tag.list(), index, tag.deviceSpace(), tag.connectionSpace(),
+                                &pcs[i], &device[i]);
+    }
+    if (s != ORX_OK) return s;
+  }
+  return ORX_OK;
+}
+
+}  // namespace
+}  // namespace orx
+
+using namespace orx;
+
+extern "C" {
+
+ORX_API OrxStatus ORX_GetNamedProfileInfo(Context* context, ProfileRecord* profile,
+                                          NamedProfileInfo* info) {
+  NamedColorTag tag(context);
+  const OrxStatus status = tag.Load(context, profile);
+  if (status != ORX_OK) return status;
+  if (info == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  const NamedColorList& list = tag.list();
+  info->vendorFlags = list.vendorFlags();
+  info->colorCount = list.colorCount();
+  info->deviceCoordinateCount = list.deviceCount();
+  std::memcpy(info->prefix, list.prefix(), sizeof info->prefix);
+  std::memcpy(info->suffix, list.suffix(), sizeof info->suffix);
+  return ORX_OK;
+}
+
+ORX_API OrxStatus ORXGetNamedProfileInfo(ProfileRecord* profile, NamedProfileInfo* info) {
+  return ORX_GetNamedProfileInfo(DefaultContext(), profile, info);
+}
+
+ORX_API OrxStatus ORX_ConvertColorNameToIndex(Context* context, ProfileRecord* profile,
+                                              const char* names, uint32_t* indices,
+                                              uint32_t count) {
+  NamedColorTag tag(context);
+  const OrxStatus status = tag.Load(context, profile);
+  if (status != ORX_OK) return status;
+  if (count == 0) return ORX_OK;
+  if (names == nullptr || indices == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  for (uint32_t i = 0; i < count; ++i) {
+    const OrxStatus s = FindNamedColorIndex(tag.list(), names + kNameSize * i, &indices[i]);
+    if (s != ORX_OK) return s;
+  }
+  return ORX_OK;
+}
+
+ORX_API OrxStatus ORXConvertColorNameToIndex(ProfileRecord* profile, const char* names,
+                                             uint32_t* indices, uint32_t count) {
+  return ORX_ConvertColorNameToIndex(DefaultContext(), profile, names, indices, count);
+}
+
+ORX_API OrxStatus ORX_ConvertIndexToColorName(Context* context, ProfileRecord* profile,
+                                              const uint32_t* indices, char* names,
+                                              uint32_t count) {
+  NamedColorTag tag(context);
+  const OrxStatus status = tag.Load(context, profile);
+  if (status != ORX_OK) return status;
+  if (count == 0) return ORX_OK;
+  if (names == nullptr || indices == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  for (uint32_t i = 0; i < count; ++i) {
+    const OrxStatus s = GetNamedColorName(tag.list(), indices[i], names + kNameSize * i);
+    if (s != ORX_OK) return s;
+  }
+  return ORX_OK;
+}
+
+ORX_API OrxStatus ORXConvertIndexToColorName(ProfileRecord* profile, const uint32_t* indices,
+                                             char* names, uint32_t count) {
+  return ORX_ConvertIndexToColorName(DefaultContext(), profile, indices, names, count);
+}
+
+ORX_API OrxStatus ORX_GetIndexNamedColorValue(Context* context, ProfileRecord* profile,
+                                              const uint32_t* indices, ColorRecord* pcsValues,
+                                              ColorRecord* deviceValues, uint32_t count) {
+  return GetValuesByIndex(context, profile, indices, pcsValues, deviceValues, count);
+}
+
+ORX_API OrxStatus ORXGetIndexNamedColorValue(ProfileRecord* profile, const uint32_t* indices,
+                                             ColorRecord* pcsValues, ColorRecord* deviceValues,
+                                             uint32_t count) {
+  return ORX_GetIndexNamedColorValue(DefaultContext(), profile, indices, pcsValues,
+                                     deviceValues, count);
+}
+
+ORX_API OrxStatus ORX_GetIndexNamedColorValueExt(Context* context, ProfileRecord* profile,
+                                                 const uint32_t* indices,
+                                                 ExtColorRecord* pcsValues,
+                                                 ExtColorRecord* deviceValues, uint32_t count) {
+  return GetValuesByIndex(context, profile, indices, pcsValues, deviceValues, count);
+}
+
+ORX_API OrxStatus ORXGetIndexNamedColorValueExt(ProfileRecord* profile, const uint32_t* indices,
+                                                ExtColorRecord* pcsValues,
+                                                ExtColorRecord* deviceValues, uint32_t count) {
+  return ORX_GetIndexNamedColorValueExt(DefaultContext(), profile, indices, pcsValues,
+                                        deviceValues, count);
+}
+
+ORX_API OrxStatus ORX_GetNamedColorValue(Context* context, ProfileRecord* profile,
+                                         const char* names, ColorRecord* pcsValues,
+                                         ColorRecord* deviceValues, uint32_t count) {
+  return GetValuesByName(context, profile, names, pcsValues, deviceValues, count);
+}
+
+ORX_API OrxStatus ORXGetNamedColorValue(ProfileRecord* profile, const char* names,
+                                        ColorRecord* pcsValues, ColorRecord* deviceValues,
+                                        uint32_t count) {
+  return ORX_GetNamedColorValue(DefaultContext(), profile, names, pcsValues, deviceValues,
+                                count);
+}
+
+ORX_API OrxStatus ORX_GetNamedColorValueExt(Context* context, ProfileRecord* profile,
+                                            const char* names, ExtColorRecord* pcsValues,
+                                            ExtColorRecord* deviceValues, uint32_t count) {
+  return GetValuesByName(context, profile, names, pcsValues, deviceValues, count);
+}
+
+ORX_API OrxStatus ORXGetNamedColorValueExt(ProfileRecord* profile, const char* names,
+                                           ExtColorRecord* pcsValues,
+                                           ExtColorRecord* deviceValues, uint32_t count) {
+  return ORX_GetNamedColorValueExt(DefaultContext(), profile, names, pcsValues, deviceValues,
+                                   count);
+}
+
+}  // extern "C"
