@@ -13,7 +13,8 @@
 
 namespace orx::test {
 
-constexpr uint32_t Sig4(const char (&s)[5]) {
+// The first four characters of s as an ICC signature.
+constexpr uint32_t Sig4(const char* s) {
   return (uint32_t{static_cast<uint8_t>(s[0])} << 24) | (uint32_t{static_cast<uint8_t>(s[1])} << 16) |
          (uint32_t{static_cast<uint8_t>(s[2])} << 8) | uint32_t{static_cast<uint8_t>(s[3])};
 }
