@@ -50,7 +50,7 @@ OrxStatus CheckDirectory(const uint8_t* directory, uint32_t count, uint32_t tagS
 
 // The entry of a sequence id, from a directory that has been checked against the tag.
 OrxStatus FindSequence(Context* context, ProfileRecord* profile, uint32_t id,
-                       PrivateSequenceEntry* found, uint32_t* tagSizeOut = nullptr) {
+                       PrivateSequenceEntry* found) {
   uint32_t tagSize;
   OrxStatus status = QueryTagSize(context, profile, kSigPrivateSequences, &tagSize);
   if (status != ORX_OK) return status;
@@ -77,7 +77,6 @@ OrxStatus FindSequence(Context* context, ProfileRecord* profile, uint32_t id,
     const PrivateSequenceEntry e = EntryAt(bytes, i);
     if (e.id == id) {
       *found = e;
-      if (tagSizeOut != nullptr) *tagSizeOut = tagSize;
       return ORX_OK;
     }
   }
@@ -255,9 +254,8 @@ ORX_API OrxStatus ORX_SetPrivateSequence(Context* context, ProfileRecord* profil
     if (e.listSize != 0) std::memcpy(bytes + position, list, e.listSize);
     position += e.listSize;
   };
-  const PrivateSequenceEntry added{id, 0, operationCount, connectionSpace, size, 0};
   for (uint32_t i = 0; i < oldCount; ++i) {
-    PrivateSequenceEntry e = EntryAt(old.bytes, i);
+    const PrivateSequenceEntry e = EntryAt(old.bytes, i);
     if (i == replaced) {
       place(i, PrivateSequenceEntry{e.id, 0, operationCount, connectionSpace, size, 0},
             operations);
@@ -265,7 +263,10 @@ ORX_API OrxStatus ORX_SetPrivateSequence(Context* context, ProfileRecord* profil
       place(i, e, old.bytes + e.listOffset);
     }
   }
-  if (replaced == oldCount) place(oldCount, added, operations);
+  if (replaced == oldCount) {
+    place(oldCount, PrivateSequenceEntry{id, 0, operationCount, connectionSpace, size, 0},
+          operations);
+  }
   return ORX_SetProfileTag(context, profile, bytes, kSigPrivateSequences,
                            static_cast<uint32_t>(total));
 }
