@@ -296,6 +296,85 @@ ORX_API OrxStatus ORXGetGenericMonitorProfileDescriptor(ProfileLocation* locatio
 ORX_PROFILE_UNSUPPORTED_VARIANTS(ORX_DECLARE_UNSUPPORTED_VARIANT)
 #undef ORX_DECLARE_UNSUPPORTED_VARIANT
 
+
+/* ---- Private sequences and operations ('qtmP'), private data ('qtmD'), PI tables ('qtmT') */
+
+/* One directory entry of the private sequences: 24 bytes. */
+typedef struct PrivateSequenceEntry {
+  uint32_t id;
+  uint32_t reserved;
+  uint32_t operationCount;
+  uint32_t connectionSpace; /* colour space on the sequence's connection side */
+  uint32_t listSize;        /* bytes of the operation list */
+  uint32_t listOffset;      /* from the start of the tag */
+} PrivateSequenceEntry;
+
+/* The head of one private operation and the first word after it: 20 bytes. */
+typedef struct OperationInfo {
+  uint32_t type; /* 1 to 10 */
+  uint32_t subtype;
+  uint32_t parameterBytes;
+  uint32_t referencedTag; /* 0: the parameters follow inline */
+  uint32_t firstWord;
+} OperationInfo;
+
+/* The head of a PI table, in native order; the data follows (16-bit values big-endian when
+ * handed to ORX_SetPITable, native when returned by ORX_GetPITable). 16 bytes. */
+typedef struct PITableHeader {
+  uint32_t type;      /* 1: with a grid of cell centres; 3 to 6: under-colour removal curves */
+  uint32_t signature; /* lookup-table tag holding the main grid, or 0 */
+  uint8_t inputs;
+  uint8_t inputBits;
+  uint8_t outputs;
+  uint8_t outputBits;
+  uint8_t gridPoints3; /* grid points per input with 3 inputs */
+  uint8_t gridPoints;  /* grid points per input otherwise */
+  uint16_t reserved;
+} PITableHeader;
+
+ORX_API OrxStatus ORX_SetPrivateSequence(Context* context, ProfileRecord* profile, uint32_t id,
+                                         uint32_t operationCount, uint32_t connectionSpace,
+                                         const void* operations, uint32_t size);
+ORX_API OrxStatus ORXSetPrivateSequence(ProfileRecord* profile, uint32_t id,
+                                        uint32_t operationCount, uint32_t connectionSpace,
+                                        const void* operations, uint32_t size);
+ORX_API OrxStatus ORX_GetPrivateSequenceInfo(Context* context, ProfileRecord* profile,
+                                             uint32_t id, PrivateSequenceEntry* entry);
+ORX_API OrxStatus ORXGetPrivateSequenceInfo(ProfileRecord* profile, uint32_t id,
+                                            PrivateSequenceEntry* entry);
+ORX_API OrxStatus ORX_GetPrivateSequence(Context* context, ProfileRecord* profile, uint32_t id,
+                                         void* buffer, uint32_t* size,
+                                         uint32_t* connectionSpace);
+ORX_API OrxStatus ORXGetPrivateSequence(ProfileRecord* profile, uint32_t id, void* buffer,
+                                        uint32_t* size, uint32_t* connectionSpace);
+ORX_API OrxStatus ORX_GetOperationInfo(Context* context, ProfileRecord* profile, uint32_t id,
+                                       uint32_t index, OperationInfo* info, uint32_t* offset);
+ORX_API OrxStatus ORXGetOperationInfo(ProfileRecord* profile, uint32_t id, uint32_t index,
+                                      OperationInfo* info, uint32_t* offset);
+/* Curve parameters cut from a referenced tag: channels, log2 of the entries, bits per entry,
+ * then the tables. A null buffer asks for the size. */
+ORX_API OrxStatus ORX_GetOperationParms(Context* context, ProfileRecord* profile, uint32_t id,
+                                        uint32_t index, void* buffer, uint32_t* size);
+ORX_API OrxStatus ORXGetOperationParms(ProfileRecord* profile, uint32_t id, uint32_t index,
+                                       void* buffer, uint32_t* size);
+
+ORX_API OrxStatus ORX_GetPrivateData(Context* context, ProfileRecord* profile, uint32_t id,
+                                     void* buffer, uint32_t* size);
+ORX_API OrxStatus ORXGetPrivateData(ProfileRecord* profile, uint32_t id, void* buffer,
+                                    uint32_t* size);
+ORX_API OrxStatus ORX_SetPrivateData(Context* context, ProfileRecord* profile, uint32_t id,
+                                     const void* data, uint32_t size);
+ORX_API OrxStatus ORXSetPrivateData(ProfileRecord* profile, uint32_t id, const void* data,
+                                    uint32_t size);
+ORX_API OrxStatus ORX_GetPITable(Context* context, ProfileRecord* profile, uint32_t id,
+                                 void* buffer, uint32_t* size);
+ORX_API OrxStatus ORXGetPITable(ProfileRecord* profile, uint32_t id, void* buffer,
+                                uint32_t* size);
+ORX_API OrxStatus ORX_SetPITable(Context* context, ProfileRecord* profile, uint32_t id,
+                                 const void* table, uint32_t size);
+ORX_API OrxStatus ORXSetPITable(ProfileRecord* profile, uint32_t id, const void* table,
+                                uint32_t size);
+
 #ifdef __cplusplus
 }
 #endif

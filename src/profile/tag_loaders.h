@@ -1,0 +1,72 @@
+// Profile classification and the loaders that hand the mapping and element builders the tag
+// bodies carrying a profile's colour data, each measured against its own fields first.
+#ifndef ORX_PROFILE_TAG_LOADERS_H
+#define ORX_PROFILE_TAG_LOADERS_H
+
+#include <cstdint>
+
+#include "frame/context.h"
+#include "profile/profile.h"
+
+namespace orx {
+
+// What kind of device a profile describes, by header class and colour space.
+enum ProfileKind : uint32_t {
+  kKindScannerGray = 1,
+  kKindScannerRgb = 2,
+  kKindScannerCmyk = 3,
+  kKindMonitorGray = 4,
+  kKindMonitorRgb = 5,
+  kKindPrinterGray = 6,
+  kKindPrinterColor = 7,
+  kKindColorSpace = 8,
+  kKindLink = 9,
+  kKindAbstract = 10,
+  kKindOtherDevice = 11,  // many-channel input device or four-channel display
+};
+
+// Reads only the class, colour space and connection space of a native header. The kind is
+// written only on success.
+OrxStatus ClassifyProfile(const ProfileHeader* header, uint32_t* kind);
+
+// The lookup-table tag of a mapping direction (2 device to connection space, 3 connection
+// space to device, 4 preview, 5 gamut check, other values as 2) and intent (1 to 4), or for an
+// abstract profile the tag the caller names, falling back to the intent-0 tag when absent.
+// The body is checked against what its own fields need and returned whole, native, in a
+// block from the context's allocator that the caller frees. The four further words are
+// those of the caller's mapping and are not read.
+OrxStatus LoadLutTag(Context* context, ProfileRecord* profile, uint32_t direction,
+                     uint32_t intent, uint32_t abstractTag, uint32_t word3, uint32_t word4,
+                     uint32_t word5, uint32_t word6, uint8_t** body, uint32_t* size);
+
+// The s15Fixed16 XYZ numbers of 'rXYZ', 'gXYZ' and 'bXYZ', in that order. The first failure
+// ends the call; the colorants before it have been written.
+OrxStatus ReadColorantTags(Context* context, ProfileRecord* profile, int32_t colorants[9]);
+
+// The tone curves: 'kTRC' for a gray profile (curves {kTRC, null, null}), else 'rTRC', 'gTRC'
+// and 'bTRC'. Each body is whole, native, a 'curv' or 'para' that holds all its entries or
+// parameters, in its own block owned by the caller. Written only on success.
+OrxStatus ReadTrcTags(Context* context, ProfileRecord* profile, uint8_t* curves[3]);
+
+// The size of a tag through the tag reader; a tag that delivers no bytes counts as absent.
+OrxStatus QueryTagSize(Context* context, ProfileRecord* profile, uint32_t signature,
+                       uint32_t* size);
+// The whole body of a tag, native, in a new block held by body.
+OrxStatus ReadWholeTag(Context* context, ProfileRecord* profile, uint32_t signature,
+                       ContextBlock* body, uint32_t* size);
+
+// points^inputs grid points, saturating far above any size a profile can hold, so that products
+// with channel counts and value widths stay exact in 64 bits.
+constexpr uint64_t kSaturatedGridPoints = uint64_t{1} << 40;
+constexpr uint64_t GridPower(uint8_t points, uint32_t inputs) {
+  uint64_t product = 1;
+  for (uint32_t i = 0; i < inputs && product != 0; ++i) {
+    product *= points;
+    if (product > kSaturatedGridPoints) return kSaturatedGridPoints + 1;
+  }
+  return product;
+}
+
+}  // namespace orx
+
+#endif  // ORX_PROFILE_TAG_LOADERS_H
