@@ -12,6 +12,7 @@
 
 using namespace orx;
 using namespace orx::test;
+using namespace orx::test::seq;
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 using namespace orx;
 using namespace orx::test;
+using namespace orx::test::seq;
 
 namespace {
 

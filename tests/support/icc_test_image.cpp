@@ -6,7 +6,7 @@
 
 #include "profile/profile.h"
 
-namespace orx::test {
+namespace orx::test::seq {
 
 BeWriter& BeWriter::U8(uint8_t v) {
   bytes_.push_back(v);
@@ -212,4 +212,4 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace orx::test
+}  // namespace orx::test::seq

@@ -11,7 +11,7 @@
 
 #include "frame/library_api.h"
 
-namespace orx::test {
+namespace orx::test::seq {
 
 // The first four characters of s as an ICC signature.
 constexpr uint32_t Sig4(const char* s) {
@@ -98,6 +98,6 @@ std::vector<uint8_t> FileTagBody(const std::vector<uint8_t>& image, uint32_t sig
 // The contents of a file, or empty.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
-}  // namespace orx::test
+}  // namespace orx::test::seq
 
 #endif  // ORX_TESTS_SUPPORT_ICC_TEST_IMAGE_H
