@@ -13,27 +13,16 @@ namespace {
 
 constexpr uint32_t kTableBytes = kCam97ResponseEntries * 2;
 
-Cam97Condition SourceCondition(const CamConvertParams& p) {
+Cam97Condition SideCondition(const float* ownWhite, const float* otherWhite, float weight,
+                             float La, float Yb, uint32_t surround, uint32_t appearanceMode) {
   Cam97Condition c{};
-  std::memcpy(c.ownWhite, p.white1, sizeof c.ownWhite);
-  std::memcpy(c.otherWhite, p.white2, sizeof c.otherWhite);
-  c.adaptationWeight = p.adaptationWeight1;
-  c.adaptingLuminance = p.adaptingLuminance1;
-  c.backgroundLuminance = p.backgroundLuminance1;
-  c.surround = p.surround1;
-  c.appearanceMode = p.appearanceMode;
-  return c;
-}
-
-Cam97Condition DestinationCondition(const CamConvertParams& p) {
-  Cam97Condition c{};
-  std::memcpy(c.ownWhite, p.white2, sizeof c.ownWhite);
-  std::memcpy(c.otherWhite, p.white1, sizeof c.otherWhite);
-  c.adaptationWeight = p.adaptationWeight2;
-  c.adaptingLuminance = p.adaptingLuminance2;
-  c.backgroundLuminance = p.backgroundLuminance2;
-  c.surround = p.surround2;
-  c.appearanceMode = p.appearanceMode;
+  std::memcpy(c.ownWhite, ownWhite, sizeof c.ownWhite);
+  std::memcpy(c.otherWhite, otherWhite, sizeof c.otherWhite);
+  c.adaptationWeight = weight;
+  c.adaptingLuminance = La;
+  c.backgroundLuminance = Yb;
+  c.surround = surround;
+  c.appearanceMode = appearanceMode;
   return c;
 }
 
@@ -53,7 +42,9 @@ OrxStatus PrepareCam97Convert(Context* context, const void* params, void** data)
   auto* d = record.as<Cam97ConvertData>();
   std::memset(d, 0, sizeof *d);
 
-  const Cam97Condition source = SourceCondition(p);
+  const Cam97Condition source =
+      SideCondition(p.white1, p.white2, p.adaptationWeight1, p.adaptingLuminance1,
+                    p.backgroundLuminance1, p.surround1, p.appearanceMode);
   if (source.surround > 4) return ORX_ERR_UNSUPPORTED_VARIANT;
   ContextBlock forwardTable(context, AllocateZeroed(context, kTableBytes));
   if (!forwardTable) return ORX_ERR_NO_MEMORY;
@@ -70,8 +61,10 @@ OrxStatus PrepareCam97Convert(Context* context, const void* params, void** data)
   CopyMatrix3x3(d->fromXyz, p.fromXyz);
   d->keepNeutral = p.keepNeutral;
 
-  if (OrxStatus status = PrepareCam97InverseTerms(DestinationCondition(p), &d->inverse);
-      status != ORX_OK) {
+  const Cam97Condition destination =
+      SideCondition(p.white2, p.white1, p.adaptationWeight2, p.adaptingLuminance2,
+                    p.backgroundLuminance2, p.surround2, p.appearanceMode);
+  if (OrxStatus status = PrepareCam97InverseTerms(destination, &d->inverse); status != ORX_OK) {
     return status;
   }
   ContextBlock inverseTable(context, AllocateZeroed(context, kTableBytes));
