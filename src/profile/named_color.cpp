@@ -152,41 +152,48 @@ OrxStatus GetNamedColorValuesOf(const NamedColorList& list, uint32_t index,
   return ORX_OK;
 }
 
-// The value exports, by index or by name.
-template <typename Record>
-OrxStatus GetValuesByIndex(Context* context, ProfileRecord* profile, const uint32_t* indices,
-                           Record* pcs, Record* device, uint32_t count) {
+// The list exports: the tag is loaded and checked first, then with count 0 nothing more is
+// asked of the arguments; the items go in turn and the first failure ends the call.
+template <typename Item>
+OrxStatus ForEachItem(Context* context, ProfileRecord* profile, uint32_t count,
+                      bool argumentsGiven, Item&& item) {
   NamedColorTag tag(context);
   const OrxStatus status = tag.Load(context, profile);
   if (status != ORX_OK) return status;
   if (count == 0) return ORX_OK;
-  if (indices == nullptr || pcs == nullptr || device == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  if (!argumentsGiven) return ORX_ERR_BAD_ARGUMENT;
   for (uint32_t i = 0; i < count; ++i) {
-    const OrxStatus s = GetNamedColorValuesOf(tag.list(), indices[i], tag.deviceSpace(),
-                                              tag.connectionSpace(), &pcs[i], &device[i]);
+    const OrxStatus s = item(tag, i);
     if (s != ORX_OK) return s;
   }
   return ORX_OK;
 }
 
+// The value exports, by index or by name.
+template <typename Record>
+OrxStatus GetValuesByIndex(Context* context, ProfileRecord* profile, const uint32_t* indices,
+                           Record* pcs, Record* device, uint32_t count) {
+  return ForEachItem(context, profile, count,
+                     indices != nullptr && pcs != nullptr && device != nullptr,
+                     [&](const NamedColorTag& tag, uint32_t i) {
+                       return GetNamedColorValuesOf(tag.list(), indices[i], tag.deviceSpace(),
+                                                    tag.connectionSpace(), &pcs[i], &device[i]);
+                     });
+}
+
 template <typename Record>
 OrxStatus GetValuesByName(Context* context, ProfileRecord* profile, const char* names,
                           Record* pcs, Record* device, uint32_t count) {
-  NamedColorTag tag(context);
-  const OrxStatus status = tag.Load(context, profile);
-  if (status != ORX_OK) return status;
-  if (count == 0) return ORX_OK;
-  if (names == nullptr || pcs == nullptr || device == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t index = 0;
-    OrxStatus s = FindNamedColorIndex(tag.list(), names + kNameSize * i, &index);
-    if (s == ORX_OK) {
-      s = GetNamedColorValuesOf(tag.list(), index, tag.deviceSpace(), tag.connectionSpace(),
-                                &pcs[i], &device[i]);
-    }
-    if (s != ORX_OK) return s;
-  }
-  return ORX_OK;
+  return ForEachItem(context, profile, count,
+                     names != nullptr && pcs != nullptr && device != nullptr,
+                     [&](const NamedColorTag& tag, uint32_t i) {
+                       uint32_t index = 0;
+                       const OrxStatus s =
+                           FindNamedColorIndex(tag.list(), names + kNameSize * i, &index);
+                       if (s != ORX_OK) return s;
+                       return GetNamedColorValuesOf(tag.list(), index, tag.deviceSpace(),
+                                                    tag.connectionSpace(), &pcs[i], &device[i]);
+                     });
 }
 
 }  // namespace
@@ -218,16 +225,10 @@ ORX_API OrxStatus ORXGetNamedProfileInfo(ProfileRecord* profile, NamedProfileInf
 ORX_API OrxStatus ORX_ConvertColorNameToIndex(Context* context, ProfileRecord* profile,
                                               const char* names, uint32_t* indices,
                                               uint32_t count) {
-  NamedColorTag tag(context);
-  const OrxStatus status = tag.Load(context, profile);
-  if (status != ORX_OK) return status;
-  if (count == 0) return ORX_OK;
-  if (names == nullptr || indices == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  for (uint32_t i = 0; i < count; ++i) {
-    const OrxStatus s = FindNamedColorIndex(tag.list(), names + kNameSize * i, &indices[i]);
-    if (s != ORX_OK) return s;
-  }
-  return ORX_OK;
+  return ForEachItem(context, profile, count, names != nullptr && indices != nullptr,
+                     [&](const NamedColorTag& tag, uint32_t i) {
+                       return FindNamedColorIndex(tag.list(), names + kNameSize * i, &indices[i]);
+                     });
 }
 
 ORX_API OrxStatus ORXConvertColorNameToIndex(ProfileRecord* profile, const char* names,
@@ -238,16 +239,10 @@ ORX_API OrxStatus ORXConvertColorNameToIndex(ProfileRecord* profile, const char*
 ORX_API OrxStatus ORX_ConvertIndexToColorName(Context* context, ProfileRecord* profile,
                                               const uint32_t* indices, char* names,
                                               uint32_t count) {
-  NamedColorTag tag(context);
-  const OrxStatus status = tag.Load(context, profile);
-  if (status != ORX_OK) return status;
-  if (count == 0) return ORX_OK;
-  if (names == nullptr || indices == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  for (uint32_t i = 0; i < count; ++i) {
-    const OrxStatus s = GetNamedColorName(tag.list(), indices[i], names + kNameSize * i);
-    if (s != ORX_OK) return s;
-  }
-  return ORX_OK;
+  return ForEachItem(context, profile, count, names != nullptr && indices != nullptr,
+                     [&](const NamedColorTag& tag, uint32_t i) {
+                       return GetNamedColorName(tag.list(), indices[i], names + kNameSize * i);
+                     });
 }
 
 ORX_API OrxStatus ORXConvertIndexToColorName(ProfileRecord* profile, const uint32_t* indices,

@@ -13,28 +13,6 @@ namespace {
 constexpr uint32_t kNewDirectorySize = kTagTableOffset + kTagEntrySize;
 constexpr uint32_t kNewHeaderSizeField = kNewDirectorySize;
 
-// Closes a half-built profile on every failure path.
-class ProfileHolder {
- public:
-  ProfileHolder(Context* context, ProfileRecord* profile) : context_(context), profile_(profile) {}
-  ProfileHolder(const ProfileHolder&) = delete;
-  ProfileHolder& operator=(const ProfileHolder&) = delete;
-  ~ProfileHolder() {
-    if (profile_ != nullptr) ORX_CloseProfile(context_, profile_);
-  }
-  ProfileRecord* get() const { return profile_; }
-  ProfileRecord* operator->() const { return profile_; }
-  ProfileRecord* release() {
-    ProfileRecord* p = profile_;
-    profile_ = nullptr;
-    return p;
-  }
-
- private:
-  Context* context_;
-  ProfileRecord* profile_;
-};
-
 // The bytes of an existing profile: a file stream or a memory image.
 class ProfileSource {
  public:

@@ -21,65 +21,7 @@ struct BlobEntry {
 };
 static_assert(sizeof(BlobEntry) == 12);
 
-constexpr uint32_t kFirstRead = 28;  // the head and the first entry
-
-constexpr uint64_t DirectoryEnd(uint64_t count) {
-  return kPrivateDirectoryHead + sizeof(BlobEntry) * count;
-}
-
-BlobEntry EntryAt(const uint8_t* tag, uint64_t index) {
-  BlobEntry entry;
-  std::memcpy(&entry, tag + DirectoryEnd(index), sizeof entry);
-  return entry;
-}
-
-// The directory fits the tag and every blob lies inside the tag behind the directory.
-OrxStatus CheckDirectory(const uint8_t* directory, uint32_t count, uint32_t tagSize) {
-  const uint64_t end = DirectoryEnd(count);
-  if (end > tagSize) return ORX_ERR_BAD_PROFILE;
-  for (uint32_t i = 0; i < count; ++i) {
-    const BlobEntry e = EntryAt(directory, i);
-    if (e.size != 0 &&
-        (e.offset < end || e.offset > tagSize || e.size > tagSize - e.offset)) {
-      return ORX_ERR_BAD_PROFILE;
-    }
-  }
-  return ORX_OK;
-}
-
-OrxStatus FindBlob(Context* context, ProfileRecord* profile, uint32_t signature, uint32_t id,
-                   BlobEntry* found) {
-  uint32_t tagSize;
-  OrxStatus status = QueryTagSize(context, profile, signature, &tagSize);
-  if (status != ORX_OK) return status;
-  alignas(4) uint8_t head[kFirstRead] = {};
-  uint32_t read = kFirstRead;
-  status = ORX_GetPartialProfileTag(context, profile, head, signature, 0, &read);
-  if (status != ORX_OK) return status;
-  if (read < kPrivateDirectoryHead) return ORX_ERR_BAD_PROFILE;
-  const uint32_t count = WordAt(head, 8);
-  if (count == 0) return ORX_ERR_TAG_NOT_FOUND;
-  if (DirectoryEnd(count) > tagSize) return ORX_ERR_BAD_PROFILE;
-
-  const uint32_t directorySize = static_cast<uint32_t>(DirectoryEnd(count));
-  ContextBlock directory(context, Allocate(context, directorySize));
-  if (!directory) return ORX_ERR_NO_MEMORY;
-  read = directorySize;
-  status = ORX_GetPartialProfileTag(context, profile, directory.get(), signature, 0, &read);
-  if (status != ORX_OK) return status;
-  if (read != directorySize) return ORX_ERR_BAD_PROFILE;
-  const auto* bytes = directory.as<uint8_t>();
-  status = CheckDirectory(bytes, count, tagSize);
-  if (status != ORX_OK) return status;
-  for (uint32_t i = 0; i < count; ++i) {
-    const BlobEntry e = EntryAt(bytes, i);
-    if (e.id == id) {
-      *found = e;
-      return ORX_OK;
-    }
-  }
-  return ORX_ERR_TAG_NOT_FOUND;
-}
+using BlobDirectory = PieceDirectory<BlobEntry, &BlobEntry::size, &BlobEntry::offset>;
 
 // PI-table data stays in file order in memory; a table leaves with its head and data native.
 // Only words read whole are converted.
@@ -106,7 +48,8 @@ OrxStatus GetBlob(Context* context, ProfileRecord* profile, uint32_t signature, 
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (size == nullptr) return ORX_ERR_BAD_ARGUMENT;
   BlobEntry blob;
-  OrxStatus status = FindBlob(context, profile, signature, id, &blob);
+  OrxStatus status =
+      BlobDirectory::Find(context, profile, signature, id, ORX_ERR_TAG_NOT_FOUND, &blob);
   if (status != ORX_OK) return status;
   if (buffer == nullptr) {
     *size = blob.size;
@@ -135,47 +78,11 @@ OrxStatus SetBlob(Context* context, ProfileRecord* profile, uint32_t signature, 
   if (old.present && old.size != 0) {
     if (old.size < kPrivateDirectoryHead) return ORX_ERR_BAD_PROFILE;
     oldCount = WordAt(old.bytes, 8);
-    status = CheckDirectory(old.bytes, oldCount, old.size);
+    status = BlobDirectory::Check(old.bytes, oldCount, old.size);
     if (status != ORX_OK) return status;
   }
-
-  uint32_t replaced = oldCount;
-  uint64_t total = size;
-  for (uint32_t i = 0; i < oldCount; ++i) {
-    const BlobEntry e = EntryAt(old.bytes, i);
-    if (replaced == oldCount && e.id == id) {
-      replaced = i;
-    } else {
-      total += e.size;
-    }
-  }
-  const uint32_t newCount = oldCount + (replaced == oldCount ? 1 : 0);
-  // Sized from the blobs that go in, so that blobs an old tag let overlap cannot overrun it.
-  total += DirectoryEnd(newCount);
-  if (total > UINT32_MAX - 3) return ORX_ERR_BAD_ARGUMENT;
-  ContextBlock tag(context, AllocateZeroed(context, total));
-  if (!tag) return ORX_ERR_NO_MEMORY;
-  auto* bytes = tag.as<uint8_t>();
-  PutWord(bytes, 0, signature);
-  PutWord(bytes, 8, newCount);
-
-  uint64_t position = DirectoryEnd(newCount);
-  auto place = [&](uint32_t index, uint32_t blobId, const void* blob, uint32_t blobSize) {
-    const BlobEntry e{blobId, blobSize, static_cast<uint32_t>(position)};
-    std::memcpy(bytes + DirectoryEnd(index), &e, sizeof e);
-    if (blobSize != 0) std::memcpy(bytes + position, blob, blobSize);
-    position += blobSize;
-  };
-  for (uint32_t i = 0; i < oldCount; ++i) {
-    const BlobEntry e = EntryAt(old.bytes, i);
-    if (i == replaced) {
-      place(i, e.id, data, size);
-    } else {
-      place(i, e.id, old.bytes + e.offset, e.size);
-    }
-  }
-  if (replaced == oldCount) place(oldCount, id, data, size);
-  return ORX_SetProfileTag(context, profile, bytes, signature, static_cast<uint32_t>(total));
+  return BlobDirectory::Rebuild(context, profile, signature, old, oldCount,
+                                BlobEntry{id, size, 0}, data);
 }
 
 }  // namespace

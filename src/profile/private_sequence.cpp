@@ -19,68 +19,17 @@ static_assert(offsetof(OperationInfo, firstWord) == 16);
 namespace orx {
 namespace {
 
-constexpr uint32_t kEntrySize = sizeof(PrivateSequenceEntry);
-constexpr uint32_t kFirstRead = 40;  // the head and the first entry
 constexpr uint32_t kOperationHead = 16;
 constexpr uint32_t kCurveParmsHead = 3;
 
-constexpr uint64_t DirectoryEnd(uint64_t count) {
-  return kPrivateDirectoryHead + kEntrySize * count;
-}
-
-PrivateSequenceEntry EntryAt(const uint8_t* tag, uint64_t index) {
-  PrivateSequenceEntry entry;
-  std::memcpy(&entry, tag + DirectoryEnd(index), kEntrySize);
-  return entry;
-}
-
-// The directory fits the tag and every list lies inside the tag behind the directory.
-OrxStatus CheckDirectory(const uint8_t* directory, uint32_t count, uint32_t tagSize) {
-  const uint64_t end = DirectoryEnd(count);
-  if (end > tagSize) return ORX_ERR_BAD_PROFILE;
-  for (uint32_t i = 0; i < count; ++i) {
-    const PrivateSequenceEntry e = EntryAt(directory, i);
-    if (e.listSize != 0 && (e.listOffset < end || e.listOffset > tagSize ||
-                            e.listSize > tagSize - e.listOffset)) {
-      return ORX_ERR_BAD_PROFILE;
-    }
-  }
-  return ORX_OK;
-}
+using SequenceDirectory = PieceDirectory<PrivateSequenceEntry, &PrivateSequenceEntry::listSize,
+                                         &PrivateSequenceEntry::listOffset>;
 
 // The entry of a sequence id, from a directory that has been checked against the tag.
 OrxStatus FindSequence(Context* context, ProfileRecord* profile, uint32_t id,
                        PrivateSequenceEntry* found) {
-  uint32_t tagSize;
-  OrxStatus status = QueryTagSize(context, profile, kSigPrivateSequences, &tagSize);
-  if (status != ORX_OK) return status;
-  alignas(4) uint8_t head[kFirstRead] = {};
-  uint32_t read = kFirstRead;
-  status = ORX_GetProfileTag(context, profile, head, kSigPrivateSequences, &read);
-  if (status != ORX_OK) return status;
-  if (read < kPrivateDirectoryHead) return ORX_ERR_BAD_PROFILE;
-  const uint32_t count = WordAt(head, 8);
-  if (DirectoryEnd(count) > tagSize) return ORX_ERR_BAD_PROFILE;
-  if (count == 0) return ORX_ERR_SEQUENCE_NOT_FOUND;
-
-  const uint32_t directorySize = static_cast<uint32_t>(DirectoryEnd(count));
-  ContextBlock directory(context, Allocate(context, directorySize));
-  if (!directory) return ORX_ERR_NO_MEMORY;
-  read = directorySize;
-  status = ORX_GetProfileTag(context, profile, directory.get(), kSigPrivateSequences, &read);
-  if (status != ORX_OK) return status;
-  if (read != directorySize) return ORX_ERR_BAD_PROFILE;
-  const auto* bytes = directory.as<uint8_t>();
-  status = CheckDirectory(bytes, count, tagSize);
-  if (status != ORX_OK) return status;
-  for (uint32_t i = 0; i < count; ++i) {
-    const PrivateSequenceEntry e = EntryAt(bytes, i);
-    if (e.id == id) {
-      *found = e;
-      return ORX_OK;
-    }
-  }
-  return ORX_ERR_SEQUENCE_NOT_FOUND;
+  return SequenceDirectory::Find(context, profile, kSigPrivateSequences, id,
+                                 ORX_ERR_SEQUENCE_NOT_FOUND, found);
 }
 
 // The first *count bytes of a sequence's operation list, native. A read from inside the tag
@@ -223,52 +172,12 @@ ORX_API OrxStatus ORX_SetPrivateSequence(Context* context, ProfileRecord* profil
   uint32_t oldCount = 0;
   if (old.present && old.size > kPrivateDirectoryHead) {
     oldCount = WordAt(old.bytes, 8);
-    status = CheckDirectory(old.bytes, oldCount, old.size);
+    status = SequenceDirectory::Check(old.bytes, oldCount, old.size);
     if (status != ORX_OK) return status;
   }
-
-  uint32_t replaced = oldCount;
-  uint64_t total = size;
-  for (uint32_t i = 0; i < oldCount; ++i) {
-    const PrivateSequenceEntry e = EntryAt(old.bytes, i);
-    if (replaced == oldCount && e.id == id) {
-      replaced = i;
-    } else {
-      total += e.listSize;
-    }
-  }
-  const uint32_t newCount = oldCount + (replaced == oldCount ? 1 : 0);
-  // Sized from what goes in, so that lists an old tag let overlap cannot overrun it.
-  total += DirectoryEnd(newCount);
-  if (total > UINT32_MAX - 3) return ORX_ERR_BAD_ARGUMENT;
-  ContextBlock tag(context, AllocateZeroed(context, total));
-  if (!tag) return ORX_ERR_NO_MEMORY;
-  auto* bytes = tag.as<uint8_t>();
-  PutWord(bytes, 0, kSigPrivateSequences);
-  PutWord(bytes, 8, newCount);
-
-  uint64_t position = DirectoryEnd(newCount);
-  auto place = [&](uint32_t index, PrivateSequenceEntry e, const void* list) {
-    e.listOffset = static_cast<uint32_t>(position);
-    std::memcpy(bytes + DirectoryEnd(index), &e, kEntrySize);
-    if (e.listSize != 0) std::memcpy(bytes + position, list, e.listSize);
-    position += e.listSize;
-  };
-  for (uint32_t i = 0; i < oldCount; ++i) {
-    const PrivateSequenceEntry e = EntryAt(old.bytes, i);
-    if (i == replaced) {
-      place(i, PrivateSequenceEntry{e.id, 0, operationCount, connectionSpace, size, 0},
-            operations);
-    } else {
-      place(i, e, old.bytes + e.listOffset);
-    }
-  }
-  if (replaced == oldCount) {
-    place(oldCount, PrivateSequenceEntry{id, 0, operationCount, connectionSpace, size, 0},
-          operations);
-  }
-  return ORX_SetProfileTag(context, profile, bytes, kSigPrivateSequences,
-                           static_cast<uint32_t>(total));
+  return SequenceDirectory::Rebuild(
+      context, profile, kSigPrivateSequences, old, oldCount,
+      PrivateSequenceEntry{id, 0, operationCount, connectionSpace, size, 0}, operations);
 }
 
 ORX_API OrxStatus ORXSetPrivateSequence(ProfileRecord* profile, uint32_t id,

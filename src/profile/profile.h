@@ -96,6 +96,28 @@ OrxStatus GetSystemColorDirectory(char* out);
 OrxStatus OpenMonitorTemplate(Context* context, const MonitorDescription* description,
                               ProfileRecord** out);
 
+// Closes a half-built profile on every failure path.
+class ProfileHolder {
+ public:
+  ProfileHolder(Context* context, ProfileRecord* profile) : context_(context), profile_(profile) {}
+  ProfileHolder(const ProfileHolder&) = delete;
+  ProfileHolder& operator=(const ProfileHolder&) = delete;
+  ~ProfileHolder() {
+    if (profile_ != nullptr) ORX_CloseProfile(context_, profile_);
+  }
+  ProfileRecord* get() const { return profile_; }
+  ProfileRecord* operator->() const { return profile_; }
+  ProfileRecord* release() {
+    ProfileRecord* p = profile_;
+    profile_ = nullptr;
+    return p;
+  }
+
+ private:
+  Context* context_;
+  ProfileRecord* profile_;
+};
+
 }  // namespace orx
 
 // The open-profile record (392 bytes in the 32-bit build). Allocated and zero-filled through

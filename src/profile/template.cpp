@@ -64,26 +64,6 @@ constexpr double kTwoPow30 = 1073741824.0;
 void Store32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
 void Store16(uint8_t* at, uint16_t value) { std::memcpy(at, &value, sizeof value); }
 
-class ProfileCloser {
- public:
-  ProfileCloser(Context* context, ProfileRecord* profile) : context_(context), profile_(profile) {}
-  ProfileCloser(const ProfileCloser&) = delete;
-  ProfileCloser& operator=(const ProfileCloser&) = delete;
-  ~ProfileCloser() {
-    if (profile_ != nullptr) ORX_CloseProfile(context_, profile_);
-  }
-  ProfileRecord* get() const { return profile_; }
-  ProfileRecord* release() {
-    ProfileRecord* p = profile_;
-    profile_ = nullptr;
-    return p;
-  }
-
- private:
-  Context* context_;
-  ProfileRecord* profile_;
-};
-
 // The system colour directory, refused when it and its NUL do not fit the limit.
 OrxStatus SystemProfilePath(char* out, uint32_t limit) {
   char path[256] = {};
@@ -280,7 +260,7 @@ OrxStatus BuildTemplateProfile(Context* context, uint32_t deviceClass, uint32_t 
   ProfileRecord* opened = nullptr;
   status = ORX_OpenProfile(context, &location, &opened, ORX_MODE_READ_WRITE);
   if (status != ORX_OK) return status;
-  ProfileCloser profile(context, opened);
+  ProfileHolder profile(context, opened);
 
   ProfileHeader header = TemplateHeader(deviceClass, colorSpace);
   status = GetLocalDateTime(header.dateTime);
@@ -312,7 +292,7 @@ OrxStatus OpenMonitorTemplate(Context* context, const MonitorDescription* descri
   OrxStatus status =
       BuildTemplateProfile(context, kSigMonitor, kSigRgb, &made, ColorantSet::kMonitor);
   if (status != ORX_OK) return status;
-  ProfileCloser profile(context, made);
+  ProfileHolder profile(context, made);
   if (description->selector == 0) {
     status = WriteMonitorColorants(context, profile.get(), *description);
     if (status != ORX_OK) return status;

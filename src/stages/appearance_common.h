@@ -29,6 +29,21 @@ inline uint16_t OutputCode(float value, uint16_t max) {
   return static_cast<uint16_t>(code > max ? max : code);
 }
 
+// The output step of the floating-point appearance stages: v holds the three results on the
+// scale where 100 is max (negatives and not-a-number count as 0); a neutral input gets their
+// mean in all three slots, so that it stays neutral.
+inline void StoreOutput(uint16_t* slot, float v[3], bool neutral, uint16_t max) {
+  for (int k = 0; k < 3; ++k) {
+    if (!(v[k] > 0.0f)) v[k] = 0.0f;
+  }
+  if (neutral) {
+    slot[1] = slot[2] = slot[3] = OutputCode((v[0] + v[1] + v[2]) * max / 300.0f, max);
+  } else {
+    const float scale = static_cast<float>(max) / 100.0f;
+    for (int k = 0; k < 3; ++k) slot[k + 1] = OutputCode(v[k] * scale, max);
+  }
+}
+
 }  // namespace orx::appearance
 
 #endif  // ORX_STAGES_APPEARANCE_COMMON_H

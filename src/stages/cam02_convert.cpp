@@ -7,6 +7,7 @@
 #include "match/work_pixel.h"
 #include "stages/appearance_common.h"
 #include "stages/cam02.h"
+#include "stages/one_pixel_memo.h"
 
 namespace orx {
 namespace {
@@ -247,25 +248,9 @@ OrxStatus ApplyCam02Convert(Context* context, void* pixels, void* data, uint16_t
 
   const float scale = 100.0f / d->inputMax;
   const int32_t threshold = appearance::NeutralThreshold(d->inputMax + 1u);
-  const float outScale = static_cast<float>(d->outputMax) / 100.0f;
-  auto* px = static_cast<WorkPixel4*>(pixels);
-  bool memoValid = false;
-  uint16_t memoIn[3] = {0, 0, 0};
-  uint16_t memoOut[3] = {0, 0, 0};
-  for (uint32_t n = 0; n < count; ++n) {
-    uint16_t* slot = px[n].slot;
-    if (memoValid && slot[1] == memoIn[0] && slot[2] == memoIn[1] && slot[3] == memoIn[2]) {
-      slot[1] = memoOut[0];
-      slot[2] = memoOut[1];
-      slot[3] = memoOut[2];
-      continue;
-    }
-    memoIn[0] = slot[1];
-    memoIn[1] = slot[2];
-    memoIn[2] = slot[3];
+  ApplyWithMemo(static_cast<WorkPixel4*>(pixels), count, [d, scale, threshold](uint16_t* slot) {
     const bool neutral =
         appearance::IsNeutral(d->keepNeutral, slot[1], slot[2], slot[3], threshold);
-
     float v[3] = {slot[1] * scale, slot[2] * scale, slot[3] * scale};
     MultiplyMatrix3x3Vector(d->toXyz, v);
     const Cam02Correlates c = Cam02Forward(*d, v);
@@ -277,22 +262,8 @@ OrxStatus ApplyCam02Convert(Context* context, void* pixels, void* data, uint16_t
     }
     Cam02Inverse(*d, J, C, c.h, v);
     MultiplyMatrix3x3Vector(d->fromXyz, v);
-    for (float& value : v) {
-      if (!(value > 0.0f)) value = 0.0f;
-    }
-
-    if (neutral) {
-      const uint16_t code =
-          appearance::OutputCode((v[0] + v[1] + v[2]) * d->outputMax / 300.0f, d->outputMax);
-      slot[1] = slot[2] = slot[3] = code;
-    } else {
-      for (int k = 0; k < 3; ++k) slot[k + 1] = appearance::OutputCode(v[k] * outScale, d->outputMax);
-    }
-    memoOut[0] = slot[1];
-    memoOut[1] = slot[2];
-    memoOut[2] = slot[3];
-    memoValid = true;
-  }
+    appearance::StoreOutput(slot, v, neutral, d->outputMax);
+  });
   return ORX_OK;
 }
 

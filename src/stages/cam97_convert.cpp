@@ -6,33 +6,23 @@
 #include "match/work_pixel.h"
 #include "stages/appearance_common.h"
 #include "stages/cam97.h"
+#include "stages/one_pixel_memo.h"
 
 namespace orx {
 namespace {
 
 constexpr uint32_t kTableBytes = kCam97ResponseEntries * 2;
 
-Cam97Condition SourceCondition(const CamConvertParams& p) {
+Cam97Condition SideCondition(const float* ownWhite, const float* otherWhite, float weight,
+                             float La, float Yb, uint32_t surround, uint32_t appearanceMode) {
   Cam97Condition c{};
-  std::memcpy(c.ownWhite, p.white1, sizeof c.ownWhite);
-  std::memcpy(c.otherWhite, p.white2, sizeof c.otherWhite);
-  c.adaptationWeight = p.adaptationWeight1;
-  c.adaptingLuminance = p.adaptingLuminance1;
-  c.backgroundLuminance = p.backgroundLuminance1;
-  c.surround = p.surround1;
-  c.appearanceMode = p.appearanceMode;
-  return c;
-}
-
-Cam97Condition DestinationCondition(const CamConvertParams& p) {
-  Cam97Condition c{};
-  std::memcpy(c.ownWhite, p.white2, sizeof c.ownWhite);
-  std::memcpy(c.otherWhite, p.white1, sizeof c.otherWhite);
-  c.adaptationWeight = p.adaptationWeight2;
-  c.adaptingLuminance = p.adaptingLuminance2;
-  c.backgroundLuminance = p.backgroundLuminance2;
-  c.surround = p.surround2;
-  c.appearanceMode = p.appearanceMode;
+  std::memcpy(c.ownWhite, ownWhite, sizeof c.ownWhite);
+  std::memcpy(c.otherWhite, otherWhite, sizeof c.otherWhite);
+  c.adaptationWeight = weight;
+  c.adaptingLuminance = La;
+  c.backgroundLuminance = Yb;
+  c.surround = surround;
+  c.appearanceMode = appearanceMode;
   return c;
 }
 
@@ -52,7 +42,9 @@ OrxStatus PrepareCam97Convert(Context* context, const void* params, void** data)
   auto* d = record.as<Cam97ConvertData>();
   std::memset(d, 0, sizeof *d);
 
-  const Cam97Condition source = SourceCondition(p);
+  const Cam97Condition source =
+      SideCondition(p.white1, p.white2, p.adaptationWeight1, p.adaptingLuminance1,
+                    p.backgroundLuminance1, p.surround1, p.appearanceMode);
   if (source.surround > 4) return ORX_ERR_UNSUPPORTED_VARIANT;
   ContextBlock forwardTable(context, AllocateZeroed(context, kTableBytes));
   if (!forwardTable) return ORX_ERR_NO_MEMORY;
@@ -69,8 +61,10 @@ OrxStatus PrepareCam97Convert(Context* context, const void* params, void** data)
   CopyMatrix3x3(d->fromXyz, p.fromXyz);
   d->keepNeutral = p.keepNeutral;
 
-  if (OrxStatus status = PrepareCam97InverseTerms(DestinationCondition(p), &d->inverse);
-      status != ORX_OK) {
+  const Cam97Condition destination =
+      SideCondition(p.white2, p.white1, p.adaptationWeight2, p.adaptingLuminance2,
+                    p.backgroundLuminance2, p.surround2, p.appearanceMode);
+  if (OrxStatus status = PrepareCam97InverseTerms(destination, &d->inverse); status != ORX_OK) {
     return status;
   }
   ContextBlock inverseTable(context, AllocateZeroed(context, kTableBytes));
@@ -90,28 +84,12 @@ OrxStatus ApplyCam97Convert(Context* context, void* pixels, void* data, uint16_t
   if (count == 0) return ORX_OK;
 
   const float scale = 100.0f / static_cast<float>(static_cast<int16_t>(d->inputMax));
-  const float outScale = static_cast<float>(d->outputMax) / 100.0f;
   const int32_t threshold = appearance::NeutralThreshold(d->inputMax + 1u);
   const bool byBrightness = d->appearanceMode == 1;
-
-  auto* px = static_cast<WorkPixel4*>(pixels);
-  bool memoValid = false;
-  uint16_t memoIn[3] = {0, 0, 0};
-  uint16_t memoOut[3] = {0, 0, 0};
-  for (uint32_t n = 0; n < count; ++n) {
-    uint16_t* slot = px[n].slot;
-    if (memoValid && slot[1] == memoIn[0] && slot[2] == memoIn[1] && slot[3] == memoIn[2]) {
-      slot[1] = memoOut[0];
-      slot[2] = memoOut[1];
-      slot[3] = memoOut[2];
-      continue;
-    }
-    memoIn[0] = slot[1];
-    memoIn[1] = slot[2];
-    memoIn[2] = slot[3];
+  ApplyWithMemo(static_cast<WorkPixel4*>(pixels), count,
+                [d, scale, threshold, byBrightness](uint16_t* slot) {
     const bool neutral =
         appearance::IsNeutral(d->keepNeutral, slot[1], slot[2], slot[3], threshold);
-
     float v[3] = {slot[1] * scale, slot[2] * scale, slot[3] * scale};
     MultiplyMatrix3x3Vector(d->toXyz, v);
     Cam97Correlates c = Cam97Forward(d->forward, v[0], v[1], v[2], true);
@@ -127,22 +105,8 @@ OrxStatus ApplyCam97Convert(Context* context, void* pixels, void* data, uint16_t
     float o[3];
     Cam97Inverse(d->inverse, c, true, o);
     MultiplyMatrix3x3Vector(d->fromXyz, o);
-    for (float& value : o) {
-      if (!(value > 0.0f)) value = 0.0f;
-    }
-
-    if (neutral) {
-      const uint16_t code =
-          appearance::OutputCode((o[0] + o[1] + o[2]) * d->outputMax / 300.0f, d->outputMax);
-      slot[1] = slot[2] = slot[3] = code;
-    } else {
-      for (int k = 0; k < 3; ++k) slot[k + 1] = appearance::OutputCode(o[k] * outScale, d->outputMax);
-    }
-    memoOut[0] = slot[1];
-    memoOut[1] = slot[2];
-    memoOut[2] = slot[3];
-    memoValid = true;
-  }
+    appearance::StoreOutput(slot, o, neutral, d->outputMax);
+  });
   return ORX_OK;
 }
 

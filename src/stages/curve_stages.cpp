@@ -2,6 +2,7 @@
 #include "stages/curve_stages.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "frame/context.h"
 
@@ -33,43 +34,29 @@ OrxStatus DisposeCurvesBlock(Context* context, void* data) {
 }
 
 // Integer members: the slot value is the table index and the entry is stored unchanged.
-template <unsigned Channels>
+// Float members: each float is rounded to the nearest entry, after being brought into the
+// table's range so that no value can index past it.
+template <typename Sample, unsigned Channels>
 OrxStatus ApplyCurves(Context* context, void* pixels, void* data, uint16_t count) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (data == nullptr) return ORX_ERR_MISSING_DATA;
-  using Record = WorkRecord<uint16_t, SlotsForChannels(Channels)>;
+  using Record = WorkRecord<Sample, SlotsForChannels(Channels)>;
   constexpr unsigned kFirst = FirstSlotOfChannels(Channels);
   const auto& block = *static_cast<const ChannelCurvesData*>(data);
   const uint16_t* table = block.table;
   const uint32_t entries = block.entries;
+  [[maybe_unused]] const float last =
+      entries != 0 ? static_cast<float>(entries - 1) : 65535.0f;
   Record* pixel = static_cast<Record*>(pixels);
   for (uint16_t i = 0; i < count; ++i) {
     for (unsigned c = 0; c < Channels; ++c) {
-      uint16_t& slot = pixel[i].slot[kFirst + c];
-      slot = table[c * entries + slot];
-    }
-  }
-  return ORX_OK;
-}
-
-// Float members: each float is rounded to the nearest entry, after being brought into the
-// table's range so that no value can index past it.
-template <unsigned Channels>
-OrxStatus ApplyCurvesFloat(Context* context, void* pixels, void* data, uint16_t count) {
-  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  if (data == nullptr) return ORX_ERR_MISSING_DATA;
-  using Record = WorkRecord<float, SlotsForChannels(Channels)>;
-  constexpr unsigned kFirst = FirstSlotOfChannels(Channels);
-  const auto& block = *static_cast<const ChannelCurvesData*>(data);
-  const uint16_t* table = block.table;
-  const uint32_t entries = block.entries;
-  const float last = entries != 0 ? static_cast<float>(entries - 1) : 65535.0f;
-  Record* pixel = static_cast<Record*>(pixels);
-  for (uint16_t i = 0; i < count; ++i) {
-    for (unsigned c = 0; c < Channels; ++c) {
-      float& slot = pixel[i].slot[kFirst + c];
-      const float v = std::clamp(slot, 0.0f, last);
-      slot = static_cast<float>(table[c * entries + GuardedTruncate<uint32_t>(v + 0.5f)]);
+      Sample& slot = pixel[i].slot[kFirst + c];
+      if constexpr (std::is_same_v<Sample, float>) {
+        const float v = std::clamp(slot, 0.0f, last);
+        slot = static_cast<float>(table[c * entries + GuardedTruncate<uint32_t>(v + 0.5f)]);
+      } else {
+        slot = table[c * entries + slot];
+      }
     }
   }
   return ORX_OK;
@@ -126,14 +113,14 @@ OrxStatus ApplyChannelCurves3SkipNeutral(Context* context, void* pixels, void* d
 
 #define ORX_DEFINE_CURVE_APPLIES(n)                                                                \
   OrxStatus ApplyChannelCurves##n(Context* context, void* pixels, void* data, uint16_t count) {    \
-    return ApplyCurves<n>(context, pixels, data, count);                                           \
+    return ApplyCurves<uint16_t, n>(context, pixels, data, count);                                           \
   }                                                                                                \
   OrxStatus ApplyChannelCurvesWithShared##n(Context* context, void* pixels, void* data,            \
                                             uint16_t count) {                                      \
-    return ApplyCurves<n>(context, pixels, data, count);                                           \
+    return ApplyCurves<uint16_t, n>(context, pixels, data, count);                                           \
   }                                                                                                \
   OrxStatus ApplyCurveTablesFloat##n(Context* context, void* pixels, void* data, uint16_t count) { \
-    return ApplyCurvesFloat<n>(context, pixels, data, count);                                      \
+    return ApplyCurves<float, n>(context, pixels, data, count);                                      \
   }
 ORX_CURVE_CHANNEL_COUNTS(ORX_DEFINE_CURVE_APPLIES)
 #undef ORX_DEFINE_CURVE_APPLIES

@@ -40,8 +40,12 @@ void ReleaseElementTables(Context* context, MappingElement& element) {
   }
 }
 
-OrxStatus WriteConversionElement(MappingElement& element, ElementType type, float x, float y,
-                                 float z, uint16_t inputBits, uint16_t outputBits) {
+// Writes the element at *count and counts it, when the list has room.
+OrxStatus AppendConversionElement(MappingElement* elements, int32_t* count, ElementType type,
+                                  float x, float y, float z, uint16_t inputBits,
+                                  uint16_t outputBits) {
+  if (*count >= kMaxElements || *count < 0) return ORX_ERR_LIST_FULL;
+  MappingElement& element = elements[*count];
   element.type = type;
   WhitePointConversionPayload& w = element.payload.whitePoint;
   w.white[0] = x;
@@ -49,6 +53,7 @@ OrxStatus WriteConversionElement(MappingElement& element, ElementType type, floa
   w.white[2] = z;
   w.inputBits = inputBits;
   w.outputBits = outputBits;
+  ++*count;
   return ORX_OK;
 }
 
@@ -63,29 +68,20 @@ void FreeElementData(Context* context, ElementList* list, int32_t first) {
 }
 
 OrxStatus AppendXyzToLabElement(ElementList* list, const float white[3], int32_t* index) {
-  if (*index >= kMaxElements || *index < 0) return ORX_ERR_LIST_FULL;
-  WriteConversionElement(list->elements[*index], ElementType::kXyzToLab, white[0], white[1],
-                         white[2], 11, 8);
-  ++*index;
-  return ORX_OK;
+  return AppendConversionElement(list->elements, index, ElementType::kXyzToLab, white[0],
+                                 white[1], white[2], 11, 8);
 }
 
 OrxStatus AppendXyzToLabNormElement(MappingElement* elements, float whiteX, float whiteY,
                                     float whiteZ, int32_t* count) {
-  if (*count >= kMaxElements || *count < 0) return ORX_ERR_LIST_FULL;
-  WriteConversionElement(elements[*count], ElementType::kXyzToLabNorm, whiteX, whiteY, whiteZ,
-                         11, 8);
-  ++*count;
-  return ORX_OK;
+  return AppendConversionElement(elements, count, ElementType::kXyzToLabNorm, whiteX, whiteY,
+                                 whiteZ, 11, 8);
 }
 
 OrxStatus AppendLabToXyzNormElement(MappingElement* elements, float whiteX, float whiteY,
                                     float whiteZ, int32_t* count) {
-  if (*count >= kMaxElements || *count < 0) return ORX_ERR_LIST_FULL;
-  WriteConversionElement(elements[*count], ElementType::kLabToXyzNorm, whiteX, whiteY, whiteZ,
-                         8, 11);
-  ++*count;
-  return ORX_OK;
+  return AppendConversionElement(elements, count, ElementType::kLabToXyzNorm, whiteX, whiteY,
+                                 whiteZ, 8, 11);
 }
 
 }  // namespace orx
