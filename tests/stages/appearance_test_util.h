@@ -111,6 +111,33 @@ inline void ExpectPrepareCleanUnderFailures(StagePrepareFn prepare, StageDispose
   EXPECT_EQ(context.liveBlocks(), 0u);
 }
 
+// Double-precision 3x3 arithmetic for the transcriptions of the published models.
+using Vec = std::array<double, 3>;
+using Mat = std::array<double, 9>;
+
+inline Vec Apply(const Mat& m, const Vec& v) {
+  return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+          m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+inline Mat MulMat(const Mat& a, const Mat& b) {
+  Mat m{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k < 3; ++k) m[3 * r + c] += a[3 * r + k] * b[3 * k + c];
+    }
+  }
+  return m;
+}
+inline Mat Invert(const Mat& m) {
+  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+  return {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
+          (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
+          (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+          (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
+          (m[0] * m[4] - m[1] * m[3]) / det};
+}
+
 }  // namespace orx::appearance_test
 
 #endif  // ORX_TESTS_STAGES_APPEARANCE_TEST_UTIL_H
