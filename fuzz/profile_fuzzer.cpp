@@ -1,5 +1,6 @@
 // Fuzzes opening profiles (from a file through the file callbacks and from memory images,
-// read-only and read-write), reading every tag, and converting arbitrary bytes as tag bodies.
+// read-only and read-write), reading every tag, every reader of profile_readers.h on each
+// profile opened, and converting arbitrary bytes as tag bodies.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "frame/context.h"
 #include "profile/profile.h"
+#include "profile_readers.h"
 
 using namespace orx;
 
@@ -105,6 +107,7 @@ void OpenAndRead(Context* context, ProfileLocation* location, uint32_t mode) {
   ProfileRecord* profile = nullptr;
   if (ORX_OpenProfile(context, location, &profile, mode) != ORX_OK) return;
   ReadEverything(context, profile);
+  fuzz::ExerciseProfileReaders(context, profile, mode);
   if (mode == ORX_MODE_READ_WRITE) {
     const uint32_t record[2] = {0x01070000, 0x01070000};
     (void)ORX_SetPrivateInfo(context, profile, record, sizeof record);

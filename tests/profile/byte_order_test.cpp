@@ -10,6 +10,7 @@
 #include "frame/context.h"
 #include "profile/icc_byte_order.h"
 #include "support/icc_builder.h"
+#include "support/profile_files.h"
 #include "support/test_alloc.h"
 
 #ifdef ORX_HAVE_LCMS2
@@ -17,8 +18,10 @@
 #endif
 
 using namespace orx;
+using orx::test::ByteOrder;
 using orx::test::ByteWriter;
 using orx::test::Bytes;
+using orx::test::Utf16;
 
 namespace {
 
@@ -30,7 +33,7 @@ struct Pair {
 };
 
 Pair Both(const Fill& fill) {
-  ByteWriter be(true), le(false);
+  ByteWriter be(ByteOrder::kBig), le(ByteOrder::kLittle);
   fill(be);
   fill(le);
   return {be, le};
@@ -78,16 +81,6 @@ Fill DescFill(const DescParts& d) {
   };
 }
 
-Bytes Utf16(const std::string& s, bool withNul = true) {
-  Bytes out;
-  for (char c : s) {
-    out.push_back(0);
-    out.push_back(static_cast<uint8_t>(c));
-  }
-  if (withNul) out.insert(out.end(), {0, 0});
-  return out;
-}
-
 Bytes Narrow(const std::string& s) {
   Bytes out(s.begin(), s.end());
   out.push_back(0);
@@ -100,25 +93,27 @@ class ByteOrder : public ::testing::Test {
 };
 
 TEST_F(ByteOrder, HeaderFieldsAndTagTable) {
-  Bytes file = test::IccProfile().Add("wtpt", test::XyzBody(0.9642, 1, 0.8249)).Build();
+  const Bytes white = test::XyzBody(test::S15Fixed16(0.9642), test::S15Fixed16(1),
+                                    test::S15Fixed16(0.8249));
+  Bytes file = test::IccProfile().Tag("wtpt", white).Build();
   Bytes image = file;
   SwapProfileHeader(image.data(), 0, 144);
   ProfileHeader header;
   std::memcpy(&header, image.data(), sizeof header);
-  EXPECT_EQ(header.size, test::GetBE32(file, 0));
+  EXPECT_EQ(header.size, test::GetBe32(file, 0));
   EXPECT_EQ(header.version, 0x02100000u);
-  EXPECT_EQ(header.deviceClass, test::SigValue("mntr"));
+  EXPECT_EQ(header.deviceClass, test::Sig4("mntr"));
   EXPECT_EQ(header.dateTime[0], 2024);
   EXPECT_EQ(header.dateTime[5], 7);
-  EXPECT_EQ(header.signature, test::SigValue("acsp"));
+  EXPECT_EQ(header.signature, test::Sig4("acsp"));
   EXPECT_EQ(header.illuminant[2], 0xD32D);
-  EXPECT_EQ(header.creator, test::SigValue("crea"));
+  EXPECT_EQ(header.creator, test::Sig4("crea"));
   // Attributes, profile ID and reserved bytes stay as stored.
   EXPECT_EQ(std::memcmp(header.attributes, file.data() + 56, 8), 0);
   uint32_t table[4];
   std::memcpy(table, image.data() + 128, sizeof table);
   EXPECT_EQ(table[0], 1u);
-  EXPECT_EQ(table[1], test::SigValue("wtpt"));
+  EXPECT_EQ(table[1], test::Sig4("wtpt"));
   EXPECT_EQ(table[2], 144u);
   EXPECT_EQ(table[3], 20u);
   // Header only: the table stays in file order.
@@ -241,16 +236,16 @@ TEST_F(ByteOrder, TextDescriptionPartsAreLocated) {
     uint32_t rule;
   };
   const std::vector<Case> cases = {
-      {"Unicode count in characters", {"abc", false, 0, 4, Utf16("abc"), 0x1234, 4}, 1},
+      {"Unicode count in characters", {"abc", false, 0, 4, Utf16("abc", true), 0x1234, 4}, 1},
       {"Unicode count in bytes", {"abc", false, 0, 4, Narrow("abc"), 0x1234, 4}, 1},
-      {"parts padded", {"abcd", true, 0, 5, Utf16("abcd"), 0x2345, 5}, 1},
+      {"parts padded", {"abcd", true, 0, 5, Utf16("abcd", true), 0x2345, 5}, 1},
       {"byte order mark", {"abc", false, 0, 5, [] {
                              Bytes t = {0xFE, 0xFF};
-                             Bytes u = Utf16("abc");
+                             Bytes u = Utf16("abc", true);
                              t.insert(t.end(), u.begin(), u.end());
                              return t;
                            }(), 0x3456, 4}, 1},
-      {"language code given", {"abc", false, 0x656E5553, 2, Utf16("xy", false), 7, 0}, 0},
+      {"language code given", {"abc", false, 0x656E5553, 2, Utf16("xy"), 7, 0}, 0},
       {"no Unicode text", {"abc", false, 0, 0, {}, 0, 0}, 1},
   };
   for (const Case& c : cases) {
@@ -300,14 +295,14 @@ Fill Mluc(const std::vector<std::pair<std::string, std::string>>& records) {
     w.sig("mluc").u32(0).u32(static_cast<uint32_t>(records.size())).u32(12);
     uint32_t offset = 16 + 12 * static_cast<uint32_t>(records.size());
     for (const auto& [locale, text] : records) {
-      w.u16(test::SigValue((locale + "  ").c_str()) >> 16)
-          .u16(test::SigValue((locale.substr(2) + "  ").c_str()) >> 16)
+      w.u16(test::Sig4((locale + "  ").c_str()) >> 16)
+          .u16(test::Sig4((locale.substr(2) + "  ").c_str()) >> 16)
           .u32(static_cast<uint32_t>(2 * text.size()))
           .u32(offset);
       offset += static_cast<uint32_t>(2 * text.size());
     }
     for (const auto& [locale, text] : records) {
-      const Bytes utf16 = Utf16(text, false);
+      const Bytes utf16 = Utf16(text);
       w.bytes(utf16.data(), utf16.size());
     }
     w.alignTo(4);
@@ -342,7 +337,7 @@ TEST_F(ByteOrder, ProfileSequenceWithMlucAndDescDescriptions) {
     for (int d = 0; d < 2; ++d) {
       w.sig("desc").u32(0).u32(4).text(std::string("abc\0", 4));
       w.u32(0).u32(4);
-      const Bytes t = Utf16("abc");
+      const Bytes t = Utf16("abc", true);
       w.bytes(t.data(), t.size());
       w.u16(0x0102).u8(4).zeros(67);
     }
@@ -521,26 +516,26 @@ TEST_F(ByteOrder, RealProfilesRoundTripEveryTag) {
     SCOPED_TRACE(path);
     const Bytes file = test::ReadFileBytes(path);
     ASSERT_GE(file.size(), 132u);
-    const uint32_t count = test::GetBE32(file, 128);
+    const uint32_t count = test::GetBe32(file, 128);
     for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t offset = test::GetBE32(file, test::TagEntryAt(i) + 4);
-      const uint32_t size = test::GetBE32(file, test::TagEntryAt(i) + 8);
+      const uint32_t offset = test::GetBe32(file, test::TagEntryAt(i) + 4);
+      const uint32_t size = test::GetBe32(file, test::TagEntryAt(i) + 8);
       ASSERT_LE(uint64_t{offset} + size, file.size());
       const Bytes body(file.begin() + offset, file.begin() + offset + size);
       const Bytes native = Converted(context, body);
       uint32_t type;
       std::memcpy(&type, native.data(), 4);
-      EXPECT_EQ(type, test::GetBE32(body, 0));
-      if (type == test::SigValue("XYZ ")) {
+      EXPECT_EQ(type, test::GetBe32(body, 0));
+      if (type == test::Sig4("XYZ ")) {
         for (size_t k = 8; k + 4 <= size; k += 4) {
           uint32_t v;
           std::memcpy(&v, native.data() + k, 4);
-          EXPECT_EQ(v, test::GetBE32(body, k));
+          EXPECT_EQ(v, test::GetBe32(body, k));
         }
-      } else if (type == test::SigValue("curv")) {
+      } else if (type == test::Sig4("curv")) {
         uint32_t entries;
         std::memcpy(&entries, native.data() + 8, 4);
-        EXPECT_EQ(entries, test::GetBE32(body, 8));
+        EXPECT_EQ(entries, test::GetBe32(body, 8));
         for (size_t k = 12; k + 2 <= size; k += 2) {
           uint16_t v;
           std::memcpy(&v, native.data() + k, 2);
@@ -565,11 +560,11 @@ TEST_F(ByteOrder, RealProfilesAgreeWithAReferenceEngine) {
     const Bytes file = test::ReadFileBytes(path);
     cmsHPROFILE reference = cmsOpenProfileFromMem(file.data(), static_cast<cmsUInt32Number>(file.size()));
     ASSERT_NE(reference, nullptr);
-    const uint32_t count = test::GetBE32(file, 128);
+    const uint32_t count = test::GetBe32(file, 128);
     for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t signature = test::GetBE32(file, test::TagEntryAt(i));
-      const uint32_t offset = test::GetBE32(file, test::TagEntryAt(i) + 4);
-      const uint32_t size = test::GetBE32(file, test::TagEntryAt(i) + 8);
+      const uint32_t signature = test::GetBe32(file, test::TagEntryAt(i));
+      const uint32_t offset = test::GetBe32(file, test::TagEntryAt(i) + 4);
+      const uint32_t size = test::GetBe32(file, test::TagEntryAt(i) + 8);
       const Bytes native = Converted(context, Bytes(file.begin() + offset, file.begin() + offset + size));
       uint32_t type;
       std::memcpy(&type, native.data(), 4);
@@ -578,7 +573,7 @@ TEST_F(ByteOrder, RealProfilesAgreeWithAReferenceEngine) {
                             signature == cmsSigMediaBlackPointTag ||
                             signature == cmsSigRedColorantTag || signature == cmsSigGreenColorantTag ||
                             signature == cmsSigBlueColorantTag || signature == cmsSigLuminanceTag;
-      if (type == test::SigValue("XYZ ") && size == 20 && colorant) {
+      if (type == test::Sig4("XYZ ") && size == 20 && colorant) {
         const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(reference, tag));
         if (xyz == nullptr) continue;
         int32_t v[3];
@@ -587,7 +582,7 @@ TEST_F(ByteOrder, RealProfilesAgreeWithAReferenceEngine) {
         EXPECT_NEAR(v[1] / 65536.0, xyz->Y, 1e-9);
         EXPECT_NEAR(v[2] / 65536.0, xyz->Z, 1e-9);
         ++checked;
-      } else if (type == test::SigValue("curv") &&
+      } else if (type == test::Sig4("curv") &&
                  (signature == cmsSigRedTRCTag || signature == cmsSigGreenTRCTag ||
                   signature == cmsSigBlueTRCTag || signature == cmsSigGrayTRCTag)) {
         uint32_t entries;

@@ -4,14 +4,14 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/system_services.h"
-#include "support/icc_image.h"
+#include "support/icc_builder.h"
+#include "support/profile_files.h"
 #include "support/test_alloc.h"
 
 using namespace orx::test;
@@ -26,28 +26,21 @@ struct ProfileFile {
   uint8_t attribute0 = 0;
 };
 
-uint32_t SigOf(const char* s) {
-  return (uint32_t{static_cast<uint8_t>(s[0])} << 24) | (uint32_t{static_cast<uint8_t>(s[1])} << 16) |
-         (uint32_t{static_cast<uint8_t>(s[2])} << 8) | uint32_t{static_cast<uint8_t>(s[3])};
-}
-
 std::vector<uint8_t> ProfileBytes(uint32_t deviceClass, uint32_t model, uint8_t attribute0,
-                                  uint32_t cmm = FourCC("QTMS"),
-                                  uint32_t manufacturer = FourCC("QUOR")) {
-  IccImage image;
+                                  uint32_t cmm = Sig4("QTMS"),
+                                  uint32_t manufacturer = Sig4("QUOR")) {
+  IccProfile image;
   image.cmmType = cmm;
   image.deviceClass = deviceClass;
   image.manufacturer = manufacturer;
   image.model = model;
+  std::fill(std::begin(image.attributes), std::end(image.attributes), 0);
   image.attributes[0] = attribute0;
-  image.Tag("desc", TextDescription("listed"));
+  image.Tag("desc", DescBody("listed"));
   return image.Build();
 }
 
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+void WriteFile(const fs::path& path, const Bytes& bytes) { WriteFileBytes(path.string(), bytes); }
 
 const ProfileFile kProfiles[] = {
     {"a_monitor.icc", "mntr", "AB12", 1},
@@ -64,12 +57,12 @@ class ProfileDirectory : public ::testing::Test {
     fs::create_directories(root_ / "sub");
     fs::create_directories(root_ / "folder.icc");
     for (const ProfileFile& p : kProfiles) {
-      WriteFile(root_ / p.name, ProfileBytes(SigOf(p.deviceClass), SigOf(p.model), p.attribute0));
+      WriteFile(root_ / p.name, ProfileBytes(Sig4(p.deviceClass), Sig4(p.model), p.attribute0));
     }
-    WriteFile(root_ / "sub" / "nested.icc", ProfileBytes(FourCC("mntr"), 0, 0));
+    WriteFile(root_ / "sub" / "nested.icc", ProfileBytes(Sig4("mntr"), 0, 0));
     WriteFile(root_ / "notes.txt", std::vector<uint8_t>(300, 'n'));
     WriteFile(root_ / "short.icc", std::vector<uint8_t>(40, 0));
-    std::vector<uint8_t> noAcsp = ProfileBytes(FourCC("mntr"), 0, 0);
+    std::vector<uint8_t> noAcsp = ProfileBytes(Sig4("mntr"), 0, 0);
     noAcsp[36] = 'x';
     WriteFile(root_ / "noacsp.icc", noAcsp);
     directory_ = root_.string() + "/";
@@ -191,7 +184,7 @@ TEST_F(ProfileDirectory, SelectionByHeaderFields) {
   }
 
   ProfileCriteria monitor = AnyProfile();
-  monitor.deviceClass = FourCC("mntr");
+  monitor.deviceClass = Sig4("mntr");
   uint32_t index = 0;
   ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &monitor, nullptr), 0u);
   EXPECT_EQ(index, 2u);
@@ -208,7 +201,7 @@ TEST_F(ProfileDirectory, SelectionByHeaderFields) {
 
   // A model with '*' matches byte by byte only in the Ext form.
   ProfileCriteria ab = AnyProfile();
-  ab.model = FourCC("AB**");
+  ab.model = Sig4("AB**");
   index = 0;
   ASSERT_EQ(ORX_GetProfileSpecificDescriptorExt(ctx, e, &index, &ab, 0xDEAD, nullptr), 0u);
   EXPECT_EQ(index, 2u);
@@ -233,12 +226,12 @@ TEST_F(ProfileDirectory, SelectionByHeaderFields) {
   ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &second, nullptr), 0u);
   EXPECT_EQ(index, 1u);
   ProfileCriteria other = AnyProfile();
-  other.manufacturer = FourCC("ELSE");
+  other.manufacturer = Sig4("ELSE");
   index = 0;
   ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &other, nullptr), 0u);
   EXPECT_EQ(index, 0u);
   other = AnyProfile();
-  other.cmmType = FourCC("QTMS");
+  other.cmmType = Sig4("QTMS");
   other.version = 0;
   index = 0;
   ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &other, nullptr), 0u);
@@ -300,13 +293,13 @@ TEST_F(ProfileDirectory, SystemColorDirectoryAndGenericMonitor) {
   fs::create_directories(colors);
   ProfileLocation location;
   EXPECT_EQ(ORX_GetGenericMonitorProfileDescriptor(ctx, &location), ORX_ERR_NO_PROFILE_FOUND);
-  WriteFile(colors / "other.icc", ProfileBytes(FourCC("mntr"), 0x56000000u, 0, FourCC("ABCD")));
-  WriteFile(colors / "printer.icc", ProfileBytes(FourCC("prtr"), 0x56000000u, 0));
+  WriteFile(colors / "other.icc", ProfileBytes(Sig4("mntr"), 0x56000000u, 0, Sig4("ABCD")));
+  WriteFile(colors / "printer.icc", ProfileBytes(Sig4("prtr"), 0x56000000u, 0));
   EXPECT_EQ(ORX_GetGenericMonitorProfileDescriptor(ctx, &location), ORX_ERR_NO_PROFILE_FOUND);
-  WriteFile(colors / "v000.icc", ProfileBytes(FourCC("mntr"), FourCC("V000"), 0));
+  WriteFile(colors / "v000.icc", ProfileBytes(Sig4("mntr"), Sig4("V000"), 0));
   ASSERT_EQ(ORX_GetGenericMonitorProfileDescriptor(ctx, &location), 0u);
   EXPECT_EQ(std::string(location.u.name), expected + "v000.icc");
-  WriteFile(colors / "generic.icc", ProfileBytes(FourCC("mntr"), 0x56000000u, 0));
+  WriteFile(colors / "generic.icc", ProfileBytes(Sig4("mntr"), 0x56000000u, 0));
   ASSERT_EQ(ORXGetGenericMonitorProfileDescriptor(&location), 0u);
   EXPECT_EQ(std::string(location.u.name), expected + "generic.icc");
   OpenedProfile generic(ctx, location, ORX_MODE_READ_ONLY);
@@ -325,7 +318,7 @@ TEST_F(ProfileDirectory, AllocationFailuresLeaveNothing) {
     OrxStatus status = ORX_GetProfileEnumerator(ctx, &e, directory_.c_str());
     if (status == ORX_OK) {
       ProfileCriteria monitor = AnyProfile();
-      monitor.deviceClass = FourCC("mntr");
+      monitor.deviceClass = Sig4("mntr");
       uint32_t index = 0;
       status = ORX_GetProfileSpecificDescriptor(ctx, e, &index, &monitor, nullptr);
       if (status == ORX_OK && !allocator.failureTriggered()) {

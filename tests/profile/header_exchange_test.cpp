@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "frame/context.h"
-#include "store_test_util.h"
+#include "profile_fixture.h"
 
 namespace orx::test {
 namespace {
@@ -23,7 +23,7 @@ const Field kFields[] = {
 };
 
 Bytes FixtureFile(const Bytes& privateInfo = {}) {
-  IccFileBuilder builder;
+  IccProfile builder;
   for (const Field& f : kFields) builder.HeaderWord(f.offset, f.value);
   builder.HeaderWord(56, 0x01020304).HeaderWord(60, 0x05060708);  // attributes, as stored
   for (uint32_t offset = 84; offset < 128; offset += 4)
@@ -57,12 +57,10 @@ Bytes ExpectedHeader(uint32_t fileLength) {
 }
 
 Bytes PrivateInfoTag(uint32_t writerVersion) {
-  Bytes tag;
-  for (uint32_t w : {Sig4("qtmI"), 0u, 8u, 0x01000000u, writerVersion}) AppendBe32(tag, w);
-  return tag;
+  return BE().sig("qtmI").u32(0).u32(8).u32(0x01000000).u32(writerVersion);
 }
 
-class HeaderExchange : public ::testing::Test {
+class HeaderExchange : public InMemoryFilesTest {
  protected:
   ProfileRecord* Open(const Bytes& file, uint32_t mode, uint32_t recordVersion = 0x02000000,
                       uint32_t callerVersion = ORX_INTERFACE_VERSION) {
@@ -70,15 +68,8 @@ class HeaderExchange : public ::testing::Test {
     ProfileLocation location = MemFiles::Location("h.icc");
     location.recordVersion = recordVersion;
     location.callerInterfaceVersion = callerVersion;
-    ProfileRecord* profile = nullptr;
-    EXPECT_EQ(ORX_OpenProfile(ctx_, &location, &profile, mode), 0u);
-    return profile;
+    return InMemoryFilesTest::Open(location, mode);
   }
-  void Close(ProfileRecord* profile) { EXPECT_EQ(ORX_CloseProfile(ctx_, profile), 0u); }
-
-  MemFiles files_;
-  ContextCallbacks callbacks_ = files_.Callbacks();
-  TestContext ctx_{&callbacks_};
 };
 
 TEST_F(HeaderExchange, BytesExchangedFollowTheRecordAndCallerVersions) {

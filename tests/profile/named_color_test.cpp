@@ -3,12 +3,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "support/icc_image.h"
+#include "support/icc_builder.h"
+#include "support/profile_files.h"
 #include "support/test_alloc.h"
 
 using namespace orx::test;
@@ -27,22 +26,22 @@ constexpr uint32_t kAuto = 0xFFFFFFFF;
 std::vector<uint8_t> Ncl2(uint32_t deviceCount, const std::vector<NamedColor>& colors,
                           uint32_t colorCount = kAuto, uint32_t flags = 0,
                           const std::string& prefix = "", const std::string& suffix = "") {
-  BigEndianBytes b;
-  b.Sig("ncl2").U32(0).U32(flags);
-  b.U32(colorCount != kAuto ? colorCount : static_cast<uint32_t>(colors.size()));
-  b.U32(deviceCount).Field(prefix, 32).Field(suffix, 32);
+  ByteWriter b;
+  b.sig("ncl2").u32(0).u32(flags);
+  b.u32(colorCount != kAuto ? colorCount : static_cast<uint32_t>(colors.size()));
+  b.u32(deviceCount).field(prefix, 32).field(suffix, 32);
   for (const NamedColor& c : colors) {
-    b.Field(c.name, 32);
-    for (uint16_t v : c.pcs) b.U16(v);
-    for (uint32_t k = 0; k < deviceCount; ++k) b.U16(k < c.device.size() ? c.device[k] : 0);
+    b.field(c.name, 32);
+    for (uint16_t v : c.pcs) b.u16(v);
+    for (uint32_t k = 0; k < deviceCount; ++k) b.u16(k < c.device.size() ? c.device[k] : 0);
   }
   return b;
 }
 
-IccImage NamedColorImage(const std::vector<uint8_t>& ncl2, uint32_t colorSpace = FourCC("RGB "),
-                         uint32_t connectionSpace = FourCC("Lab ")) {
-  IccImage image;
-  image.deviceClass = FourCC("nmcl");
+IccProfile NamedColorImage(const std::vector<uint8_t>& ncl2, uint32_t colorSpace = Sig4("RGB "),
+                         uint32_t connectionSpace = Sig4("Lab ")) {
+  IccProfile image;
+  image.deviceClass = Sig4("nmcl");
   image.colorSpace = colorSpace;
   image.connectionSpace = connectionSpace;
   image.Tag("ncl2", ncl2);
@@ -70,19 +69,6 @@ std::vector<Record> Untouched(size_t n) {
   return std::vector<Record>(n, r);
 }
 
-// One opened named-colour image.
-class NamedProfile {
- public:
-  NamedProfile(Context* context, const IccImage& image, uint32_t mode)
-      : bytes_(image.Build()), profile_(context, ImageLocation(bytes_), mode) {}
-  OrxStatus status() const { return profile_.status(); }
-  operator ProfileRecord*() const { return profile_.get(); }
-
- private:
-  std::vector<uint8_t> bytes_;
-  OpenedProfile profile_;
-};
-
 class NamedColors : public ::testing::TestWithParam<uint32_t> {
  protected:
   void TearDown() override { EXPECT_EQ(ctx.liveBlocks(), 0u); }
@@ -95,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, NamedColors,
 }  // namespace
 
 TEST_P(NamedColors, InfoNamesIndicesAndValues) {
-  NamedProfile p(ctx, NamedColorImage(Ncl2(4, kThree, kAuto, 0x0A0B0C0D, "Pre ", " suf")),
-                 GetParam());
+  const IccProfile image = NamedColorImage(Ncl2(4, kThree, kAuto, 0x0A0B0C0D, "Pre ", " suf"));
+  OpenedProfile p(ctx, image.Build(), GetParam());
   ASSERT_EQ(p.status(), 0u);
 
   NamedProfileInfo info;
@@ -153,7 +139,7 @@ TEST_P(NamedColors, InfoNamesIndicesAndValues) {
 }
 
 TEST_P(NamedColors, UnknownNamesAndIndices) {
-  NamedProfile p(ctx, NamedColorImage(Ncl2(3, kThree)), GetParam());
+  OpenedProfile p(ctx, NamedColorImage(Ncl2(3, kThree)).Build(), GetParam());
   ASSERT_EQ(p.status(), 0u);
   char name[32];
   const uint32_t bad[] = {0, 4};
@@ -206,7 +192,7 @@ TEST_P(NamedColors, DeviceSpacesUpToTenChannels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.space);
-    NamedProfile p(ctx, NamedColorImage(Ncl2(10, one), FourCC(c.space)), GetParam());
+    OpenedProfile p(ctx, NamedColorImage(Ncl2(10, one), Sig4(c.space)).Build(), GetParam());
     ASSERT_EQ(p.status(), 0u);
     const uint32_t index = 1;
     auto pcs = Untouched<ColorRecord>(1);
@@ -228,16 +214,18 @@ TEST_P(NamedColors, DeviceSpacesUpToTenChannels) {
   }
 
   // Fewer stored device coordinates than the space needs: 1020.
-  NamedProfile shortEntries(ctx, NamedColorImage(Ncl2(3, one), FourCC("CMYK")), GetParam());
+  OpenedProfile shortEntries(ctx, NamedColorImage(Ncl2(3, one), Sig4("CMYK")).Build(), GetParam());
   const uint32_t index = 1;
   ColorRecord pcs, device;
   EXPECT_EQ(ORX_GetIndexNamedColorValue(ctx, shortEntries, &index, &pcs, &device, 1),
             ORX_ERR_BAD_PROFILE);
   // A connection space other than Lab and XYZ: 1430; XYZ values are copied as stored.
-  NamedProfile luv(ctx, NamedColorImage(Ncl2(3, one), FourCC("RGB "), FourCC("Luv ")), GetParam());
+  OpenedProfile luv(ctx, NamedColorImage(Ncl2(3, one), Sig4("RGB "), Sig4("Luv ")).Build(),
+                    GetParam());
   EXPECT_EQ(ORX_GetIndexNamedColorValue(ctx, luv, &index, &pcs, &device, 1),
             ORX_ERR_NOT_SUPPORTED);
-  NamedProfile xyz(ctx, NamedColorImage(Ncl2(3, one), FourCC("RGB "), FourCC("XYZ ")), GetParam());
+  OpenedProfile xyz(ctx, NamedColorImage(Ncl2(3, one), Sig4("RGB "), Sig4("XYZ ")).Build(),
+                    GetParam());
   ASSERT_EQ(ORX_GetIndexNamedColorValue(ctx, xyz, &index, &pcs, &device, 1), 0u);
   EXPECT_EQ(pcs.channels[0], 1);
   EXPECT_EQ(pcs.channels[2], 3);
@@ -245,22 +233,22 @@ TEST_P(NamedColors, DeviceSpacesUpToTenChannels) {
 
 // Profiles and tags that the operations refuse, each answered by all of them alike.
 TEST_P(NamedColors, RefusedProfilesAndTags) {
-  IccImage monitor = NamedColorImage(Ncl2(3, kThree));
-  monitor.deviceClass = FourCC("mntr");
-  IccImage noTag;
-  noTag.deviceClass = FourCC("nmcl");
-  noTag.Tag("desc", TextDescription("none"));
-  BigEndianBytes ncol;
-  ncol.Sig("ncol").Zeros(100);
-  BigEndianBytes shortTag;
-  shortTag.Sig("ncl2").Zeros(76);
+  IccProfile monitor = NamedColorImage(Ncl2(3, kThree));
+  monitor.deviceClass = Sig4("mntr");
+  IccProfile noTag;
+  noTag.deviceClass = Sig4("nmcl");
+  noTag.Tag("desc", DescBody("none"));
+  ByteWriter ncol;
+  ncol.sig("ncol").zeros(100);
+  ByteWriter shortTag;
+  shortTag.sig("ncl2").zeros(76);
   // One entry of d = 0x7FFFFFED coordinates takes 2^32 bytes: a 32-bit size would wrap to 0.
   const std::vector<uint8_t> wrapping = Ncl2(0x7FFFFFEDu, {}, 1);
   const std::vector<uint8_t> huge = Ncl2(0xFFFFFFFFu, {}, 0xFFFFFFFEu);
   const std::vector<uint8_t> countPastEntries = Ncl2(3, kThree, 4);
   struct Case {
     const char* name;
-    IccImage image;
+    IccProfile image;
     OrxStatus expected;
   } cases[] = {
       {"monitor class", monitor, ORX_ERR_BAD_PROFILE},
@@ -273,7 +261,7 @@ TEST_P(NamedColors, RefusedProfilesAndTags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NamedProfile p(ctx, c.image, GetParam());
+    OpenedProfile p(ctx, c.image.Build(), GetParam());
     ASSERT_EQ(p.status(), 0u);
     NamedProfileInfo info;
     const uint32_t index = 1;
@@ -329,7 +317,7 @@ TEST_P(NamedColors, ListOfMoreThan32767Colors) {
     colors.push_back({nameOf(i), pcsOf(i), {static_cast<uint16_t>(i >> 8), static_cast<uint16_t>(i),
                                             static_cast<uint16_t>(i % 251), 0x1234}});
   }
-  NamedProfile p(ctx, NamedColorImage(Ncl2(4, colors), FourCC("CMYK")), GetParam());
+  OpenedProfile p(ctx, NamedColorImage(Ncl2(4, colors), Sig4("CMYK")).Build(), GetParam());
   ASSERT_EQ(p.status(), 0u);
   NamedProfileInfo info;
   ASSERT_EQ(ORX_GetNamedProfileInfo(ctx, p, &info), 0u);
@@ -362,21 +350,15 @@ TEST(NamedColorRealProfiles, ColordListsAgreeWithTheStoredBytes) {
   size_t checked = 0;
   for (const char* path : {"/usr/share/color/icc/colord/x11-colors.icc",
                            "/usr/share/color/icc/colord/Crayons.icc"}) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    auto be32 = [&](size_t o) {
-      return (uint32_t{file.at(o)} << 24) | (uint32_t{file.at(o + 1)} << 16) |
-             (uint32_t{file.at(o + 2)} << 8) | file.at(o + 3);
-    };
+    const Bytes file = ReadFileBytes(path);
+    if (file.empty()) continue;
     size_t ncl2 = 0;
-    for (uint32_t i = 0; i < be32(128); ++i) {
-      if (be32(132 + 12 * i) == FourCC("ncl2")) ncl2 = be32(136 + 12 * i);
+    for (uint32_t i = 0; i < GetBe32(file, 128); ++i) {
+      if (GetBe32(file, 132 + 12 * i) == Sig4("ncl2")) ncl2 = GetBe32(file, 136 + 12 * i);
     }
     ASSERT_NE(ncl2, 0u) << path;
-    const uint32_t count = be32(ncl2 + 12);
-    const uint32_t d = be32(ncl2 + 16);
+    const uint32_t count = GetBe32(file, ncl2 + 12);
+    const uint32_t d = GetBe32(file, ncl2 + 16);
     ProfileLocation location{};
     location.recordVersion = 0x02000000;
     location.callerInterfaceVersion = ORX_INTERFACE_VERSION;

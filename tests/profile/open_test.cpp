@@ -108,12 +108,12 @@ TEST(OpenProfile, ReadOnlyFileKeepsItsStreamAndConvertsReads) {
   ASSERT_EQ(ORX_OpenProfile(c, &location, &profile, 1), ORX_OK);
   EXPECT_EQ(c.files.openStreams(), 1u);
   EXPECT_EQ(profile->data, nullptr);
-  const Bytes curve = ReadTag(c, profile, "rTRC");
+  const Bytes curve = ReadTag(c, profile, Sig4("rTRC"));
   EXPECT_EQ(curve, Native(c, CurveBody({0, 0x1000, 0x8000, 0xFFFF})));
   // A read from inside a tag is delivered as stored.
   uint8_t part[4];
   uint32_t size = 4;
-  ASSERT_EQ(ORX_GetPartialProfileTag(c, profile, part, SigValue("rTRC"), 8, &size), ORX_OK);
+  ASSERT_EQ(ORX_GetPartialProfileTag(c, profile, part, Sig4("rTRC"), 8, &size), ORX_OK);
   EXPECT_EQ(std::memcmp(part, CurveBody({0, 0x1000, 0x8000, 0xFFFF}).data() + 8, 4), 0);
   EXPECT_EQ(ORX_CloseProfile(c, profile), ORX_OK);
   EXPECT_EQ(c.files.openStreams(), 0u);
@@ -128,13 +128,13 @@ TEST(OpenProfile, MemoryImagesAreReadInPlaceOrCopied) {
   ProfileRecord* readWrite = nullptr;
   ASSERT_EQ(ORX_OpenProfile(context, &location, &readOnly, 1), ORX_OK);
   ASSERT_EQ(ORX_OpenProfile(context, &location, &readWrite, 3), ORX_OK);
-  const Bytes before = ReadTag(context, readOnly, "wtpt");
-  EXPECT_EQ(ReadTag(context, readWrite, "wtpt"), before);
+  const Bytes before = ReadTag(context, readOnly, Sig4("wtpt"));
+  EXPECT_EQ(ReadTag(context, readWrite, Sig4("wtpt")), before);
   // Change the image: the read-only profile sees it, the read-write copy does not.
-  const size_t wtpt = GetBE32(image, TagEntryAt(0) + 4);
+  const size_t wtpt = GetBe32(image, TagEntryAt(0) + 4);
   image[wtpt + 11] ^= 0xFF;
-  EXPECT_NE(ReadTag(context, readOnly, "wtpt"), before);
-  EXPECT_EQ(ReadTag(context, readWrite, "wtpt"), before);
+  EXPECT_NE(ReadTag(context, readOnly, Sig4("wtpt")), before);
+  EXPECT_EQ(ReadTag(context, readWrite, Sig4("wtpt")), before);
   EXPECT_EQ(ORX_CloseProfile(context, readOnly), ORX_OK);
   EXPECT_EQ(ORX_CloseProfile(context, readWrite), ORX_OK);
   EXPECT_EQ(context.liveBlocks(), 0u);
@@ -145,10 +145,10 @@ TEST(OpenProfile, NativeOrderImagesAreNotConverted) {
   const Bytes file = SmallProfile().Build();
   // The same profile in native order: header, table and every body converted.
   Bytes native = file;
-  const uint32_t count = GetBE32(file, 128);
+  const uint32_t count = GetBe32(file, 128);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t offset = GetBE32(file, TagEntryAt(i) + 4);
-    SwapTagData(context, native.data() + offset, GetBE32(file, TagEntryAt(i) + 8), 1, 0);
+    const uint32_t offset = GetBe32(file, TagEntryAt(i) + 4);
+    SwapTagData(context, native.data() + offset, GetBe32(file, TagEntryAt(i) + 8), 1, 0);
   }
   SwapProfileHeader(native.data(), 0, static_cast<uint32_t>(TagEntryAt(count)));
   for (uint32_t mode : {1u, 3u}) {
@@ -159,7 +159,9 @@ TEST(OpenProfile, NativeOrderImagesAreNotConverted) {
     ProfileRecord* b = nullptr;
     ASSERT_EQ(ORX_OpenProfile(context, &fromFile, &a, mode), ORX_OK);
     ASSERT_EQ(ORX_OpenProfile(context, &fromNative, &b, mode), ORX_OK);
-    for (const char* tag : {"wtpt", "rTRC", "cprt"}) EXPECT_EQ(ReadTag(context, a, tag), ReadTag(context, b, tag)) << tag;
+    for (const char* tag : {"wtpt", "rTRC", "cprt"}) {
+      EXPECT_EQ(ReadTag(context, a, Sig4(tag)), ReadTag(context, b, Sig4(tag))) << tag;
+    }
     EXPECT_EQ(std::memcmp(&a->directory->header, &b->directory->header, 128), 0);
     ORX_CloseProfile(context, a);
     ORX_CloseProfile(context, b);
@@ -173,7 +175,7 @@ TEST(OpenProfile, ReadWriteLaysOutTagsOfOddSizesOnWords) {
   p.alignBlocks = false;
   Bytes thirteen = BE().sig("text").u32(0).text("abcd").u8(0);  // 13 bytes
   Bytes eighteen = BE().sig("curv").u32(0).u32(3).u16(1).u16(2).u16(3);  // 18 bytes
-  p.Add("cprt", thirteen).Add("rTRC", eighteen);
+  p.Tag("cprt", thirteen).Tag("rTRC", eighteen);
   c.files.files["odd.icc"] = p.Build();
   ProfileLocation location = MemFiles::Location("odd.icc");
   ProfileRecord* profile = nullptr;
@@ -189,7 +191,7 @@ TEST(OpenProfile, ReadWriteLaysOutTagsOfOddSizesOnWords) {
   EXPECT_EQ(data[34] | data[35], 0);
   Bytes expected = Native(c, eighteen);
   expected.insert(expected.end(), {0, 0});
-  EXPECT_EQ(ReadTag(c, profile, "rTRC"), expected);
+  EXPECT_EQ(ReadTag(c, profile, Sig4("rTRC")), expected);
   EXPECT_EQ(c.files.openStreams(), 0u);  // the read-write stream is closed after loading
   EXPECT_EQ(ORX_CloseProfile(c, profile), ORX_OK);
   EXPECT_EQ(c.context.liveBlocks(), 0u);
@@ -205,10 +207,10 @@ TEST(OpenProfile, SharedBlocksAreConvertedOnce) {
     p.alignBlocks = false;
     const Bytes xyz4 = BE().sig("XYZ ").u32(0).s15f16(0.5).s15f16(0.25).s15f16(0.125)
                            .s15f16(1).s15f16(2).s15f16(3);  // 32 bytes
-    p.Add("rXYZ", xyz4).Share("gXYZ", 0).Share("bXYZ", 0);
-    p.Add("cprt", unaligned ? BE().sig("text").u32(0).text("odd1").u8(0) : TextBody("abc"));
+    p.Tag("rXYZ", xyz4).Share("gXYZ", "rXYZ").Share("bXYZ", "rXYZ");
+    p.Tag("cprt", unaligned ? BE().sig("text").u32(0).text("odd1").u8(0) : TextBody("abc"));
     Bytes file = p.Build();
-    PutBE32(file, TagEntryAt(1) + 8, 20);  // gXYZ: the same block, a smaller size
+    PutBe32(file, TagEntryAt(1) + 8, 20);  // gXYZ: the same block, a smaller size
     c.files.files["shared.icc"] = file;
     ProfileLocation location = MemFiles::Location("shared.icc");
     ProfileRecord* readWrite = nullptr;
@@ -216,13 +218,13 @@ TEST(OpenProfile, SharedBlocksAreConvertedOnce) {
     ASSERT_EQ(ORX_OpenProfile(c, &location, &readWrite, 3), ORX_OK);
     ASSERT_EQ(ORX_OpenProfile(c, &location, &readOnly, 1), ORX_OK);
     const Bytes native = Native(c, xyz4);
-    EXPECT_EQ(ReadTag(c, readWrite, "rXYZ"), native);
-    EXPECT_EQ(ReadTag(c, readWrite, "bXYZ"), native);
-    EXPECT_EQ(ReadTag(c, readWrite, "gXYZ"), Bytes(native.begin(), native.begin() + 20));
-    EXPECT_EQ(ReadTag(c, readOnly, "gXYZ"), ReadTag(c, readWrite, "gXYZ"));
-    Bytes text = ReadTag(c, readOnly, "cprt");
+    EXPECT_EQ(ReadTag(c, readWrite, Sig4("rXYZ")), native);
+    EXPECT_EQ(ReadTag(c, readWrite, Sig4("bXYZ")), native);
+    EXPECT_EQ(ReadTag(c, readWrite, Sig4("gXYZ")), Bytes(native.begin(), native.begin() + 20));
+    EXPECT_EQ(ReadTag(c, readOnly, Sig4("gXYZ")), ReadTag(c, readWrite, Sig4("gXYZ")));
+    Bytes text = ReadTag(c, readOnly, Sig4("cprt"));
     text.resize((text.size() + 3) & ~size_t{3}, 0);
-    EXPECT_EQ(ReadTag(c, readWrite, "cprt"), text);
+    EXPECT_EQ(ReadTag(c, readWrite, Sig4("cprt")), text);
     const TagEntry* e = readWrite->directory->entries();
     std::vector<uint32_t> offsets;
     for (uint32_t i = 0; i < 4; ++i) offsets.push_back(e[i].offset);
@@ -245,18 +247,18 @@ TEST(OpenProfile, MalformedTablesAreRefused) {
   };
   const std::vector<Case> cases = {
       {"empty", [](Bytes& b) { b.clear(); }},
-      {"truncated header", [](Bytes& b) { b.resize(100); PutBE32(b, 0, 100); }},
-      {"major version 3", [](Bytes& b) { PutBE32(b, 8, 0x03000000); }},
-      {"compact version word", [](Bytes& b) { PutBE32(b, 8, 0x00000100); }},
-      {"table past the end", [](Bytes& b) { PutBE32(b, 128, 1000); }},
-      {"132 + 12 x count wraps", [](Bytes& b) { PutBE32(b, 128, 0x15555553); }},
-      {"entry past the end", [](Bytes& b) { PutBE32(b, TagEntryAt(1) + 4, static_cast<uint32_t>(b.size()) - 4); }},
-      {"entry size past the end", [](Bytes& b) { PutBE32(b, TagEntryAt(2) + 8, 0x10000); }},
+      {"truncated header", [](Bytes& b) { b.resize(100); PutBe32(b, 0, 100); }},
+      {"major version 3", [](Bytes& b) { PutBe32(b, 8, 0x03000000); }},
+      {"compact version word", [](Bytes& b) { PutBe32(b, 8, 0x00000100); }},
+      {"table past the end", [](Bytes& b) { PutBe32(b, 128, 1000); }},
+      {"132 + 12 x count wraps", [](Bytes& b) { PutBe32(b, 128, 0x15555553); }},
+      {"entry past the end", [](Bytes& b) { PutBe32(b, TagEntryAt(1) + 4, static_cast<uint32_t>(b.size()) - 4); }},
+      {"entry size past the end", [](Bytes& b) { PutBe32(b, TagEntryAt(2) + 8, 0x10000); }},
       {"offset + size wraps", [](Bytes& b) {
-         PutBE32(b, TagEntryAt(0) + 4, 0xFFFFFFF0u);
-         PutBE32(b, TagEntryAt(0) + 8, 0x20);
+         PutBe32(b, TagEntryAt(0) + 4, 0xFFFFFFF0u);
+         PutBe32(b, TagEntryAt(0) + 8, 0x20);
        }},
-      {"entry inside the table", [=](Bytes& b) { PutBE32(b, TagEntryAt(0) + 4, tableEnd - 8); }},
+      {"entry inside the table", [=](Bytes& b) { PutBe32(b, TagEntryAt(0) + 4, tableEnd - 8); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,7 +275,7 @@ TEST(OpenProfile, MalformedTablesAreRefused) {
       if (bad.size() >= 4) {
         // An image is as long as its size field says: give the image that length.
         Bytes image = bad;
-        image.resize(std::max<size_t>(GetBE32(bad, 0), 4));
+        image.resize(std::max<size_t>(GetBe32(bad, 0), 4));
         ProfileLocation memory = ImageLocation(image);
         EXPECT_EQ(ORX_OpenProfile(files, &memory, &profile, mode), ORX_ERR_BAD_PROFILE);
       }
@@ -283,19 +285,19 @@ TEST(OpenProfile, MalformedTablesAreRefused) {
   }
   // A tag of size 0 may point anywhere: it is accepted and never read.
   Bytes zero = good;
-  PutBE32(zero, TagEntryAt(2) + 4, 0xFFFFFFF0u);
-  PutBE32(zero, TagEntryAt(2) + 8, 0);
+  PutBe32(zero, TagEntryAt(2) + 4, 0xFFFFFFF0u);
+  PutBe32(zero, TagEntryAt(2) + 8, 0);
   TestContext context;
   for (uint32_t mode : {1u, 3u}) {
     ProfileLocation memory = ImageLocation(zero);
     ProfileRecord* profile = nullptr;
     ASSERT_EQ(ORX_OpenProfile(context, &memory, &profile, mode), ORX_OK);
     uint32_t size = 0;
-    EXPECT_EQ(ORX_GetProfileTag(context, profile, nullptr, SigValue("cprt"), &size), ORX_OK);
+    EXPECT_EQ(ORX_GetProfileTag(context, profile, nullptr, Sig4("cprt"), &size), ORX_OK);
     EXPECT_EQ(size, 0u);
     uint8_t byte;
     size = 1;
-    EXPECT_EQ(ORX_GetProfileTag(context, profile, &byte, SigValue("cprt"), &size),
+    EXPECT_EQ(ORX_GetProfileTag(context, profile, &byte, Sig4("cprt"), &size),
               ORX_ERR_BAD_ARGUMENT);
     ORX_CloseProfile(context, profile);
   }
@@ -308,7 +310,7 @@ TEST(OpenProfile, PrivateInformationNewerThanTheLibraryIsRefused) {
     ByteWriter info = BE();
     info.sig("qtmI").u32(0).u32(8).u32(word == 0 ? 0x03010001 : 0x01070000)
         .u32(word == 1 ? 0x03010001 : 0x01070000);
-    Bytes image = SmallProfile().Add("qtmI", info).Build();
+    Bytes image = SmallProfile().Tag("qtmI", info).Build();
     for (uint32_t mode : {1u, 3u}) {
       ProfileLocation location = ImageLocation(image);
       ProfileRecord* profile = nullptr;
@@ -333,7 +335,7 @@ TEST(OpenProfile, MonitorDescriptionWithAFileNameOpensTheFile) {
   ASSERT_EQ(ORX_OpenProfile(c, &location, &profile, 1), ORX_OK);
   EXPECT_EQ(profile->location.kind, static_cast<uint32_t>(ORX_LOCATION_FILE));
   EXPECT_STREQ(profile->location.u.name, "monitor.icc");
-  EXPECT_EQ(ReadTag(c, profile, "wtpt").size(), 20u);
+  EXPECT_EQ(ReadTag(c, profile, Sig4("wtpt")).size(), 20u);
   ORX_CloseProfile(c, profile);
   // A name that fills the whole field without a NUL reaches no file.
   std::memset(description.name, 'm', sizeof description.name);
@@ -378,8 +380,8 @@ TEST(OpenProfile, AllocationFailuresLeaveNothingBehind) {
   FilesContext c;
   IccProfile odd = SmallProfile();
   odd.alignBlocks = false;
-  odd.Add("desc", BE().sig("text").u32(0).text("odd").u8(0));
-  odd.Add("qtmI", BE().sig("qtmI").u32(0).u32(8).u32(0x01070000).u32(0x01070000));
+  odd.Tag("desc", BE().sig("text").u32(0).text("odd").u8(0));
+  odd.Tag("qtmI", BE().sig("qtmI").u32(0).u32(8).u32(0x01070000).u32(0x01070000));
   c.files.files["odd.icc"] = odd.Build();
   const Bytes image = SmallProfile().Build();
   for (uint32_t mode : {1u, 2u}) {
@@ -432,7 +434,7 @@ TEST(OpenProfile, FileCallbackFailuresAreReported) {
   FilesContext c;
   IccProfile odd = SmallProfile();
   odd.alignBlocks = false;
-  odd.Add("desc", BE().sig("text").u32(0).text("odd").u8(0));
+  odd.Tag("desc", BE().sig("text").u32(0).text("odd").u8(0));
   c.files.files["odd.icc"] = odd.Build();
   for (MemFiles::Call call : {MemFiles::kOpen, MemFiles::kSeek, MemFiles::kTell, MemFiles::kRead}) {
     for (uint32_t mode : {1u, 3u}) {
@@ -527,39 +529,39 @@ TEST(OpenProfile, InstalledProfiles) {
 
     ProfileHeader header;
     ASSERT_EQ(ORX_GetProfileInfo(context, readOnly, &header), ORX_OK);
-    EXPECT_EQ(header.size, GetBE32(file, 0));
-    EXPECT_EQ(header.cmmType, GetBE32(file, 4));
-    EXPECT_EQ(header.version, GetBE32(file, 8));
-    EXPECT_EQ(header.deviceClass, GetBE32(file, 12));
-    EXPECT_EQ(header.colorSpace, GetBE32(file, 16));
-    EXPECT_EQ(header.connectionSpace, GetBE32(file, 20));
+    EXPECT_EQ(header.size, GetBe32(file, 0));
+    EXPECT_EQ(header.cmmType, GetBe32(file, 4));
+    EXPECT_EQ(header.version, GetBe32(file, 8));
+    EXPECT_EQ(header.deviceClass, GetBe32(file, 12));
+    EXPECT_EQ(header.colorSpace, GetBe32(file, 16));
+    EXPECT_EQ(header.connectionSpace, GetBe32(file, 20));
     for (int k = 0; k < 6; ++k) EXPECT_EQ(header.dateTime[k], (file[24 + 2 * k] << 8) | file[25 + 2 * k]);
-    EXPECT_EQ(header.signature, SigValue("acsp"));
-    EXPECT_EQ(header.platform, GetBE32(file, 40));
-    EXPECT_EQ(header.flags, GetBE32(file, 44));
-    EXPECT_EQ(header.manufacturer, GetBE32(file, 48));
-    EXPECT_EQ(header.model, GetBE32(file, 52));
-    EXPECT_EQ(header.renderingIntent, GetBE32(file, 64));
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(static_cast<uint32_t>(header.illuminant[k]), GetBE32(file, 68 + 4 * k));
-    EXPECT_EQ(header.creator, GetBE32(file, 80));
+    EXPECT_EQ(header.signature, Sig4("acsp"));
+    EXPECT_EQ(header.platform, GetBe32(file, 40));
+    EXPECT_EQ(header.flags, GetBe32(file, 44));
+    EXPECT_EQ(header.manufacturer, GetBe32(file, 48));
+    EXPECT_EQ(header.model, GetBe32(file, 52));
+    EXPECT_EQ(header.renderingIntent, GetBe32(file, 64));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(static_cast<uint32_t>(header.illuminant[k]), GetBe32(file, 68 + 4 * k));
+    EXPECT_EQ(header.creator, GetBe32(file, 80));
     EXPECT_EQ(std::memcmp(header.attributes, file.data() + 56, 8), 0);
     EXPECT_EQ(std::memcmp(header.profileId, file.data() + 84, 44), 0);
 
-    const uint32_t count = GetBE32(file, 128);
+    const uint32_t count = GetBe32(file, 128);
     for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t signature = GetBE32(file, TagEntryAt(i));
-      const uint32_t offset = GetBE32(file, TagEntryAt(i) + 4);
-      const uint32_t size = GetBE32(file, TagEntryAt(i) + 8);
+      const uint32_t signature = GetBe32(file, TagEntryAt(i));
+      const uint32_t offset = GetBe32(file, TagEntryAt(i) + 4);
+      const uint32_t size = GetBe32(file, TagEntryAt(i) + 8);
       const Bytes expected = Native(context, Bytes(file.begin() + offset, file.begin() + offset + size));
       char name[5] = {};
       for (int k = 0; k < 4; ++k) name[k] = static_cast<char>(signature >> (24 - 8 * k));
       // The first entry of a signature is the one a read finds.
       bool first = true;
-      for (uint32_t j = 0; j < i; ++j) first = first && GetBE32(file, TagEntryAt(j)) != signature;
+      for (uint32_t j = 0; j < i; ++j) first = first && GetBe32(file, TagEntryAt(j)) != signature;
       if (!first) continue;
-      EXPECT_EQ(ReadTag(context, readOnly, name), expected) << name;
-      EXPECT_EQ(ReadTag(context, fromImage, name), expected) << name;
-      EXPECT_EQ(ReadTag(context, readWrite, name), expected) << name;
+      EXPECT_EQ(ReadTag(context, readOnly, signature), expected) << name;
+      EXPECT_EQ(ReadTag(context, fromImage, signature), expected) << name;
+      EXPECT_EQ(ReadTag(context, readWrite, signature), expected) << name;
     }
     ORX_CloseProfile(context, readOnly);
     ORX_CloseProfile(context, readWrite);

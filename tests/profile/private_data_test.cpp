@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "profile/private_tags.h"
-#include "support/icc_test_image.h"
+#include "support/icc_builder.h"
 #include "support/mem_files.h"
+#include "support/profile_files.h"
 #include "support/test_alloc.h"
 
 using namespace orx;
 using namespace orx::test;
-using namespace orx::test::seq;
 
 namespace {
 
@@ -25,26 +25,28 @@ std::vector<uint8_t> Blob(size_t n, uint8_t seed) {
   return b;
 }
 
-std::vector<uint8_t> DataOf(Context* context, ProfileRecord* profile, uint32_t id) {
+// The whole blob or PI table of that id: the size asked for, then read.
+using IdReader = OrxStatus (*)(Context*, ProfileRecord*, uint32_t id, void*, uint32_t*);
+std::vector<uint8_t> ReadById(IdReader read, Context* context, ProfileRecord* profile,
+                              uint32_t id) {
   uint32_t size = 0;
-  EXPECT_EQ(ORX_GetPrivateData(context, profile, id, nullptr, &size), 0u);
+  EXPECT_EQ(read(context, profile, id, nullptr, &size), 0u);
   std::vector<uint8_t> data(size);
-  EXPECT_EQ(ORX_GetPrivateData(context, profile, id, data.data(), &size), 0u);
+  EXPECT_EQ(read(context, profile, id, data.data(), &size), 0u);
   data.resize(size);
   return data;
 }
 
+std::vector<uint8_t> DataOf(Context* context, ProfileRecord* profile, uint32_t id) {
+  return ReadById(&ORX_GetPrivateData, context, profile, id);
+}
+
 std::vector<uint8_t> PITableOf(Context* context, ProfileRecord* profile, uint32_t id) {
-  uint32_t size = 0;
-  EXPECT_EQ(ORX_GetPITable(context, profile, id, nullptr, &size), 0u);
-  std::vector<uint8_t> table(size);
-  EXPECT_EQ(ORX_GetPITable(context, profile, id, table.data(), &size), 0u);
-  table.resize(size);
-  return table;
+  return ReadById(&ORX_GetPITable, context, profile, id);
 }
 
 std::vector<uint8_t> PlainImage() {
-  return IccImage(Sig4("prtr"), Sig4("CMYK"), Sig4("Lab ")).Tag(Sig4("wtpt"), XyzBody(1, 2, 3)).Build();
+  return IccProfile(Sig4("prtr"), Sig4("CMYK"), Sig4("Lab ")).Tag(Sig4("wtpt"), XyzBody(1, 2, 3)).Build();
 }
 
 // A PI table as callers hand it to ORX_SetPITable: the head native, 16-bit data big-endian.
@@ -82,22 +84,22 @@ std::vector<uint16_t> Values(size_t n, uint32_t step) {
 
 TEST(PrivateData, FirstBlobOfAProfileIsLaidOutAfterOneEntry) {
   TestContext ctx;
-  ScopedProfile created(ctx, NewProfileLocation(), ORX_MODE_CREATE);
+  OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
   ASSERT_EQ(created.status(), 0u);
   const std::vector<uint8_t> blob = Blob(40, 3);
   ASSERT_EQ(ORX_SetPrivateData(ctx, created, 0x1234, blob.data(), 40), 0u);
-  const std::vector<uint8_t> tag = FileTagBody(FileImageOf(ctx, created), kQtmD);
+  const std::vector<uint8_t> tag = IccFileView(FileImageOf(ctx, created)).Body(kQtmD);
   ASSERT_EQ(tag.size(), 16u + 12 + 40);
   const uint32_t head[6] = {kQtmD, 0, 1, 0, 0x1234, 40};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(BeU32(tag, 4 * i), head[i]) << i;
-  EXPECT_EQ(BeU32(tag, 24), 28u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(GetBe32(tag, 4 * i), head[i]) << i;
+  EXPECT_EQ(GetBe32(tag, 24), 28u);
   EXPECT_EQ(std::vector<uint8_t>(tag.begin() + 28, tag.end()), blob);
 }
 
 TEST(PrivateData, ReplacingABlobByAShorterOrLongerOneMovesTheLaterBlobs) {
   TestContext ctx;
   const std::vector<uint8_t> base = PlainImage();
-  ScopedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
+  OpenedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
   ASSERT_EQ(profile.status(), 0u);
   const std::vector<uint8_t> a = Blob(24, 1), b = Blob(36, 2), c = Blob(20, 3);
   for (auto [id, blob] : {std::pair{10u, &a}, std::pair{20u, &b}, std::pair{30u, &c}}) {
@@ -114,7 +116,7 @@ TEST(PrivateData, ReplacingABlobByAShorterOrLongerOneMovesTheLaterBlobs) {
     ASSERT_EQ(ORX_SetPrivateData(ctx, profile, 20, replacement.data(),
                                  static_cast<uint32_t>(replacement.size())),
               0u);
-    const std::vector<uint8_t> tag = FileTagBody(FileImageOf(ctx, profile), kQtmD);
+    const std::vector<uint8_t> tag = IccFileView(FileImageOf(ctx, profile)).Body(kQtmD);
     // The rebuilt tag is shorter or longer by the difference. (A shorter tag written whole over
     // a longer one is stored in place and keeps the longer size.)
     const size_t rebuilt = before - 36 + replacement.size();
@@ -122,14 +124,14 @@ TEST(PrivateData, ReplacingABlobByAShorterOrLongerOneMovesTheLaterBlobs) {
       EXPECT_EQ(tag.size(), rebuilt);
     }
     ASSERT_GE(tag.size(), rebuilt);
-    EXPECT_EQ(BeU32(tag, 40 + 4) + BeU32(tag, 40 + 8), rebuilt);
-    EXPECT_EQ(BeU32(tag, 8), 3u);
+    EXPECT_EQ(GetBe32(tag, 40 + 4) + GetBe32(tag, 40 + 8), rebuilt);
+    EXPECT_EQ(GetBe32(tag, 8), 3u);
     // Entries stay in order; the third blob follows the replaced one directly.
-    EXPECT_EQ(BeU32(tag, 16), 10u);
-    EXPECT_EQ(BeU32(tag, 28), 20u);
-    EXPECT_EQ(BeU32(tag, 40), 30u);
-    EXPECT_EQ(BeU32(tag, 28 + 8), 52u + 24);
-    EXPECT_EQ(BeU32(tag, 40 + 8), 52u + 24 + replacement.size());
+    EXPECT_EQ(GetBe32(tag, 16), 10u);
+    EXPECT_EQ(GetBe32(tag, 28), 20u);
+    EXPECT_EQ(GetBe32(tag, 40), 30u);
+    EXPECT_EQ(GetBe32(tag, 28 + 8), 52u + 24);
+    EXPECT_EQ(GetBe32(tag, 40 + 8), 52u + 24 + replacement.size());
     EXPECT_EQ(DataOf(ctx, profile, 10), a);
     EXPECT_EQ(DataOf(ctx, profile, 20), replacement);
     EXPECT_EQ(DataOf(ctx, profile, 30), c);
@@ -138,12 +140,12 @@ TEST(PrivateData, ReplacingABlobByAShorterOrLongerOneMovesTheLaterBlobs) {
 
 TEST(PrivateData, ReadingIntoAShortBufferAndFailures) {
   TestContext ctx;
-  ScopedProfile created(ctx, NewProfileLocation(), ORX_MODE_CREATE);
+  OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
   const std::vector<uint8_t> blob = Blob(30, 5);
   ASSERT_EQ(ORX_SetPrivateData(ctx, created, 7, blob.data(), 30), 0u);
   ASSERT_EQ(ORX_SetPrivateData(ctx, created, 8, blob.data(), 6), 0u);
   const std::vector<uint8_t> image = FileImageOf(ctx, created);
-  ScopedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+  OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
   ASSERT_EQ(profile.status(), 0u);
 
   std::vector<uint8_t> buffer(12, 0xEE);
@@ -162,11 +164,11 @@ TEST(PrivateData, ReadingIntoAShortBufferAndFailures) {
   EXPECT_EQ(ORX_SetPITable(ctx, nullptr, 7, blob.data(), 4), ORX_ERR_MISSING_DATA);
 
   // A 'qtmT' without entries has no table.
-  BeWriter empty;
-  empty.Sig("qtmT").U32(0).U32(0).U32(0);
+  ByteWriter empty;
+  empty.sig("qtmT").u32(0).u32(0).u32(0);
   const std::vector<uint8_t> emptyImage =
-      IccImage(Sig4("prtr"), Sig4("CMYK")).Tag(kQtmT, empty.Take()).Build();
-  ScopedProfile noTables(ctx, ImageLocation(emptyImage), ORX_MODE_READ_ONLY);
+      IccProfile(Sig4("prtr"), Sig4("CMYK")).Tag(kQtmT, empty.data()).Build();
+  OpenedProfile noTables(ctx, ImageLocation(emptyImage), ORX_MODE_READ_ONLY);
   EXPECT_EQ(ORX_GetPITable(ctx, noTables, 0, nullptr, &size), ORX_ERR_TAG_NOT_FOUND);
 }
 
@@ -179,7 +181,7 @@ TEST(PrivateData, SixteenBitPITableReadsBackIdenticallyInEveryMode) {
   const std::vector<uint16_t> values = Values(256, 251);
   const std::vector<uint8_t> expected = NativePITable(3, 1, 8, 1, 16, values);
   const std::vector<uint8_t> base = PlainImage();
-  ScopedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
+  OpenedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
   ASSERT_EQ(profile.status(), 0u);
   const std::vector<uint8_t> table = PITable(3, 1, 8, 1, 16, values);
   const std::vector<uint8_t> eight = PITable(4, 1, 8, 1, 8, Values(256, 1));
@@ -189,15 +191,15 @@ TEST(PrivateData, SixteenBitPITableReadsBackIdenticallyInEveryMode) {
 
   files.files["saved.icc"] = FileImageOf(ctx, profile);
   // The file keeps the data big-endian, like every ICC number.
-  const std::vector<uint8_t> tag = FileTagBody(files.files["saved.icc"], kQtmT);
-  const uint32_t firstTable = BeU32(tag, 16 + 8);
-  EXPECT_EQ(BeU32(tag, firstTable), 3u);
-  EXPECT_EQ(BeU16(tag, firstTable + 16 + 2 * 100), values[100]);
+  const std::vector<uint8_t> tag = IccFileView(files.files["saved.icc"]).Body(kQtmT);
+  const uint32_t firstTable = GetBe32(tag, 16 + 8);
+  EXPECT_EQ(GetBe32(tag, firstTable), 3u);
+  EXPECT_EQ(GetBe16(tag, firstTable + 16 + 2 * 100), values[100]);
 
-  ScopedProfile fromImage(ctx, ImageLocation(files.files["saved.icc"]), ORX_MODE_READ_ONLY);
-  ScopedProfile fromFile(ctx, MemFiles::Location("saved.icc"), ORX_MODE_READ_ONLY);
-  ScopedProfile reopened(ctx, ImageLocation(files.files["saved.icc"]), ORX_MODE_READ_WRITE);
-  for (ScopedProfile* p : {&fromImage, &fromFile, &reopened}) {
+  OpenedProfile fromImage(ctx, ImageLocation(files.files["saved.icc"]), ORX_MODE_READ_ONLY);
+  OpenedProfile fromFile(ctx, MemFiles::Location("saved.icc"), ORX_MODE_READ_ONLY);
+  OpenedProfile reopened(ctx, ImageLocation(files.files["saved.icc"]), ORX_MODE_READ_WRITE);
+  for (OpenedProfile* p : {&fromImage, &fromFile, &reopened}) {
     ASSERT_EQ(p->status(), 0u);
     EXPECT_EQ(PITableOf(ctx, *p, 1), expected);
     EXPECT_EQ(PITableOf(ctx, *p, 2), eight);
@@ -229,14 +231,14 @@ TEST(PrivateData, ReadPITableCurve) {
       {5, PITable(3, 1, 9, 1, 16, Values(511, 1))},
       {6, PITable(3, 1, 8, 1, 8, Values(255, 1))},
   };
-  ScopedProfile created(ctx, NewProfileLocation(), ORX_MODE_CREATE);
+  OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
   for (const auto& t : tables) {
     ASSERT_EQ(ORX_SetPITable(ctx, created, t.id, t.table.data(),
                              static_cast<uint32_t>(t.table.size())),
               0u);
   }
   const std::vector<uint8_t> image = FileImageOf(ctx, created);
-  ScopedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+  OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
   ASSERT_EQ(profile.status(), 0u);
 
   uint8_t* curve = nullptr;
@@ -278,10 +280,10 @@ TEST(PrivateData, ReadPITableCurve) {
 // 'qtmD' bodies in file order whose directories do not fit.
 TEST(PrivateData, MalformedDirectoriesAreRefused) {
   auto tag = [](uint32_t count, const std::vector<uint32_t>& entry) {
-    BeWriter w;
-    w.Sig("qtmD").U32(0).U32(count).U32(0);
-    for (uint32_t v : entry) w.U32(v);
-    return w.Zeros(16).Take();  // 44 bytes
+    ByteWriter w;
+    w.sig("qtmD").u32(0).u32(count).u32(0);
+    for (uint32_t v : entry) w.u32(v);
+    return w.zeros(16).data();  // 44 bytes
   };
   const struct {
     const char* what;
@@ -296,12 +298,12 @@ TEST(PrivateData, MalformedDirectoriesAreRefused) {
   TestContext ctx;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<uint8_t> image = IccImage(Sig4("prtr"), Sig4("CMYK")).Tag(kQtmD, c.body).Build();
-    ScopedProfile readOnly(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+    const std::vector<uint8_t> image = IccProfile(Sig4("prtr"), Sig4("CMYK")).Tag(kQtmD, c.body).Build();
+    OpenedProfile readOnly(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
     ASSERT_EQ(readOnly.status(), 0u);
     uint32_t size = 0;
     EXPECT_EQ(ORX_GetPrivateData(ctx, readOnly, 1, nullptr, &size), ORX_ERR_BAD_PROFILE);
-    ScopedProfile readWrite(ctx, ImageLocation(image), ORX_MODE_READ_WRITE);
+    OpenedProfile readWrite(ctx, ImageLocation(image), ORX_MODE_READ_WRITE);
     ASSERT_EQ(readWrite.status(), 0u);
     const uint8_t blob[4] = {1, 2, 3, 4};
     EXPECT_EQ(ORX_SetPrivateData(ctx, readWrite, 2, blob, 4), ORX_ERR_BAD_PROFILE);
@@ -313,7 +315,7 @@ TEST(PrivateData, EveryOperationIsCleanUnderAllocationFailures) {
   const std::vector<uint8_t> table = PITable(6, 1, 8, 1, 16, Values(256, 3));
   const std::vector<uint8_t> blob = Blob(50, 1);
   ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
-    ScopedProfile created(c, NewProfileLocation(), ORX_MODE_CREATE);
+    OpenedProfile created(c, FileLocation("never-written.icc"), ORX_MODE_CREATE);
     if (created.status() != 0) return created.status();
     for (uint32_t id : {1u, 2u, 1u}) {
       OrxStatus s = ORX_SetPrivateData(c, created, id, blob.data(), id * 10);
@@ -323,11 +325,11 @@ TEST(PrivateData, EveryOperationIsCleanUnderAllocationFailures) {
     return ORX_OK;
   });
 
-  ScopedProfile created(ctx, NewProfileLocation(), ORX_MODE_CREATE);
+  OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
   ASSERT_EQ(ORX_SetPrivateData(ctx, created, 1, blob.data(), 50), 0u);
   ASSERT_EQ(ORX_SetPITable(ctx, created, 1, table.data(), static_cast<uint32_t>(table.size())), 0u);
   const std::vector<uint8_t> image = FileImageOf(ctx, created);
-  ScopedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+  OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
   ASSERT_EQ(profile.status(), 0u);
   ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
     std::vector<uint8_t> buffer(table.size());

@@ -22,26 +22,21 @@ Bytes PrivateInfoTag(uint32_t writerVersion, uint32_t held, uint32_t n) {
   return w;
 }
 
+// A profile opened from an image on a context of its own, which must be clean at the end.
 struct Opened {
-  TestContext context;
-  Bytes image;
-  ProfileLocation location{};
-  ProfileRecord* profile = nullptr;
-
-  Opened(const Bytes& built, uint32_t mode, uint32_t callerVersion = ORX_INTERFACE_VERSION)
-      : image(built) {
-    location = ImageLocation(image);
-    location.callerInterfaceVersion = callerVersion;
-    EXPECT_EQ(ORX_OpenProfile(context, &location, &profile, mode), ORX_OK);
+  Opened(const Bytes& image, uint32_t mode) : profile(context, image, mode) {
+    EXPECT_EQ(profile.status(), ORX_OK);
   }
   ~Opened() {
-    if (profile != nullptr) ORX_CloseProfile(context, profile);
+    profile.Close();
     EXPECT_EQ(context.liveBlocks(), 0u);
   }
+  TestContext context;
+  OpenedProfile profile;
 };
 
 TEST(PrivateInfo, ReadsTheRecord) {
-  Opened o(SmallProfile().Add("qtmI", PrivateInfoTag(0x01070000, 268, 268)).Build(), 1);
+  Opened o(SmallProfile().Tag("qtmI", PrivateInfoTag(0x01070000, 268, 268)).Build(), 1);
   uint32_t size = 0;
   ASSERT_EQ(ORX_GetPrivateInfo(o.context, o.profile, nullptr, &size), ORX_OK);
   EXPECT_EQ(size, 300u);
@@ -69,7 +64,7 @@ TEST(PrivateInfo, RecordLargerThanItsTagIsRefused) {
   for (uint32_t mode : {1u, 3u}) {
     SCOPED_TRACE(mode);
     TestContext context;
-    Bytes image = SmallProfile().Add("qtmI", PrivateInfoTag(0x01070000, 20, 21)).Build();
+    Bytes image = SmallProfile().Tag("qtmI", PrivateInfoTag(0x01070000, 20, 21)).Build();
     ProfileLocation location = ImageLocation(image);
     ProfileRecord* profile = nullptr;
     // The open's own version check meets the same refusal.
@@ -79,7 +74,7 @@ TEST(PrivateInfo, RecordLargerThanItsTagIsRefused) {
   // Read directly: the caller's buffer is left zeroed.
   Opened o(SmallProfile().Build(), 3);
   ASSERT_EQ(ORX_SetProfileTag(o.context, o.profile, Native(o.context, PrivateInfoTag(0x01070000, 20, 21)).data(),
-                              SigValue("qtmI"), 32),
+                              Sig4("qtmI"), 32),
             ORX_OK);
   std::vector<uint8_t> record(300, 0xEE);
   uint32_t size = 300;
@@ -117,11 +112,11 @@ TEST(PrivateInfo, WritingTheRecord) {
   EXPECT_EQ(o.profile->writerVersion, 0x01050000u);
   // The count rule stays as decided at the open: the tags held were converted by it.
   EXPECT_EQ(o.profile->descCountRule, 1u);
-  const Bytes tag = ReadTag(o.context, o.profile, "qtmI");
+  const Bytes tag = ReadTag(o.context, o.profile, Sig4("qtmI"));
   ASSERT_EQ(tag.size(), 12 + sizeof record);
   uint32_t head[3];
   std::memcpy(head, tag.data(), 12);
-  EXPECT_EQ(head[0], SigValue("qtmI"));
+  EXPECT_EQ(head[0], Sig4("qtmI"));
   EXPECT_EQ(head[2], sizeof record);
   EXPECT_EQ(std::memcmp(tag.data() + 12, record, sizeof record), 0);
   uint32_t back[75] = {};
@@ -173,7 +168,7 @@ TEST(ProfileInfo, BytesExchangedFollowTheCallersVersions) {
 TEST(ProfileInfo, AttributesOfOneWriterVersionAreRotated) {
   for (uint32_t writer : {0x01010000u, 0x01020000u}) {
     SCOPED_TRACE(writer);
-    Opened o(SmallProfile().Add("qtmI", PrivateInfoTag(writer, 8, 8)).Build(), 1);
+    Opened o(SmallProfile().Tag("qtmI", PrivateInfoTag(writer, 8, 8)).Build(), 1);
     ProfileHeader header;
     ASSERT_EQ(ORX_GetProfileInfo(o.context, o.profile, &header), ORX_OK);
     const uint8_t rotated[8] = {3, 4, 5, 6, 7, 8, 1, 2};
@@ -211,30 +206,30 @@ TEST(ProfileInfo, CompactHeaderAndUnknownMajorVersion) {
 TEST(TagReadWrite, ReadsInEveryMode) {
   FilesContext c;
   c.files.files["p.icc"] = SmallProfile().Build();
-  const Bytes expected = Native(c, XyzBody(0.9505, 1.0, 1.089));
+  const Bytes expected = Native(c, XyzBody(S15Fixed16(0.9505), S15Fixed16(1.0), S15Fixed16(1.089)));
   for (uint32_t mode : {1u, 3u}) {
     SCOPED_TRACE(mode);
     ProfileLocation location = MemFiles::Location("p.icc");
     ProfileRecord* profile = nullptr;
     ASSERT_EQ(ORX_OpenProfile(c, &location, &profile, mode), ORX_OK);
     uint32_t size = 0;
-    ASSERT_EQ(ORX_GetProfileTag(c, profile, nullptr, SigValue("wtpt"), &size), ORX_OK);
+    ASSERT_EQ(ORX_GetProfileTag(c, profile, nullptr, Sig4("wtpt"), &size), ORX_OK);
     EXPECT_EQ(size, 20u);
     uint8_t small[12];
     size = sizeof small;
-    ASSERT_EQ(ORX_GetProfileTag(c, profile, small, SigValue("wtpt"), &size), ORX_OK);
+    ASSERT_EQ(ORX_GetProfileTag(c, profile, small, Sig4("wtpt"), &size), ORX_OK);
     EXPECT_EQ(size, 12u);
     EXPECT_EQ(std::memcmp(small, expected.data(), 12), 0);
     uint8_t large[64];
     size = sizeof large;
-    ASSERT_EQ(ORX_GetProfileTag(c, profile, large, SigValue("wtpt"), &size), ORX_OK);
+    ASSERT_EQ(ORX_GetProfileTag(c, profile, large, Sig4("wtpt"), &size), ORX_OK);
     EXPECT_EQ(size, 20u);
     EXPECT_EQ(std::memcmp(large, expected.data(), 20), 0);
     size = 5;
-    EXPECT_EQ(ORX_GetProfileTag(c, profile, large, SigValue("gXYZ"), &size), ORX_ERR_TAG_NOT_FOUND);
+    EXPECT_EQ(ORX_GetProfileTag(c, profile, large, Sig4("gXYZ"), &size), ORX_ERR_TAG_NOT_FOUND);
     EXPECT_EQ(size, 0u);
     size = 4;
-    EXPECT_EQ(ORX_GetPartialProfileTag(c, profile, large, SigValue("wtpt"), 20, &size),
+    EXPECT_EQ(ORX_GetPartialProfileTag(c, profile, large, Sig4("wtpt"), 20, &size),
               ORX_ERR_BAD_ARGUMENT);
     ORX_CloseProfile(c, profile);
   }
@@ -243,11 +238,11 @@ TEST(TagReadWrite, ReadsInEveryMode) {
   ProfileRecord* created = nullptr;
   ASSERT_EQ(ORX_OpenProfile(c, &location, &created, 2), ORX_OK);
   uint32_t size = 0;
-  EXPECT_EQ(ORX_GetProfileTag(c, created, nullptr, SigValue("wtpt"), &size), ORX_ERR_ACCESS_MODE);
+  EXPECT_EQ(ORX_GetProfileTag(c, created, nullptr, Sig4("wtpt"), &size), ORX_ERR_ACCESS_MODE);
   ORX_CloseProfile(c, created);
   ProfileRecord* readOnly = nullptr;
   ASSERT_EQ(ORX_OpenProfile(c, &location, &readOnly, 1), ORX_OK);
-  EXPECT_EQ(ORX_SetProfileTag(c, readOnly, expected.data(), SigValue("wtpt"), 20),
+  EXPECT_EQ(ORX_SetProfileTag(c, readOnly, expected.data(), Sig4("wtpt"), 20),
             ORX_ERR_ACCESS_MODE);
   ORX_CloseProfile(c, readOnly);
   EXPECT_EQ(c.context.liveBlocks(), 0u);
@@ -255,43 +250,43 @@ TEST(TagReadWrite, ReadsInEveryMode) {
 
 TEST(TagReadWrite, WritesGrowTagsAndKeepSharedDataApart) {
   IccProfile p = SmallProfile();
-  p.Share("gTRC", 1);
+  p.Share("gTRC", "rTRC");
   Opened o(p.Build(), 3);
-  const Bytes curve = ReadTag(o.context, o.profile, "rTRC");
+  const Bytes curve = ReadTag(o.context, o.profile, Sig4("rTRC"));
   const uint32_t sizeBefore = o.profile->directory->header.size;
   // 13 bytes are stored as 16, ending in zeros.
   const uint8_t thirteen[13] = {'t', 'e', 'x', 't', 0, 0, 0, 0, 'a', 'b', 'c', 'd', 'e'};
-  ASSERT_EQ(ORX_SetProfileTag(o.context, o.profile, thirteen, SigValue("desc"), 13), ORX_OK);
-  Bytes stored = ReadTag(o.context, o.profile, "desc");
+  ASSERT_EQ(ORX_SetProfileTag(o.context, o.profile, thirteen, Sig4("desc"), 13), ORX_OK);
+  Bytes stored = ReadTag(o.context, o.profile, Sig4("desc"));
   ASSERT_EQ(stored.size(), 16u);
   EXPECT_EQ(std::memcmp(stored.data(), thirteen, 13), 0);
   EXPECT_EQ(stored[13] | stored[14] | stored[15], 0);
   EXPECT_EQ(o.profile->directory->header.size, sizeBefore + 16 + 12);
   // Writing one of two entries that share a block changes only that one.
   const uint16_t entry = 0x1234;
-  ASSERT_EQ(ORX_SetPartialProfileTag(o.context, o.profile, &entry, SigValue("gTRC"), 12, 2), ORX_OK);
-  EXPECT_EQ(ReadTag(o.context, o.profile, "rTRC"), curve);
+  ASSERT_EQ(ORX_SetPartialProfileTag(o.context, o.profile, &entry, Sig4("gTRC"), 12, 2), ORX_OK);
+  EXPECT_EQ(ReadTag(o.context, o.profile, Sig4("rTRC")), curve);
   Bytes changed = curve;
   std::memcpy(changed.data() + 12, &entry, 2);
-  EXPECT_EQ(ReadTag(o.context, o.profile, "gTRC"), changed);
+  EXPECT_EQ(ReadTag(o.context, o.profile, Sig4("gTRC")), changed);
   // A write past the end grows the tag; an offset past it, or into an absent tag, is refused.
-  ASSERT_EQ(ORX_SetPartialProfileTag(o.context, o.profile, nullptr, SigValue("gTRC"),
+  ASSERT_EQ(ORX_SetPartialProfileTag(o.context, o.profile, nullptr, Sig4("gTRC"),
                                      static_cast<uint32_t>(curve.size()), 8),
             ORX_OK);
-  EXPECT_EQ(ReadTag(o.context, o.profile, "gTRC").size(), curve.size() + 8);
-  EXPECT_EQ(ORX_SetPartialProfileTag(o.context, o.profile, &entry, SigValue("gTRC"), 1000, 2),
+  EXPECT_EQ(ReadTag(o.context, o.profile, Sig4("gTRC")).size(), curve.size() + 8);
+  EXPECT_EQ(ORX_SetPartialProfileTag(o.context, o.profile, &entry, Sig4("gTRC"), 1000, 2),
             ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_SetPartialProfileTag(o.context, o.profile, &entry, SigValue("bTRC"), 4, 2),
+  EXPECT_EQ(ORX_SetPartialProfileTag(o.context, o.profile, &entry, Sig4("bTRC"), 4, 2),
             ORX_ERR_BAD_ARGUMENT);
-  ASSERT_EQ(ORX_SetPartialProfileTag(o.context, o.profile, nullptr, SigValue("bTRC"), 0, 12), ORX_OK);
-  EXPECT_EQ(ReadTag(o.context, o.profile, "bTRC"), Bytes(12, 0));
+  ASSERT_EQ(ORX_SetPartialProfileTag(o.context, o.profile, nullptr, Sig4("bTRC"), 0, 12), ORX_OK);
+  EXPECT_EQ(ReadTag(o.context, o.profile, Sig4("bTRC")), Bytes(12, 0));
   // Many new tags grow the table and the data buffer.
   for (uint32_t i = 0; i < 100; ++i) {
     ASSERT_EQ(ORX_SetProfileTag(o.context, o.profile, curve.data(), 0x70000000u + i,
                                 static_cast<uint32_t>(curve.size())),
               ORX_OK);
   }
-  EXPECT_EQ(ReadTag(o.context, o.profile, "p\0\0c"), curve);
+  EXPECT_EQ(ReadTag(o.context, o.profile, Sig4("p\0\0c")), curve);
 }
 
 }  // namespace

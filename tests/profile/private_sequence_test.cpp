@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "profile/profile.h"
-#include "support/icc_test_image.h"
+#include "support/icc_builder.h"
+#include "support/profile_files.h"
 #include "support/test_alloc.h"
 
 using namespace orx;
 using namespace orx::test;
-using namespace orx::test::seq;
 
 namespace {
 
@@ -52,7 +52,7 @@ struct OpList {
 };
 
 std::vector<uint8_t> MonitorImage() {
-  return IccImage(Sig4("mntr"), Sig4("RGB ")).Tag(Sig4("wtpt"), XyzBody(63190, 65536, 54061)).Build();
+  return IccProfile(Sig4("mntr"), Sig4("RGB ")).Tag(Sig4("wtpt"), XyzBody(63190, 65536, 54061)).Build();
 }
 
 std::vector<uint8_t> ListOf(Context* context, ProfileRecord* profile, uint32_t id,
@@ -78,7 +78,7 @@ PrivateSequenceEntry InfoOf(Context* context, ProfileRecord* profile, uint32_t i
 
 TEST(PrivateSequence, FirstSequenceOfAProfileIsLaidOutAfterOneEntry) {
   TestContext ctx;
-  ScopedProfile created(ctx, NewProfileLocation(), ORX_MODE_CREATE);
+  OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
   ASSERT_EQ(created.status(), 0u);
   OpList ops;
   ops.Words(1, 0, {3, 3, 0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000}).Halves(5, {0x0100, 0x0280});
@@ -91,18 +91,18 @@ TEST(PrivateSequence, FirstSequenceOfAProfileIsLaidOutAfterOneEntry) {
 
   // The stored tag, in file order.
   const std::vector<uint8_t> image = FileImageOf(ctx, created);
-  const std::vector<uint8_t> tag = FileTagBody(image, kQtmP);
+  const std::vector<uint8_t> tag = IccFileView(image).Body(kQtmP);
   ASSERT_EQ(tag.size(), 16 + 24 + ops.bytes.size());
-  EXPECT_EQ(BeU32(tag, 0), kQtmP);
-  EXPECT_EQ(BeU32(tag, 8), 1u);
+  EXPECT_EQ(GetBe32(tag, 0), kQtmP);
+  EXPECT_EQ(GetBe32(tag, 8), 1u);
   const uint32_t entry[6] = {51, 0, 2, Sig4("Lab "), static_cast<uint32_t>(ops.bytes.size()), 40};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(BeU32(tag, 16 + 4 * i), entry[i]) << "entry word " << i;
-  EXPECT_EQ(BeU32(tag, 40), 1u);       // the first operation's type
-  EXPECT_EQ(BeU32(tag, 40 + 16), 3u);  // its rows, a converted parameter word
-  EXPECT_EQ(BeU16(tag, 40 + 60 + 16), 0x0100);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(GetBe32(tag, 16 + 4 * i), entry[i]) << "entry word " << i;
+  EXPECT_EQ(GetBe32(tag, 40), 1u);       // the first operation's type
+  EXPECT_EQ(GetBe32(tag, 40 + 16), 3u);  // its rows, a converted parameter word
+  EXPECT_EQ(GetBe16(tag, 40 + 60 + 16), 0x0100);
 
   // Read back read-only from the image: the same native list.
-  ScopedProfile reopened(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+  OpenedProfile reopened(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
   ASSERT_EQ(reopened.status(), 0u);
   e = InfoOf(ctx, reopened, 51);
   EXPECT_EQ(std::memcmp(&e, entry, sizeof e), 0);
@@ -114,7 +114,7 @@ TEST(PrivateSequence, FirstSequenceOfAProfileIsLaidOutAfterOneEntry) {
 TEST(PrivateSequence, ReplacingAMiddleSequenceByALongerOneMovesTheLaterLists) {
   TestContext ctx;
   const std::vector<uint8_t> base = MonitorImage();
-  ScopedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
+  OpenedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
   ASSERT_EQ(profile.status(), 0u);
   OpList first, middle, last, longer;
   first.Words(9, 1, {7});
@@ -141,7 +141,7 @@ TEST(PrivateSequence, ReplacingAMiddleSequenceByALongerOneMovesTheLaterLists) {
                                    longer.bytes.data(), static_cast<uint32_t>(longer.bytes.size())),
             0u);
   const std::vector<uint8_t> image = FileImageOf(ctx, profile);
-  ScopedProfile reread(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+  OpenedProfile reread(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
   ASSERT_EQ(reread.status(), 0u);
   const uint64_t growth = longer.bytes.size() - middle.bytes.size();
   for (ProfileRecord* p : {profile.get(), reread.get()}) {
@@ -173,7 +173,7 @@ TEST(PrivateSequence, ReplacingAMiddleSequenceByALongerOneMovesTheLaterLists) {
 TEST(PrivateSequence, OperationHeadsAndInlineParameters) {
   TestContext ctx;
   const std::vector<uint8_t> base = MonitorImage();
-  ScopedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
+  OpenedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
   ASSERT_EQ(profile.status(), 0u);
   OpList ops;
   ops.Words(3, 0, {77}).Referencing(6, 2, Sig4("rTRC")).Halves(5, {0x0100, 0x0200, 0x0300, 0x0400});
@@ -182,7 +182,7 @@ TEST(PrivateSequence, OperationHeadsAndInlineParameters) {
                                    static_cast<uint32_t>(ops.bytes.size())),
             0u);
   const std::vector<uint8_t> image = FileImageOf(ctx, profile);
-  ScopedProfile reread(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+  OpenedProfile reread(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
   ASSERT_EQ(reread.status(), 0u);
   const uint32_t listOffset = 16 + 24;
   for (ProfileRecord* p : {profile.get(), reread.get()}) {
@@ -231,7 +231,7 @@ TEST(PrivateSequence, OperationHeadsAndInlineParameters) {
 TEST(PrivateSequence, LookupFailures) {
   TestContext ctx;
   const std::vector<uint8_t> bare = MonitorImage();
-  ScopedProfile without(ctx, ImageLocation(bare), ORX_MODE_READ_WRITE);
+  OpenedProfile without(ctx, ImageLocation(bare), ORX_MODE_READ_WRITE);
   ASSERT_EQ(without.status(), 0u);
   PrivateSequenceEntry e{};
   OperationInfo info{};
@@ -257,7 +257,7 @@ TEST(PrivateSequence, LookupFailures) {
   EXPECT_EQ(ORX_GetPrivateSequenceInfo(ctx, nullptr, 1270, &e), ORX_ERR_MISSING_DATA);
 
   // A read-only profile cannot take a sequence.
-  ScopedProfile readOnly(ctx, ImageLocation(bare), ORX_MODE_READ_ONLY);
+  OpenedProfile readOnly(ctx, ImageLocation(bare), ORX_MODE_READ_ONLY);
   EXPECT_EQ(ORX_SetPrivateSequence(ctx, readOnly, 1, 2, 0, ops.bytes.data(),
                                    static_cast<uint32_t>(ops.bytes.size())),
             ORX_ERR_ACCESS_MODE);
@@ -267,13 +267,13 @@ TEST(PrivateSequence, LookupFailures) {
 std::vector<uint8_t> RawSequenceTag(uint32_t count,
                                     const std::vector<std::vector<uint32_t>>& entries,
                                     size_t listBytes) {
-  BeWriter w;
-  w.Sig("qtmP").U32(0).U32(count).U32(0);
+  ByteWriter w;
+  w.sig("qtmP").u32(0).u32(count).u32(0);
   for (const auto& e : entries) {
-    for (uint32_t v : e) w.U32(v);
+    for (uint32_t v : e) w.u32(v);
   }
-  for (size_t i = 0; i < listBytes / 4; ++i) w.U32(8);
-  return w.Take();
+  for (size_t i = 0; i < listBytes / 4; ++i) w.u32(8);
+  return w.data();
 }
 
 TEST(PrivateSequence, MalformedDirectoriesAreRefused) {
@@ -292,8 +292,8 @@ TEST(PrivateSequence, MalformedDirectoriesAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t> image =
-        IccImage(Sig4("mntr"), Sig4("RGB ")).Tag(kQtmP, c.tag).Build();
-    ScopedProfile readOnly(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+        IccProfile(Sig4("mntr"), Sig4("RGB ")).Tag(kQtmP, c.tag).Build();
+    OpenedProfile readOnly(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
     ASSERT_EQ(readOnly.status(), 0u);
     PrivateSequenceEntry e{};
     EXPECT_EQ(ORX_GetPrivateSequenceInfo(ctx, readOnly, 1, &e), ORX_ERR_BAD_PROFILE);
@@ -301,7 +301,7 @@ TEST(PrivateSequence, MalformedDirectoriesAreRefused) {
     uint32_t offset = 0;
     EXPECT_EQ(ORX_GetOperationInfo(ctx, readOnly, 1, 0, &info, &offset), ORX_ERR_BAD_PROFILE);
     if (c.tag.size() <= 16) continue;  // an old tag of no more than its head counts as empty
-    ScopedProfile readWrite(ctx, ImageLocation(image), ORX_MODE_READ_WRITE);
+    OpenedProfile readWrite(ctx, ImageLocation(image), ORX_MODE_READ_WRITE);
     ASSERT_EQ(readWrite.status(), 0u);
     const uint32_t op[4] = {8, 0, 0, 0};
     EXPECT_EQ(ORX_SetPrivateSequence(ctx, readWrite, 5, 1, 0, op, sizeof op), ORX_ERR_BAD_PROFILE);
@@ -314,19 +314,19 @@ namespace {
 
 // The 'qtmP' body, in file order, of a profile holding the list as sequence 4.
 std::vector<uint8_t> SequenceTagBody(TestContext& ctx, const OpList& ops) {
-  ScopedProfile created(ctx, NewProfileLocation(), ORX_MODE_CREATE);
+  OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
   EXPECT_EQ(created.status(), 0u);
   EXPECT_EQ(ORX_SetPrivateSequence(ctx, created, 4, ops.count, Sig4("Lab "), ops.bytes.data(),
                                    static_cast<uint32_t>(ops.bytes.size())),
             0u);
-  return FileTagBody(FileImageOf(ctx, created), kQtmP);
+  return IccFileView(FileImageOf(ctx, created)).Body(kQtmP);
 }
 
 // A profile whose sequence 4 may reference 'A2B0', 'A2B1' and 'rTRC', each kept at its exact
 // size.
 std::vector<uint8_t> CutImage(TestContext& ctx, const OpList& ops, std::vector<uint8_t> lut16,
                               std::vector<uint8_t> lut8, std::vector<uint8_t> curve) {
-  return IccImage(Sig4("prtr"), Sig4("CMYK"), Sig4("Lab "))
+  return IccProfile(Sig4("prtr"), Sig4("CMYK"), Sig4("Lab "))
       .Tag(Sig4("A2B0"), std::move(lut16))
       .Tag(Sig4("A2B1"), std::move(lut8))
       .Tag(Sig4("rTRC"), std::move(curve))
@@ -350,7 +350,7 @@ TEST(PrivateSequence, CurveParametersCutFromReferencedTags) {
   ops.Referencing(6, 2, Sig4("rTRC"));
   const std::vector<uint8_t> image =
       CutImage(ctx, ops, Lut16Body(3, 4, 2, 1024, 256), Lut8Body(3, 1, 3), CurveBody(Ramp(256, 257)));
-  ScopedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+  OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
   ASSERT_EQ(profile.status(), 0u);
 
   struct Expected {
@@ -417,7 +417,7 @@ TEST(PrivateSequence, CurveParametersThatCannotBeCut) {
   shortCurve.resize(shortCurve.size() - 2);
   const std::vector<uint8_t> image =
       CutImage(ctx, ops, Lut16Body(1, 3, 2, 1000, 16), Lut8Body(1, 2, 2), shortCurve);
-  ScopedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+  OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
   ASSERT_EQ(profile.status(), 0u);
   const OrxStatus expected[] = {ORX_ERR_TAG_TYPE,      ORX_ERR_OPERATION_SUBTYPE,
                                 ORX_ERR_OPERATION_TYPE, ORX_ERR_TAG_TYPE,
@@ -436,7 +436,7 @@ TEST(PrivateSequence, CurveParametersThatCannotBeCut) {
   one.Referencing(2, 1, Sig4("A2B0"));
   const std::vector<uint8_t> cut =
       CutImage(ctx, one, lut, Lut8Body(1, 1, 2), CurveBody(Ramp(16, 1)));
-  ScopedProfile shortLut(ctx, ImageLocation(cut), ORX_MODE_READ_ONLY);
+  OpenedProfile shortLut(ctx, ImageLocation(cut), ORX_MODE_READ_ONLY);
   ASSERT_EQ(shortLut.status(), 0u);
   uint32_t size = 0;
   EXPECT_EQ(ORX_GetOperationParms(ctx, shortLut, 4, 0, nullptr, &size), ORX_ERR_TAG_TOO_SHORT);
@@ -449,7 +449,7 @@ TEST(PrivateSequence, EveryOperationIsCleanUnderAllocationFailures) {
   const std::vector<uint8_t> image = CutImage(ctx, ops, Lut16Body(3, 3, 2, 256, 256),
                                               Lut8Body(1, 1, 2), CurveBody(Ramp(16, 1)));
   ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
-    ScopedProfile created(c, NewProfileLocation(), ORX_MODE_CREATE);
+    OpenedProfile created(c, FileLocation("never-written.icc"), ORX_MODE_CREATE);
     if (created.status() != 0) return created.status();
     for (uint32_t id : {1u, 2u, 1u}) {
       const OrxStatus s = ORX_SetPrivateSequence(c, created, id, ops.count, 0, ops.bytes.data(),
@@ -458,7 +458,7 @@ TEST(PrivateSequence, EveryOperationIsCleanUnderAllocationFailures) {
     }
     return ORX_OK;
   });
-  ScopedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+  OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
   ASSERT_EQ(profile.status(), 0u);
   ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
     PrivateSequenceEntry e;

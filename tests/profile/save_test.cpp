@@ -16,16 +16,11 @@
 #include <lcms2.h>
 #endif
 
-#include "store_test_util.h"
+#include "profile_fixture.h"
 
 namespace orx::test {
 namespace {
 
-constexpr uint32_t kRTRC = Sig4("rTRC");
-constexpr uint32_t kGTRC = Sig4("gTRC");
-constexpr uint32_t kBTRC = Sig4("bTRC");
-constexpr uint32_t kRXYZ = Sig4("rXYZ");
-constexpr uint32_t kCprt = Sig4("cprt");
 const std::vector<uint16_t> kCurve = {0x0000, 0x1234, 0xFFFF};  // an 18-byte body
 
 uint64_t RoundUp4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
@@ -109,30 +104,17 @@ void ExpectFaithfulCopy(const Bytes& originalFile, const Bytes& savedFile) {
   EXPECT_EQ(position, savedFile.size());
 }
 
-class Saving : public ::testing::Test {
- protected:
-  ProfileRecord* Open(const std::string& name, uint32_t mode) {
-    ProfileLocation location = MemFiles::Location(name);
-    ProfileRecord* profile = nullptr;
-    EXPECT_EQ(ORX_OpenProfile(ctx_, &location, &profile, mode), 0u) << name;
-    return profile;
-  }
-  void Close(ProfileRecord* profile) { EXPECT_EQ(ORX_CloseProfile(ctx_, profile), 0u); }
-
-  MemFiles files_;
-  ContextCallbacks callbacks_ = files_.Callbacks();
-  TestContext ctx_{&callbacks_};
-};
+class Saving : public InMemoryFilesTest {};
 
 TEST_F(Saving, IdenticalTagsAreStoredOnceAndBlocksFollowEachOtherUnpadded) {
   ProfileRecord* profile = Open("new.icc", ORX_MODE_CREATE);
-  const Bytes curve = NativeCurve(kCurve);
+  const Bytes curve = CurveBody(kCurve, kNativeOrder);
   for (uint32_t signature : {kRTRC, kGTRC, kBTRC}) {
     ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, curve.data(), signature, 18), 0u);
   }
   const Bytes fourteen = OpaqueBody(14, 5);
   ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, fourteen.data(), Sig4("odd "), 0, 14), 0u);
-  const Bytes xyz = NativeXyz(1, 2, 3);
+  const Bytes xyz = XyzBody(1, 2, 3, kNativeOrder);
   ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, xyz.data(), kRXYZ, 20), 0u);
   ASSERT_EQ(ORX_SetProfileTagReference(ctx_, profile, kRXYZ, Sig4("wtpt")), 0u);
   const ProfileSnapshot before = Snapshot(profile);
@@ -165,14 +147,14 @@ TEST_F(Saving, IdenticalTagsAreStoredOnceAndBlocksFollowEachOtherUnpadded) {
 }
 
 TEST_F(Saving, TheOldFileIsDeletedBeforeTheImageIsWrittenInOneCall) {
-  files_.files["a.icc"] = IccFileBuilder().Tag(kCprt, TextBody("old")).Build();
+  files_.files["a.icc"] = IccProfile().Tag(kCprt, TextBody("old")).Build();
   FileCallLog log(callbacks_);
   ContextCallbacks logged = log.Callbacks();
   TestContext ctx(&logged);
   ProfileLocation location = MemFiles::Location("a.icc");
   ProfileRecord* profile = nullptr;
   ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_WRITE), 0u);
-  const Bytes text = NativeText("a new text");
+  const Bytes text = TextBody("a new text", kNativeOrder);
   ASSERT_EQ(ORX_SetProfileTag(ctx, profile, text.data(), kCprt, static_cast<uint32_t>(text.size())),
             0u);
   log.calls.clear();
@@ -190,7 +172,7 @@ TEST_F(Saving, TheOldFileIsDeletedBeforeTheImageIsWrittenInOneCall) {
 }
 
 TEST_F(Saving, RefusalsComeBeforeAnyFileIsTouched) {
-  files_.files["a.icc"] = IccFileBuilder().Tag(kCprt, TextBody("x")).Build();
+  files_.files["a.icc"] = IccProfile().Tag(kCprt, TextBody("x")).Build();
   const Bytes image = files_.files["a.icc"];
   struct Case {
     const char* name;
@@ -223,10 +205,10 @@ TEST_F(Saving, RefusalsComeBeforeAnyFileIsTouched) {
 
 TEST_F(Saving, SaveAsCopiesReadOnlyFilesAndLaysOutEverythingElse) {
   // Odd sizes and a shared block: a read-write open lays the data out again.
-  const Bytes file = IccFileBuilder()
+  const Bytes file = IccProfile()
                          .Unaligned()
                          .Tag(kRTRC, CurveBody(kCurve))
-                         .SharedTag(kGTRC, kRTRC)
+                         .Share(kGTRC, kRTRC)
                          .Tag(Sig4("big "), FileOrderOpaque(5001, 3))
                          .Tag(kCprt, TextBody("odd sized"))
                          .Tag(kBTRC, CurveBody(kCurve))
@@ -267,9 +249,9 @@ TEST_F(Saving, SaveAsCopiesReadOnlyFilesAndLaysOutEverythingElse) {
 TEST_F(Saving, TheImageSizeIsComputedWithoutWrapping) {
   // 1024 entries of 4 MiB on one block: their sizes add up to 2^32, which a 32-bit sum would
   // wrap to the table alone.
-  IccFileBuilder builder;
+  IccProfile builder;
   builder.Tag(Sig4("big "), FileOrderOpaque(1u << 22, 1));
-  for (uint32_t i = 1; i < 1024; ++i) builder.SharedTag(0x61000000u + i, Sig4("big "));
+  for (uint32_t i = 1; i < 1024; ++i) builder.Share(0x61000000u + i, Sig4("big "));
   files_.files["a.icc"] = builder.Build();
   ProfileRecord* profile = Open("a.icc", ORX_MODE_READ_WRITE);
   ASSERT_NE(profile, nullptr);
@@ -279,7 +261,7 @@ TEST_F(Saving, TheImageSizeIsComputedWithoutWrapping) {
 }
 
 TEST_F(Saving, DeletingAndClosing) {
-  files_.files["a.icc"] = IccFileBuilder().Tag(kCprt, TextBody("x")).Build();
+  files_.files["a.icc"] = IccProfile().Tag(kCprt, TextBody("x")).Build();
   FileCallLog log(callbacks_);
   ContextCallbacks logged = log.Callbacks();
   TestContext ctx(&logged);

@@ -10,28 +10,19 @@
 #include <string>
 
 #include "platform/system_services.h"
-#include "store_test_util.h"
+#include "profile_fixture.h"
 
 namespace orx::test {
 namespace {
 
-constexpr uint32_t kRTRC = Sig4("rTRC");
-constexpr uint32_t kGTRC = Sig4("gTRC");
-constexpr uint32_t kCprt = Sig4("cprt");
-constexpr uint32_t kQtmI = Sig4("qtmI");
-
-Bytes PrivateInfo() {
-  Bytes tag;
-  for (uint32_t w : {kQtmI, 0u, 8u, 0x01000000u, 0x01020000u}) AppendBe32(tag, w);
-  return tag;
-}
+Bytes PrivateInfo() { return BE().sig("qtmI").u32(0).u32(8).u32(0x01000000).u32(0x01020000); }
 
 // Odd sizes (a new layout on read-write opens), a shared block and private information.
 Bytes FixtureFile() {
-  return IccFileBuilder()
+  return IccProfile()
       .Unaligned()
       .Tag(kRTRC, CurveBody({0, 0x8000, 0xFFFF}))
-      .SharedTag(kGTRC, kRTRC)
+      .Share(kGTRC, kRTRC)
       .Tag(kCprt, TextBody("failure injection"))
       .Tag(kQtmI, PrivateInfo())
       .Tag(Sig4("big "), FileOrderOpaque(3000, 1))
@@ -64,46 +55,11 @@ void InjectFileFailures(MemFiles& files, const std::function<void()>& reset,
   }
 }
 
-// As ExpectCleanUnderAllocationFailures, for operations that open a profile read-write: the
-// read-only probe of such an open gives up on a failed allocation as it gives up on a missing
-// file, and the open goes on. A run that meets a failure therefore reports it or succeeds; op
-// checks its result itself when it succeeds. Returns the runs that succeeded that way.
-uint64_t ExpectCleanOrCorrectUnderAllocationFailures(TestContext& ctx,
-                                                     const std::function<OrxStatus(Context*)>& op) {
-  TestAllocator& allocator = ctx.allocator();
-  const size_t baseline = allocator.liveBlocks();
-  uint64_t absorbed = 0;
-  for (uint64_t n = 1; n < 100000; ++n) {
-    allocator.FailAt(n);
-    const OrxStatus status = op(ctx.get());
-    const bool triggered = allocator.failureTriggered();
-    allocator.FailAt(0);
-    EXPECT_EQ(allocator.liveBlocks(), baseline) << "after failing allocation " << n;
-    if (!triggered) {
-      EXPECT_EQ(status, 0u);
-      return absorbed;
-    }
-    if (status == 0) ++absorbed;
-  }
-  ADD_FAILURE() << "no run completed";
-  return absorbed;
-}
-
-class StoreFailures : public ::testing::Test {
+class StoreFailures : public InMemoryFilesTest {
  protected:
   StoreFailures() : file_(FixtureFile()) { files_.files["a.icc"] = file_; }
 
-  ProfileRecord* Open(const std::string& name, uint32_t mode) {
-    ProfileLocation location = MemFiles::Location(name);
-    ProfileRecord* profile = nullptr;
-    EXPECT_EQ(ORX_OpenProfile(ctx_, &location, &profile, mode), 0u);
-    return profile;
-  }
-
   Bytes file_;
-  MemFiles files_;
-  ContextCallbacks callbacks_ = files_.Callbacks();
-  TestContext ctx_{&callbacks_};
 };
 
 TEST_F(StoreFailures, TagAccessAndHeadersUnderAllocationFailures) {
@@ -292,7 +248,7 @@ TEST_F(StoreFailures, ReadingDeletingAndClosingUnderFileFailures) {
         if (status != 0) return status;
         const Bytes text = ReadTag(ctx_, readOnly, kCprt, &status);
         if (status == 0) {
-          EXPECT_EQ(text, NativeText("failure injection"));
+          EXPECT_EQ(text, TextBody("failure injection", kNativeOrder));
         }
         return status;
       },

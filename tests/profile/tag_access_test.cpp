@@ -8,33 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "store_test_util.h"
+#include "profile_fixture.h"
 
 namespace orx::test {
 namespace {
 
-constexpr uint32_t kRXYZ = Sig4("rXYZ");
-constexpr uint32_t kRTRC = Sig4("rTRC");
-constexpr uint32_t kGTRC = Sig4("gTRC");
-constexpr uint32_t kCprt = Sig4("cprt");
-constexpr uint32_t kWtpt = Sig4("wtpt");
 constexpr uint32_t kNew = Sig4("newt");
 const char kCopyright[] = "No copyright, test data";  // 24 bytes with its NUL: a 32-byte body
 const std::vector<uint16_t> kCurve = {0x0000, 0x4000, 0x8000, 0xFFFF};
 
 Bytes FixtureFile() {
-  return IccFileBuilder()
+  return IccProfile()
       .Tag(kRXYZ, XyzBody(0x6FA2, 0x38F5, 0x0390))
       .Tag(kRTRC, CurveBody(kCurve))
-      .SharedTag(kGTRC, kRTRC)
+      .Share(kGTRC, kRTRC)
       .Tag(kCprt, TextBody(kCopyright))
       .Build();
 }
 
 Bytes Native(uint32_t signature) {
-  if (signature == kRXYZ) return NativeXyz(0x6FA2, 0x38F5, 0x0390);
-  if (signature == kCprt) return NativeText(kCopyright);
-  return NativeCurve(kCurve);
+  if (signature == kRXYZ) return XyzBody(0x6FA2, 0x38F5, 0x0390, kNativeOrder);
+  if (signature == kCprt) return TextBody(kCopyright, kNativeOrder);
+  return CurveBody(kCurve, kNativeOrder);
 }
 
 // How the fixture is opened.
@@ -43,44 +38,32 @@ const Source kAllSources[] = {Source::kReadOnlyFile, Source::kReadOnlyImage, Sou
                               Source::kReadWriteImage};
 bool ReadOnly(Source s) { return s == Source::kReadOnlyFile || s == Source::kReadOnlyImage; }
 
-class TagAccess : public ::testing::Test {
+class TagAccess : public InMemoryFilesTest {
  protected:
   TagAccess() : image_(FixtureFile()) { files_.files["a.icc"] = image_; }
 
   ProfileRecord* Open(Source source) {
-    ProfileLocation location = source == Source::kReadOnlyFile || source == Source::kReadWriteFile
-                                   ? MemFiles::Location("a.icc")
-                                   : ImageLocation(image_);
-    ProfileRecord* profile = nullptr;
-    EXPECT_EQ(ORX_OpenProfile(ctx_, &location, &profile,
-                              ReadOnly(source) ? ORX_MODE_READ_ONLY : ORX_MODE_READ_WRITE),
-              0u);
-    opened_.push_back(profile);
-    return profile;
+    const bool file = source == Source::kReadOnlyFile || source == Source::kReadWriteFile;
+    opened_.push_back(
+        InMemoryFilesTest::Open(file ? MemFiles::Location("a.icc") : ImageLocation(image_),
+                                ReadOnly(source) ? ORX_MODE_READ_ONLY : ORX_MODE_READ_WRITE));
+    return opened_.back();
   }
 
   // A new empty profile (read-write open of a missing file), or one in create mode.
   ProfileRecord* OpenNew(uint32_t mode = ORX_MODE_READ_WRITE) {
-    ProfileLocation location = MemFiles::Location("missing.icc");
-    ProfileRecord* profile = nullptr;
-    EXPECT_EQ(ORX_OpenProfile(ctx_, &location, &profile, mode), 0u);
-    opened_.push_back(profile);
-    return profile;
+    opened_.push_back(InMemoryFilesTest::Open(MemFiles::Location("missing.icc"), mode));
+    return opened_.back();
   }
 
   void TearDown() override {
     for (ProfileRecord* p : opened_) {
-      if (p != nullptr) {
-        EXPECT_EQ(ORX_CloseProfile(ctx_, p), 0u);
-      }
+      if (p != nullptr) Close(p);
     }
     opened_.clear();
   }
 
   Bytes image_;
-  MemFiles files_;
-  ContextCallbacks callbacks_ = files_.Callbacks();
-  TestContext ctx_{&callbacks_};
   std::vector<ProfileRecord*> opened_;
 };
 
@@ -152,7 +135,7 @@ TEST_F(TagAccess, PartialReadsAtTheEdges) {
 
 TEST_F(TagAccess, ReadsFromInsideATagOfAReadOnlyProfileStayInFileOrder) {
   const Bytes fileOrder = XyzBody(0x6FA2, 0x38F5, 0x0390);
-  const Bytes native = NativeXyz(0x6FA2, 0x38F5, 0x0390);
+  const Bytes native = XyzBody(0x6FA2, 0x38F5, 0x0390, kNativeOrder);
   for (Source source : kAllSources) {
     ProfileRecord* profile = Open(source);
     Bytes piece(4);
@@ -325,9 +308,9 @@ TEST_F(TagAccess, RemovalKeepsDataThatAnotherTagStillUses) {
 TEST_F(TagAccess, RemovalTreatsEntriesWithOneOffsetAsSharingWhateverTheirSizes) {
   // 'smal' points at the first 8 bytes of 'big '; a tag follows them.
   const Bytes big = OpaqueBody(24, 3);
-  files_.files["shared.icc"] = IccFileBuilder()
+  files_.files["shared.icc"] = IccProfile()
                                    .Tag(Sig4("big "), FileOrderOpaque(24, 3))
-                                   .SharedTag(Sig4("smal"), Sig4("big "), 8)
+                                   .Share(Sig4("smal"), Sig4("big "), 8)
                                    .Tag(kCprt, TextBody(kCopyright))
                                    .Build();
   ProfileLocation location = MemFiles::Location("shared.icc");

@@ -3,18 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "profile/tag_loaders.h"
-#include "support/icc_test_image.h"
-#include "support/mem_files.h"
+#include "support/icc_builder.h"
+#include "support/profile_files.h"
 #include "support/test_alloc.h"
 
 using namespace orx;
 using namespace orx::test;
-using namespace orx::test::seq;
 
 namespace {
 
@@ -24,17 +22,6 @@ ProfileHeader HeaderOf(uint32_t deviceClass, uint32_t colorSpace, uint32_t conne
   h.colorSpace = colorSpace;
   h.connectionSpace = connectionSpace;
   return h;
-}
-
-uint32_t Native32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-uint16_t Native16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
 }
 
 }  // namespace
@@ -107,14 +94,14 @@ Loaded Load(Context* ctx, ProfileRecord* profile, uint32_t direction, uint32_t i
 
 TEST(LoadLutTag, ChoosesTheTagByDirectionAndIntentWithFallbacks) {
   TestContext ctx;
-  const std::vector<uint8_t> printer = IccImage(Sig4("prtr"), Sig4("CMYK"), Sig4("Lab "))
+  const std::vector<uint8_t> printer = IccProfile(Sig4("prtr"), Sig4("CMYK"), Sig4("Lab "))
                                            .Tag(Sig4("A2B0"), Lut8Body(4, 3, 2))
                                            .Tag(Sig4("B2A0"), Lut8Body(3, 4, 3))
                                            .Tag(Sig4("B2A2"), Lut8Body(3, 4, 4))
                                            .Tag(Sig4("pre0"), Lut8Body(3, 3, 5))
                                            .Tag(Sig4("gamt"), Lut8Body(3, 1, 6))
                                            .Build();
-  ScopedProfile profile(ctx, ImageLocation(printer), ORX_MODE_READ_ONLY);
+  OpenedProfile profile(ctx, ImageLocation(printer), ORX_MODE_READ_ONLY);
   ASSERT_EQ(profile.status(), 0u);
   const struct {
     uint32_t direction, intent;
@@ -134,27 +121,27 @@ TEST(LoadLutTag, ChoosesTheTagByDirectionAndIntentWithFallbacks) {
   }
 
   const std::vector<uint8_t> monitor =
-      IccImage(Sig4("mntr"), Sig4("RGB ")).Tag(Sig4("A2B1"), Lut8Body(3, 3, 2)).Build();
-  ScopedProfile noGamut(ctx, ImageLocation(monitor), ORX_MODE_READ_ONLY);
+      IccProfile(Sig4("mntr"), Sig4("RGB ")).Tag(Sig4("A2B1"), Lut8Body(3, 3, 2)).Build();
+  OpenedProfile noGamut(ctx, ImageLocation(monitor), ORX_MODE_READ_ONLY);
   EXPECT_EQ(Load(ctx, noGamut, 5, 1).status, ORX_ERR_TAG_NOT_FOUND);
   EXPECT_EQ(Load(ctx, noGamut, 3, 2).status, ORX_ERR_TAG_NOT_FOUND);
   EXPECT_EQ(Load(ctx, noGamut, 2, 2).grid, 2);
 
   // An abstract profile: the tag the caller names, without a fallback.
-  const std::vector<uint8_t> abstract = IccImage(Sig4("abst"), Sig4("Lab "), Sig4("Lab "))
+  const std::vector<uint8_t> abstract = IccProfile(Sig4("abst"), Sig4("Lab "), Sig4("Lab "))
                                             .Tag(Sig4("A2B0"), Lut8Body(3, 3, 2))
                                             .Tag(Sig4("A2B2"), Lut8Body(3, 3, 7))
                                             .Build();
-  ScopedProfile abst(ctx, ImageLocation(abstract), ORX_MODE_READ_ONLY);
+  OpenedProfile abst(ctx, ImageLocation(abstract), ORX_MODE_READ_ONLY);
   EXPECT_EQ(Load(ctx, abst, 3, 9, Sig4("A2B2")).grid, 7);
   EXPECT_EQ(Load(ctx, abst, 2, 1, Sig4("A2B1")).status, ORX_ERR_TAG_NOT_FOUND);
 
   for (const char* cls : {"nmcl", "cenc"}) {
     const std::vector<uint8_t> image =
-        IccImage(Sig4(cls), Sig4("RGB "))
+        IccProfile(Sig4(cls), Sig4("RGB "))
             .Tag(Sig4("A2B0"), Lut8Body(3, 3, 2))
             .Build();
-    ScopedProfile other(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+    OpenedProfile other(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
     EXPECT_EQ(Load(ctx, other, 2, 1).status,
               cls[0] == 'n' ? ORX_ERR_NOT_SUPPORTED : ORX_ERR_DEVICE_CLASS);
   }
@@ -184,29 +171,29 @@ struct LutAB {
 std::vector<uint8_t> LutABBody(const LutAB& o) {
   const uint8_t aCount = o.aToB ? o.in : o.out;
   const uint8_t bmCount = o.aToB ? o.out : o.in;
-  BeWriter w;
-  w.Sig(o.aToB ? "mAB " : "mBA ").U32(0).U8(o.in).U8(o.out).U16(0).Zeros(20);
+  ByteWriter w;
+  w.sig(o.aToB ? "mAB " : "mBA ").u32(0).u8(o.in).u8(o.out).u16(0).zeros(20);
   const uint32_t b = static_cast<uint32_t>(w.size());
-  for (int i = 0; i < bmCount; ++i) w.Bytes(CurveBody({}));
+  for (int i = 0; i < bmCount; ++i) w.bytes(CurveBody({}));
   const uint32_t matrix = static_cast<uint32_t>(w.size());
-  for (int i = 0; i < 12; ++i) w.U32(i % 4 == 0 ? 0x10000 : 0);
+  for (int i = 0; i < 12; ++i) w.u32(i % 4 == 0 ? 0x10000 : 0);
   const uint32_t m = static_cast<uint32_t>(w.size());
-  for (int i = 0; i < bmCount; ++i) w.Bytes(ParametricBody(3, {0x10000, 0x8000, 0, 0x4000, 0}));
+  for (int i = 0; i < bmCount; ++i) w.bytes(ParametricBody(3, {0x10000, 0x8000, 0, 0x4000, 0}));
   const uint32_t clut = static_cast<uint32_t>(w.size());
-  for (int i = 0; i < 16; ++i) w.U8(i < o.in ? 2 : 0);
-  w.U8(o.precision).Zeros(3);
+  for (int i = 0; i < 16; ++i) w.u8(i < o.in ? 2 : 0);
+  w.u8(o.precision).zeros(3);
   uint32_t points = 1;
   for (int i = 0; i < o.in; ++i) points *= 2;
-  w.Zeros(size_t{points} * o.out * (o.precision == 1 ? 1 : 2)).Align4();
+  w.zeros(size_t{points} * o.out * (o.precision == 1 ? 1 : 2)).alignTo(4);
   const uint32_t a = static_cast<uint32_t>(w.size());
   for (int i = 0; i < aCount; ++i) {
-    if (i > 0) w.Align4();
-    if (o.junkAfterACurve && i == 1) w.U32(0x12345678);
+    if (i > 0) w.alignTo(4);
+    if (o.junkAfterACurve && i == 1) w.u32(0x12345678);
     std::vector<uint8_t> curve = CurveBody(std::vector<uint16_t>(o.aEntries, 0x1000));
     std::memcpy(curve.data(), o.firstACurve, 4);
-    w.Bytes(curve);
+    w.bytes(curve);
   }
-  std::vector<uint8_t> body = w.Take();
+  std::vector<uint8_t> body = w.data();
   const uint32_t offsets[5] = {o.bOffsetOverride != 0 ? o.bOffsetOverride : b, matrix, m, clut, a};
   for (int i = 0; i < 5; ++i) {
     const uint32_t v = o.allOffsetsZero ? 0 : offsets[i];
@@ -288,8 +275,8 @@ TEST(LoadLutTag, BodiesAreMeasuredAgainstTheirFields) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t> image =
-        IccImage(Sig4("prtr"), Sig4("CMYK"), Sig4("Lab ")).Tag(Sig4("A2B0"), c.body).Build();
-    ScopedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+        IccProfile(Sig4("prtr"), Sig4("CMYK"), Sig4("Lab ")).Tag(Sig4("A2B0"), c.body).Build();
+    OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
     ASSERT_EQ(profile.status(), 0u);
     uint8_t* body = nullptr;
     uint32_t size = 0;
@@ -297,8 +284,8 @@ TEST(LoadLutTag, BodiesAreMeasuredAgainstTheirFields) {
     if (c.status == 0) {
       EXPECT_EQ(size, c.body.size());
       ASSERT_NE(body, nullptr);
-      EXPECT_EQ(Native32(body), BeU32(c.body, 0));
-      EXPECT_EQ(Native32(body + 12), BeU32(c.body, 12));
+      EXPECT_EQ(GetNative32(body), GetBe32(c.body, 0));
+      EXPECT_EQ(GetNative32(body + 12), GetBe32(c.body, 12));
       Release(ctx, body);
     }
   }
@@ -309,7 +296,7 @@ TEST(LoadLutTag, BodiesAreMeasuredAgainstTheirFields) {
 TEST(ColorantAndCurveLoaders, CraftedShortAndMistypedTags) {
   using Tags = std::vector<std::pair<const char*, std::vector<uint8_t>>>;
   auto image = [](const Tags& tags, const char* space = "RGB ") {
-    IccImage i(Sig4("mntr"), space[0] == 'G' ? Sig4("GRAY") : Sig4("RGB "));
+    IccProfile i(Sig4("mntr"), space[0] == 'G' ? Sig4("GRAY") : Sig4("RGB "));
     for (const auto& [sig, body] : tags) {
       i.Tag(Sig4(sig), body);
     }
@@ -349,7 +336,7 @@ TEST(ColorantAndCurveLoaders, CraftedShortAndMistypedTags) {
   TestContext ctx;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScopedProfile profile(ctx, ImageLocation(c.image), ORX_MODE_READ_ONLY);
+    OpenedProfile profile(ctx, ImageLocation(c.image), ORX_MODE_READ_ONLY);
     ASSERT_EQ(profile.status(), 0u);
     int32_t colorants[9] = {};
     EXPECT_EQ(ReadColorantTags(ctx, profile, colorants), c.colorants);
@@ -363,14 +350,14 @@ TEST(ColorantAndCurveLoaders, CraftedShortAndMistypedTags) {
       continue;
     }
     ASSERT_NE(curves[0], nullptr);
-    EXPECT_EQ(Native32(curves[0]), Sig4("curv"));
-    EXPECT_EQ(Native16(curves[0] + 12), 0x233);
+    EXPECT_EQ(GetNative32(curves[0]), Sig4("curv"));
+    EXPECT_EQ(GetNative16(curves[0] + 12), 0x233);
     if (std::string(c.what) == "gray") {
       EXPECT_EQ(curves[1], nullptr);
       EXPECT_EQ(curves[2], nullptr);
     } else {
-      EXPECT_EQ(Native16(curves[1] + 14), 0x8000);
-      EXPECT_EQ(Native32(curves[2] + 12 + 24), 7u);
+      EXPECT_EQ(GetNative16(curves[1] + 14), 0x8000);
+      EXPECT_EQ(GetNative32(curves[2] + 12 + 24), 7u);
     }
     for (uint8_t* curve : curves) Release(ctx, curve);
   }
@@ -378,48 +365,33 @@ TEST(ColorantAndCurveLoaders, CraftedShortAndMistypedTags) {
 
 namespace {
 
-std::vector<std::string> DebianProfiles() {
-  std::vector<std::string> paths;
-  for (const char* dir : {"/usr/share/color/icc", "/usr/share/color/argyll/ref"}) {
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      const std::string ext = it->path().extension().string();
-      if (it->is_regular_file() && (ext == ".icc" || ext == ".icm" || ext == ".ICM")) {
-        paths.push_back(it->path().string());
-      }
-    }
-  }
-  return paths;
-}
-
 // The numbers of a tone curve as stored in the file, independently of the library.
 std::vector<uint32_t> FileCurveNumbers(const std::vector<uint8_t>& body) {
-  std::vector<uint32_t> n{BeU32(body, 0)};
+  std::vector<uint32_t> n{GetBe32(body, 0)};
   if (n[0] == Sig4("curv")) {
-    const uint32_t count = BeU32(body, 8);
+    const uint32_t count = GetBe32(body, 8);
     n.push_back(count);
-    for (uint32_t i = 0; i < count; ++i) n.push_back(BeU16(body, 12 + 2 * i));
+    for (uint32_t i = 0; i < count; ++i) n.push_back(GetBe16(body, 12 + 2 * i));
   } else {
-    const uint16_t type = BeU16(body, 8);
+    const uint16_t type = GetBe16(body, 8);
     const uint32_t params[] = {1, 3, 4, 5, 7};
     n.push_back(type);
-    for (uint32_t i = 0; i < params[type]; ++i) n.push_back(BeU32(body, 12 + 4 * i));
+    for (uint32_t i = 0; i < params[type]; ++i) n.push_back(GetBe32(body, 12 + 4 * i));
   }
   return n;
 }
 
 std::vector<uint32_t> LoadedCurveNumbers(const uint8_t* body) {
-  std::vector<uint32_t> n{Native32(body)};
+  std::vector<uint32_t> n{GetNative32(body)};
   if (n[0] == Sig4("curv")) {
-    const uint32_t count = Native32(body + 8);
+    const uint32_t count = GetNative32(body + 8);
     n.push_back(count);
-    for (uint32_t i = 0; i < count; ++i) n.push_back(Native16(body + 12 + 2 * i));
+    for (uint32_t i = 0; i < count; ++i) n.push_back(GetNative16(body + 12 + 2 * i));
   } else {
-    const uint16_t type = Native16(body + 8);
+    const uint16_t type = GetNative16(body + 8);
     const uint32_t params[] = {1, 3, 4, 5, 7};
     n.push_back(type);
-    for (uint32_t i = 0; i < params[type]; ++i) n.push_back(Native32(body + 12 + 4 * i));
+    for (uint32_t i = 0; i < params[type]; ++i) n.push_back(GetNative32(body + 12 + 4 * i));
   }
   return n;
 }
@@ -427,30 +399,31 @@ std::vector<uint32_t> LoadedCurveNumbers(const uint8_t* body) {
 }  // namespace
 
 TEST(ColorantAndCurveLoaders, EveryMatrixTrcProfileDebianInstalls) {
-  const std::vector<std::string> paths = DebianProfiles();
+  const std::vector<std::string> paths = InstalledProfiles();
   if (paths.empty()) GTEST_SKIP() << "no profiles under /usr/share/color/icc or argyll/ref";
   TestContext ctx;
   int matrixProfiles = 0;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    const std::vector<uint8_t> file = ReadFileBytes(path);
-    const bool gray = file.size() > 20 && BeU32(file, 16) == Sig4("GRAY");
+    const IccFileView view(ReadFileBytes(path));
+    const Bytes& file = view.bytes;
+    const bool gray = file.size() > 20 && GetBe32(file, 16) == Sig4("GRAY");
     const char* rgbTags[] = {"rXYZ", "gXYZ", "bXYZ", "rTRC", "gTRC", "bTRC"};
     bool matrixTrc = !gray;
-    for (const char* t : rgbTags) matrixTrc = matrixTrc && !FileTagBody(file, Sig4(t)).empty();
-    const bool grayTrc = gray && !FileTagBody(file, Sig4("kTRC")).empty();
+    for (const char* t : rgbTags) matrixTrc = matrixTrc && !view.Body(Sig4(t)).empty();
+    const bool grayTrc = gray && !view.Body(Sig4("kTRC")).empty();
     if (!matrixTrc && !grayTrc) continue;
 
-    ScopedProfile profile(ctx, MemFiles::Location(path), ORX_MODE_READ_ONLY);
+    OpenedProfile profile(ctx, FileLocation(path), ORX_MODE_READ_ONLY);
     ASSERT_EQ(profile.status(), 0u);
     if (matrixTrc) {
       ++matrixProfiles;
       int32_t colorants[9];
       ASSERT_EQ(ReadColorantTags(ctx, profile, colorants), 0u);
       for (int c = 0; c < 3; ++c) {
-        const std::vector<uint8_t> xyz = FileTagBody(file, Sig4(rgbTags[c]));
+        const std::vector<uint8_t> xyz = view.Body(Sig4(rgbTags[c]));
         for (int k = 0; k < 3; ++k) {
-          EXPECT_EQ(colorants[3 * c + k], static_cast<int32_t>(BeU32(xyz, 8 + 4 * k)));
+          EXPECT_EQ(colorants[3 * c + k], static_cast<int32_t>(GetBe32(xyz, 8 + 4 * k)));
         }
       }
     }
@@ -458,7 +431,7 @@ TEST(ColorantAndCurveLoaders, EveryMatrixTrcProfileDebianInstalls) {
     ASSERT_EQ(ReadTrcTags(ctx, profile, curves), 0u);
     for (int c = 0; c < (gray ? 1 : 3); ++c) {
       ASSERT_NE(curves[c], nullptr);
-      const std::vector<uint8_t> body = FileTagBody(file, Sig4(gray ? "kTRC" : rgbTags[3 + c]));
+      const std::vector<uint8_t> body = view.Body(Sig4(gray ? "kTRC" : rgbTags[3 + c]));
       EXPECT_EQ(LoadedCurveNumbers(curves[c]), FileCurveNumbers(body));
     }
     if (gray) {
@@ -470,32 +443,33 @@ TEST(ColorantAndCurveLoaders, EveryMatrixTrcProfileDebianInstalls) {
 }
 
 TEST(LoadLutTag, EveryLookupTableOfTheDebianProfiles) {
-  const std::vector<std::string> paths = DebianProfiles();
+  const std::vector<std::string> paths = InstalledProfiles();
   if (paths.empty()) GTEST_SKIP() << "no profiles under /usr/share/color/icc or argyll/ref";
   TestContext ctx;
   int loaded = 0;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    const std::vector<uint8_t> file = ReadFileBytes(path);
+    const IccFileView view(ReadFileBytes(path));
+    const Bytes& file = view.bytes;
     if (file.size() < 128) continue;
-    const ProfileHeader header = HeaderOf(BeU32(file, 12), BeU32(file, 16), BeU32(file, 20));
+    const ProfileHeader header = HeaderOf(GetBe32(file, 12), GetBe32(file, 16), GetBe32(file, 20));
     uint32_t kind;
     if (ClassifyProfile(&header, &kind) != 0 || kind == kKindAbstract) continue;
-    ScopedProfile profile(ctx, MemFiles::Location(path), ORX_MODE_READ_ONLY);
+    OpenedProfile profile(ctx, FileLocation(path), ORX_MODE_READ_ONLY);
     ASSERT_EQ(profile.status(), 0u);
     const struct {
       const char* tag;
       uint32_t direction, intent;
     } tables[] = {{"A2B0", 2, 1}, {"A2B1", 2, 2}, {"B2A0", 3, 1}, {"B2A2", 3, 3}, {"gamt", 5, 1}};
     for (const auto& t : tables) {
-      const std::vector<uint8_t> stored = FileTagBody(file, Sig4(t.tag));
+      const std::vector<uint8_t> stored = view.Body(Sig4(t.tag));
       if (stored.empty()) continue;
       uint8_t* body = nullptr;
       uint32_t size = 0;
       ASSERT_EQ(LoadLutTag(ctx, profile, t.direction, t.intent, 0, 0, 0, 0, 0, &body, &size), 0u)
           << t.tag;
       EXPECT_EQ(size, stored.size());
-      EXPECT_EQ(Native32(body), BeU32(stored, 0));
+      EXPECT_EQ(GetNative32(body), GetBe32(stored, 0));
       EXPECT_EQ(body[8], stored[8]);
       Release(ctx, body);
       ++loaded;
@@ -506,7 +480,7 @@ TEST(LoadLutTag, EveryLookupTableOfTheDebianProfiles) {
 
 TEST(ColorantAndCurveLoaders, LoadersAreCleanUnderAllocationFailures) {
   TestContext ctx;
-  const std::vector<uint8_t> image = IccImage(Sig4("mntr"), Sig4("RGB "))
+  const std::vector<uint8_t> image = IccProfile(Sig4("mntr"), Sig4("RGB "))
                                          .Tag(Sig4("rXYZ"), XyzBody(1, 2, 3))
                                          .Tag(Sig4("gXYZ"), XyzBody(1, 2, 3))
                                          .Tag(Sig4("bXYZ"), XyzBody(1, 2, 3))
@@ -515,7 +489,7 @@ TEST(ColorantAndCurveLoaders, LoadersAreCleanUnderAllocationFailures) {
                                          .Tag(Sig4("bTRC"), ParametricBody(0, {0x20000}))
                                          .Tag(Sig4("A2B0"), LutABBody({}))
                                          .Build();
-  ScopedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
+  OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
   ASSERT_EQ(profile.status(), 0u);
   ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
     uint8_t* body = nullptr;

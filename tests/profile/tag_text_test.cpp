@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "support/icc_image.h"
+#include "support/icc_builder.h"
+#include "support/profile_files.h"
 #include "profile/profile.h"
 #include "support/test_alloc.h"
 
@@ -49,50 +47,18 @@ Text QueryAndRead(Context* context, ProfileRecord* profile, uint32_t signature, 
   return read;
 }
 
-std::vector<uint8_t> Bytes(const std::string& s, bool nul) {
-  std::vector<uint8_t> v(s.begin(), s.end());
-  if (nul) v.push_back(0);
-  return v;
-}
+Bytes TextBytes(const std::string& s, bool nul) { return BE().text(s, nul); }
 
-std::vector<uint8_t> Utf16(const std::string& s) {
-  std::vector<uint8_t> v;
-  for (char c : s) {
-    v.push_back(0);
-    v.push_back(static_cast<uint8_t>(c));
-  }
-  return v;
-}
-
-// One profile image with the tags given, opened in the mode given.
-class TextProfile {
- public:
-  TextProfile(Context* context, IccImage image, uint32_t mode)
-      : bytes_(image.Build()), profile_(context, ImageLocation(bytes_), mode) {}
-  OrxStatus status() const { return profile_.status(); }
-  ProfileRecord* get() const { return profile_.get(); }
-
- private:
-  std::vector<uint8_t> bytes_;
-  OpenedProfile profile_;
-};
-
-IccImage WithTag(const char (&signature)[5], const std::vector<uint8_t>& body) {
-  IccImage image;
-  image.Tag(signature, body);
-  return image;
+// An image of one profile with the one tag given.
+Bytes WithTag(const char* signature, const Bytes& body) {
+  return IccProfile().Tag(signature, body).Build();
 }
 
 // ---- An independent reading of the stored bytes --------------------------------------
 
-uint32_t Be32(const std::vector<uint8_t>& d, size_t o) {
-  return o + 4 <= d.size() ? (uint32_t{d[o]} << 24) | (uint32_t{d[o + 1]} << 16) |
-                                 (uint32_t{d[o + 2]} << 8) | d[o + 3]
-                           : 0;
-}
-uint16_t Be16(const std::vector<uint8_t>& d, size_t o) {
-  return o + 2 <= d.size() ? static_cast<uint16_t>((d[o] << 8) | d[o + 1]) : 0;
-}
+// The numbers of a body that may be cut short: 0 past its end.
+uint32_t Be32(const Bytes& d, size_t o) { return o + 4 <= d.size() ? GetBe32(d, o) : 0; }
+uint16_t Be16(const Bytes& d, size_t o) { return o + 2 <= d.size() ? GetBe16(d, o) : 0; }
 
 struct Expected {
   std::vector<uint8_t> ascii;    // what kind 1 gives, terminator included
@@ -120,7 +86,7 @@ std::optional<std::pair<size_t, size_t>> EnglishRecord(const std::vector<uint8_t
 std::optional<Expected> ExpectedText(const std::vector<uint8_t>& body, uint32_t signature) {
   Expected e;
   const uint32_t type = Be32(body, 0);
-  if (type == FourCC("desc")) {
+  if (type == Sig4("desc")) {
     const size_t n = Be32(body, 8);
     if (12 + n > body.size()) return std::nullopt;
     e.ascii.assign(body.begin() + 12, body.begin() + 12 + n);
@@ -131,13 +97,13 @@ std::optional<Expected> ExpectedText(const std::vector<uint8_t>& body, uint32_t 
     }
     return e;
   }
-  if (type == FourCC("text") && signature == FourCC("cprt")) {
+  if (type == Sig4("text") && signature == Sig4("cprt")) {
     const auto end = std::find(body.begin() + 8, body.end(), 0);
     e.ascii.assign(body.begin() + 8, end);
     e.ascii.push_back(0);
     return e;
   }
-  if (type == FourCC("mluc")) {
+  if (type == Sig4("mluc")) {
     const auto record = EnglishRecord(body);
     if (!record) return std::nullopt;
     const auto [offset, length] = *record;
@@ -150,48 +116,18 @@ std::optional<Expected> ExpectedText(const std::vector<uint8_t>& body, uint32_t 
   return std::nullopt;
 }
 
-std::vector<std::string> RealProfiles() {
-  std::vector<std::string> paths;
-  for (const char* root : {"/usr/share/color/icc", "/usr/share/color/argyll/ref"}) {
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-      std::string extension = it->path().extension().string();
-      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-      if (it->is_regular_file() && (extension == ".icc" || extension == ".icm")) {
-        paths.push_back(it->path().string());
-      }
-    }
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
 // The stored (file-order) bodies of the six text tags of a profile file.
-std::vector<std::pair<uint32_t, std::vector<uint8_t>>> StoredTextTags(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> tags;
-  const uint32_t count = Be32(file, 128);
-  for (uint64_t i = 0; i < count && 144 + 12 * i <= file.size(); ++i) {
-    const uint32_t signature = Be32(file, 132 + 12 * i);
-    const uint64_t offset = Be32(file, 136 + 12 * i);
-    const uint64_t size = Be32(file, 140 + 12 * i);
-    const bool served = signature == FourCC("desc") || signature == FourCC("cprt") ||
-                        signature == FourCC("dmnd") || signature == FourCC("dmdd") ||
-                        signature == FourCC("scrd") || signature == FourCC("vued");
-    if (served && offset + size <= file.size()) {
-      tags.emplace_back(signature, std::vector<uint8_t>(file.begin() + offset,
-                                                        file.begin() + offset + size));
-    }
+std::vector<std::pair<uint32_t, Bytes>> StoredTextTags(const std::string& path) {
+  const IccFileView file(ReadFileBytes(path));
+  std::vector<std::pair<uint32_t, Bytes>> tags;
+  for (const IccTagEntry& e : file.tags) {
+    const uint32_t signature = e.signature;
+    const bool served = signature == Sig4("desc") || signature == Sig4("cprt") ||
+                        signature == Sig4("dmnd") || signature == Sig4("dmdd") ||
+                        signature == Sig4("scrd") || signature == Sig4("vued");
+    if (served) tags.emplace_back(signature, file.TagBytes(e));
   }
   return tags;
-}
-
-uint32_t SigOf(const std::string& s) {
-  return (uint32_t{static_cast<uint8_t>(s[0])} << 24) | (uint32_t{static_cast<uint8_t>(s[1])} << 16) |
-         (uint32_t{static_cast<uint8_t>(s[2])} << 8) | uint32_t{static_cast<uint8_t>(s[3])};
 }
 
 std::string SigName(uint32_t s) {
@@ -204,7 +140,7 @@ std::string SigName(uint32_t s) {
 // Every real profile's texts, read-only (converted on each read) and read-write (converted
 // at opening), against a reading of the stored bytes written here.
 TEST(TagTextRealProfiles, TextsAgreeWithTheStoredBytes) {
-  const std::vector<std::string> paths = RealProfiles();
+  const std::vector<std::string> paths = InstalledProfiles();
   if (paths.empty()) GTEST_SKIP() << "no profiles installed under /usr/share/color";
   TestContext ctx;
   size_t descriptions = 0;
@@ -223,7 +159,7 @@ TEST(TagTextRealProfiles, TextsAgreeWithTheStoredBytes) {
         SCOPED_TRACE(path + " " + SigName(signature) + " mode " + std::to_string(mode));
         const std::optional<Expected> expected = ExpectedText(body, signature);
         if (!expected) continue;
-        if (signature == FourCC("desc")) ++descriptions;
+        if (signature == Sig4("desc")) ++descriptions;
         const Text ascii = QueryAndRead(ctx, profile, signature, ORX_TEXT_ASCII);
         ASSERT_EQ(ascii.status, 0u);
         EXPECT_EQ(ascii.bytes, expected->ascii);
@@ -251,36 +187,36 @@ INSTANTIATE_TEST_SUITE_P(Modes, DescText,
                          ::testing::Values(ORX_MODE_READ_ONLY, ORX_MODE_READ_WRITE));
 
 TEST_P(DescText, PartsOfAWellFormedDescription) {
-  TextProfile p(ctx, WithTag("desc", TextDescription("Display", "Display", 0x656E0000)),
+  OpenedProfile p(ctx, WithTag("desc", DescBody("Display", "Display", 0x656E0000)),
                 GetParam());
   ASSERT_EQ(p.status(), 0u);
-  Text t = QueryAndRead(ctx, p.get(), FourCC("desc"), ORX_TEXT_ASCII);
+  Text t = QueryAndRead(ctx, p.get(), Sig4("desc"), ORX_TEXT_ASCII);
   EXPECT_EQ(t.status, 0u);
-  EXPECT_EQ(t.bytes, Bytes("Display", true));
+  EXPECT_EQ(t.bytes, TextBytes("Display", true));
   EXPECT_EQ(t.code, 0u);
-  t = QueryAndRead(ctx, p.get(), FourCC("desc"), ORX_TEXT_UNICODE);
+  t = QueryAndRead(ctx, p.get(), Sig4("desc"), ORX_TEXT_UNICODE);
   EXPECT_EQ(t.bytes, Utf16("Display"));
   EXPECT_EQ(t.code, 0x656E0000u);
-  t = GetText(ctx, p.get(), FourCC("desc"), ORX_TEXT_SCRIPTCODE, 0);
+  t = GetText(ctx, p.get(), Sig4("desc"), ORX_TEXT_SCRIPTCODE, 0);
   EXPECT_EQ(t.status, 0u);
   EXPECT_EQ(t.size, 0u);
 
   // A short buffer takes the first bytes; the rest of a longer one is zeroed.
-  t = GetText(ctx, p.get(), FourCC("desc"), ORX_TEXT_ASCII, 3);
-  EXPECT_EQ(t.bytes, Bytes("Dis", false));
+  t = GetText(ctx, p.get(), Sig4("desc"), ORX_TEXT_ASCII, 3);
+  EXPECT_EQ(t.bytes, TextBytes("Dis", false));
   EXPECT_EQ(t.size, 3u);
-  t = GetText(ctx, p.get(), FourCC("desc"), ORX_TEXT_ASCII, 12);
+  t = GetText(ctx, p.get(), Sig4("desc"), ORX_TEXT_ASCII, 12);
   EXPECT_EQ(t.size, 8u);
   EXPECT_EQ(t.bytes, (std::vector<uint8_t>{'D', 'i', 's', 'p', 'l', 'a', 'y', 0, 0, 0, 0, 0}));
 
   // A null code pointer is allowed; a buffer of size 0 returns at once.
   uint32_t size = 0;
   uint8_t untouched = 0xAA;
-  EXPECT_EQ(ORX_GetTagText(ctx, p.get(), FourCC("desc"), ORX_TEXT_ASCII, &size, nullptr,
+  EXPECT_EQ(ORX_GetTagText(ctx, p.get(), Sig4("desc"), ORX_TEXT_ASCII, &size, nullptr,
                            &untouched),
             0u);
   EXPECT_EQ(untouched, 0xAA);
-  EXPECT_EQ(ORX_GetTagText(ctx, p.get(), FourCC("desc"), ORX_TEXT_ASCII, &size, nullptr, nullptr),
+  EXPECT_EQ(ORX_GetTagText(ctx, p.get(), Sig4("desc"), ORX_TEXT_ASCII, &size, nullptr, nullptr),
             0u);
   EXPECT_EQ(size, 8u);
 }
@@ -289,21 +225,21 @@ TEST_P(DescText, PartsOfAWellFormedDescription) {
 TEST_P(DescText, TolerantLayouts) {
   // Unicode count written as a byte count: the text starts with the ASCII's first two
   // characters as single bytes.
-  BigEndianBytes bytesCount;
-  bytesCount.Sig("desc").U32(0).U32(4).Text("Abc", true);
-  bytesCount.U32(0).U32(4).Text("Abc", true).U16(0).U8(0).Zeros(67);
+  ByteWriter bytesCount;
+  bytesCount.sig("desc").u32(0).u32(4).text("Abc", true);
+  bytesCount.u32(0).u32(4).text("Abc", true).u16(0).u8(0).zeros(67);
   // Parts padded to 4-byte boundaries: ASCII of 5 bytes, 3 pad bytes.
-  BigEndianBytes padded;
-  padded.Sig("desc").U32(0).U32(5).Text("Wide", true).Zeros(3);
-  padded.U32(0).U32(3).Utf16("Wid").Zeros(2).U16(0).U8(0).Zeros(67);
+  ByteWriter padded;
+  padded.sig("desc").u32(0).u32(5).text("Wide", true).zeros(3);
+  padded.u32(0).u32(3).utf16("Wid").zeros(2).u16(0).u8(0).zeros(67);
   // A byte-order mark before the UTF-16 text.
-  BigEndianBytes marked;
-  marked.Sig("desc").U32(0).U32(5).Text("Mark", true);
-  marked.U32(0).U32(5).U16(0xFEFF).Utf16("Mark").U16(0).U8(0).Zeros(67);
+  ByteWriter marked;
+  marked.sig("desc").u32(0).u32(5).text("Mark", true);
+  marked.u32(0).u32(5).u16(0xFEFF).utf16("Mark").u16(0).u8(0).zeros(67);
   // A ScriptCode part of 70 bytes.
-  BigEndianBytes script;
-  script.Sig("desc").U32(0).U32(2).Text("S", true).U32(0).U32(0);
-  script.U16(7).U8(70).Text(std::string(70, 's'));
+  ByteWriter script;
+  script.sig("desc").u32(0).u32(2).text("S", true).u32(0).u32(0);
+  script.u16(7).u8(70).text(std::string(70, 's'));
 
   struct Case {
     const char* name;
@@ -313,23 +249,23 @@ TEST_P(DescText, TolerantLayouts) {
     std::vector<uint8_t> text;
     uint32_t code;
   } cases[] = {
-      {"byte count", bytesCount, ORX_TEXT_UNICODE, 4, Bytes("Abc", true), 0},
+      {"byte count", bytesCount, ORX_TEXT_UNICODE, 4, TextBytes("Abc", true), 0},
       {"padded", padded, ORX_TEXT_UNICODE, 6, Utf16("Wid"), 0},
-      {"padded ASCII", padded, ORX_TEXT_ASCII, 5, Bytes("Wide", true), 0},
+      {"padded ASCII", padded, ORX_TEXT_ASCII, 5, TextBytes("Wide", true), 0},
       {"byte-order mark", marked, ORX_TEXT_UNICODE, 10,
        {0xFE, 0xFF, 0, 'M', 0, 'a', 0, 'r', 0, 'k'}, 0},
-      {"ScriptCode of 70", script, ORX_TEXT_SCRIPTCODE, 67, Bytes(std::string(67, 's'), false),
-       7},
+      {"ScriptCode of 70", script, ORX_TEXT_SCRIPTCODE, 67,
+       TextBytes(std::string(67, 's'), false), 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextProfile p(ctx, WithTag("desc", c.body), GetParam());
+    OpenedProfile p(ctx, WithTag("desc", c.body), GetParam());
     ASSERT_EQ(p.status(), 0u);
-    const Text query = GetText(ctx, p.get(), FourCC("desc"), c.kind, 0);
+    const Text query = GetText(ctx, p.get(), Sig4("desc"), c.kind, 0);
     EXPECT_EQ(query.status, 0u);
     EXPECT_EQ(query.size, c.size);
     EXPECT_EQ(query.code, c.code);
-    const Text read = GetText(ctx, p.get(), FourCC("desc"), c.kind, 100);
+    const Text read = GetText(ctx, p.get(), Sig4("desc"), c.kind, 100);
     EXPECT_EQ(read.size, c.size);
     EXPECT_TRUE(std::equal(c.text.begin(), c.text.end(), read.bytes.begin()));
     EXPECT_TRUE(std::all_of(read.bytes.begin() + c.text.size(), read.bytes.end(),
@@ -338,44 +274,44 @@ TEST_P(DescText, TolerantLayouts) {
 }
 
 TEST_P(DescText, CutAndShortBodiesAreRefused) {
-  BigEndianBytes asciiPastEnd;
-  asciiPastEnd.Sig("desc").U32(0).U32(100).Text("short", true);
-  BigEndianBytes unicodePastEnd;
-  unicodePastEnd.Sig("desc").U32(0).U32(2).Text("U", true).U32(0x656E0000).U32(0x40000000);
-  unicodePastEnd.Utf16("U").U16(0).U8(0).Zeros(67);
-  BigEndianBytes scriptPastEnd;
-  scriptPastEnd.Sig("desc").U32(0).U32(2).Text("S", true).U32(0).U32(0).U16(1).U8(60);
-  scriptPastEnd.Text(std::string(8, '\xFF'));  // no padded reading fits either
-  BigEndianBytes tiny;
-  tiny.Sig("desc").U32(0);
-  for (const auto& body : {asciiPastEnd.bytes(), unicodePastEnd.bytes(), scriptPastEnd.bytes(),
-                           tiny.bytes()}) {
-    TextProfile p(ctx, WithTag("desc", body), GetParam());
+  ByteWriter asciiPastEnd;
+  asciiPastEnd.sig("desc").u32(0).u32(100).text("short", true);
+  ByteWriter unicodePastEnd;
+  unicodePastEnd.sig("desc").u32(0).u32(2).text("U", true).u32(0x656E0000).u32(0x40000000);
+  unicodePastEnd.utf16("U").u16(0).u8(0).zeros(67);
+  ByteWriter scriptPastEnd;
+  scriptPastEnd.sig("desc").u32(0).u32(2).text("S", true).u32(0).u32(0).u16(1).u8(60);
+  scriptPastEnd.text(std::string(8, '\xFF'));  // no padded reading fits either
+  ByteWriter tiny;
+  tiny.sig("desc").u32(0);
+  for (const auto& body : {asciiPastEnd.data(), unicodePastEnd.data(), scriptPastEnd.data(),
+                           tiny.data()}) {
+    OpenedProfile p(ctx, WithTag("desc", body), GetParam());
     ASSERT_EQ(p.status(), 0u);
     for (uint32_t kind : {ORX_TEXT_ASCII, ORX_TEXT_UNICODE, ORX_TEXT_SCRIPTCODE}) {
-      EXPECT_EQ(GetText(ctx, p.get(), FourCC("desc"), kind, 0).status, ORX_ERR_TAG_TOO_SHORT);
-      EXPECT_EQ(GetText(ctx, p.get(), FourCC("desc"), kind, 64).status, ORX_ERR_TAG_TOO_SHORT);
+      EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), kind, 0).status, ORX_ERR_TAG_TOO_SHORT);
+      EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), kind, 64).status, ORX_ERR_TAG_TOO_SHORT);
     }
   }
 }
 
 TEST_P(DescText, ArgumentsAndAbsentTags) {
-  TextProfile p(ctx, WithTag("desc", TextDescription("x")), GetParam());
+  OpenedProfile p(ctx, WithTag("desc", DescBody("x")), GetParam());
   ASSERT_EQ(p.status(), 0u);
   uint32_t size = 5;
-  EXPECT_EQ(GetText(ctx, p.get(), FourCC("wtpt"), ORX_TEXT_ASCII, 0).status, ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(GetText(ctx, p.get(), FourCC("desc"), 4, 0).status, ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(GetText(ctx, p.get(), FourCC("desc"), 0, 8).status, ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetTagText(nullptr, p.get(), FourCC("desc"), 1, &size, nullptr, nullptr),
+  EXPECT_EQ(GetText(ctx, p.get(), Sig4("wtpt"), ORX_TEXT_ASCII, 0).status, ORX_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), 4, 0).status, ORX_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), 0, 8).status, ORX_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(ORX_GetTagText(nullptr, p.get(), Sig4("desc"), 1, &size, nullptr, nullptr),
             ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(ORX_GetTagText(ctx, p.get(), FourCC("desc"), 1, nullptr, nullptr, nullptr),
+  EXPECT_EQ(ORX_GetTagText(ctx, p.get(), Sig4("desc"), 1, nullptr, nullptr, nullptr),
             ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetTagText(ctx, nullptr, FourCC("desc"), 1, &size, nullptr, nullptr),
+  EXPECT_EQ(ORX_GetTagText(ctx, nullptr, Sig4("desc"), 1, &size, nullptr, nullptr),
             ORX_ERR_MISSING_DATA);
   for (const char* absent : {"cprt", "dmnd", "dmdd", "scrd", "vued"}) {
     size = 5;
     uint8_t buffer[4] = {};
-    const uint32_t signature = SigOf(absent);
+    const uint32_t signature = Sig4(absent);
     EXPECT_EQ(ORX_GetTagText(ctx, p.get(), signature, 1, &size, nullptr, nullptr), 0u);
     EXPECT_EQ(size, 0u);
     size = 4;
@@ -388,16 +324,16 @@ TEST_P(DescText, ArgumentsAndAbsentTags) {
 // opened: a count of 1 with language 0 is one byte under rule 0 and two under rule 1.
 TEST(DescTextRule, TheProfileRecordsRuleDecides) {
   TestContext ctx;
-  BigEndianBytes body;
-  body.Sig("desc").U32(0).U32(2).Text("Q", true).U32(0).U32(1).U8(0x51);
-  body.U16(0).U8(0).Zeros(67);
-  const std::vector<uint8_t> image = WithTag("desc", body).Build();
+  ByteWriter body;
+  body.sig("desc").u32(0).u32(2).text("Q", true).u32(0).u32(1).u8(0x51);
+  body.u16(0).u8(0).zeros(67);
+  const std::vector<uint8_t> image = WithTag("desc", body);
   for (uint32_t rule : {0u, 1u}) {
     OpenedProfile p(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
     ASSERT_EQ(p.status(), 0u);
     EXPECT_EQ(p->descCountRule, 1u);  // what opening decides for a version 2 profile
     p->descCountRule = rule;
-    const Text t = GetText(ctx, p, FourCC("desc"), ORX_TEXT_UNICODE, 0);
+    const Text t = GetText(ctx, p, Sig4("desc"), ORX_TEXT_UNICODE, 0);
     EXPECT_EQ(t.status, 0u);
     EXPECT_EQ(t.size, rule == 0 ? 1u : 2u);
   }
@@ -406,9 +342,9 @@ TEST(DescTextRule, TheProfileRecordsRuleDecides) {
 // ---- Copyright text -------------------------------------------------------------------
 
 TEST_P(DescText, PlainCopyrightText) {
-  TextProfile p(ctx, WithTag("cprt", PlainText("Copyright")), GetParam());
+  OpenedProfile p(ctx, WithTag("cprt", TextBody("Copyright")), GetParam());
   ASSERT_EQ(p.status(), 0u);
-  const uint32_t cprt = FourCC("cprt");
+  const uint32_t cprt = Sig4("cprt");
   EXPECT_EQ(GetText(ctx, p.get(), cprt, ORX_TEXT_UNICODE, 0).size, 18u);
   Text t = GetText(ctx, p.get(), cprt, ORX_TEXT_UNICODE, 18, 0x12345678);
   EXPECT_EQ(t.size, 18u);
@@ -422,15 +358,15 @@ TEST_P(DescText, PlainCopyrightText) {
   EXPECT_EQ(t.bytes, (std::vector<uint8_t>{'C', 'o', 'p', 'y', 'r', 'i', 'g', 'h', 't', 0, 0, 0}));
   t = GetText(ctx, p.get(), cprt, ORX_TEXT_SCRIPTCODE, 4);
   EXPECT_EQ(t.size, 4u);
-  EXPECT_EQ(t.bytes, Bytes("Copy", false));
+  EXPECT_EQ(t.bytes, TextBytes("Copy", false));
   EXPECT_EQ(GetText(ctx, p.get(), cprt, 5, 0).status, ORX_ERR_BAD_ARGUMENT);
 }
 
 TEST_P(DescText, LongAndCutCopyrightTexts) {
   const std::string longText(80, 'L');
-  TextProfile p(ctx, WithTag("cprt", PlainText(longText)), GetParam());
+  OpenedProfile p(ctx, WithTag("cprt", TextBody(longText)), GetParam());
   ASSERT_EQ(p.status(), 0u);
-  const uint32_t cprt = FourCC("cprt");
+  const uint32_t cprt = Sig4("cprt");
   EXPECT_EQ(GetText(ctx, p.get(), cprt, ORX_TEXT_SCRIPTCODE, 0).size, 67u);
   Text t = GetText(ctx, p.get(), cprt, ORX_TEXT_SCRIPTCODE, 67);
   EXPECT_EQ(t.size, 67u);
@@ -439,15 +375,15 @@ TEST_P(DescText, LongAndCutCopyrightTexts) {
 
   // A text that the tag does not terminate ends with the tag; a body under 8 bytes has no
   // text and is refused.
-  BigEndianBytes open;
-  open.Sig("text").U32(0).Text("abcd");
-  BigEndianBytes cut;
-  cut.Sig("text");
-  TextProfile unterminated(ctx, WithTag("cprt", open), GetParam());
+  ByteWriter open;
+  open.sig("text").u32(0).text("abcd");
+  ByteWriter cut;
+  cut.sig("text");
+  OpenedProfile unterminated(ctx, WithTag("cprt", open), GetParam());
   ASSERT_EQ(unterminated.status(), 0u);
   t = QueryAndRead(ctx, unterminated.get(), cprt, ORX_TEXT_ASCII);
-  EXPECT_EQ(t.bytes, Bytes("abcd", true));
-  TextProfile tooShort(ctx, WithTag("cprt", cut), GetParam());
+  EXPECT_EQ(t.bytes, TextBytes("abcd", true));
+  OpenedProfile tooShort(ctx, WithTag("cprt", cut), GetParam());
   ASSERT_EQ(tooShort.status(), 0u);
   EXPECT_EQ(GetText(ctx, tooShort.get(), cprt, ORX_TEXT_ASCII, 0).status, ORX_ERR_TAG_TOO_SHORT);
   EXPECT_EQ(GetText(ctx, tooShort.get(), cprt, ORX_TEXT_ASCII, 16).status,
@@ -469,17 +405,17 @@ struct MlucRecordSpec {
 
 std::vector<uint8_t> Mluc(const std::vector<MlucRecordSpec>& records, uint32_t count = kAuto,
                           size_t cutTail = 0) {
-  BigEndianBytes b;
-  b.Sig("mluc").U32(0).U32(count != kAuto ? count : static_cast<uint32_t>(records.size())).U32(12);
+  ByteWriter b;
+  b.sig("mluc").u32(0).u32(count != kAuto ? count : static_cast<uint32_t>(records.size())).u32(12);
   size_t offset = 16 + 12 * records.size();
   for (const MlucRecordSpec& r : records) {
     const auto length = static_cast<uint32_t>(2 * r.text.size());
-    b.U16(static_cast<uint16_t>(r.code >> 16)).U16(static_cast<uint16_t>(r.code));
-    b.U32(r.length != kAuto ? r.length : length);
-    b.U32(r.offset != kAuto ? r.offset : static_cast<uint32_t>(offset));
+    b.u16(static_cast<uint16_t>(r.code >> 16)).u16(static_cast<uint16_t>(r.code));
+    b.u32(r.length != kAuto ? r.length : length);
+    b.u32(r.offset != kAuto ? r.offset : static_cast<uint32_t>(offset));
     offset += length;
   }
-  for (const MlucRecordSpec& r : records) b.Utf16(r.text);
+  for (const MlucRecordSpec& r : records) b.utf16(r.text);
   std::vector<uint8_t> bytes = b;
   bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(cutTail), bytes.end());
   return bytes;
@@ -488,11 +424,11 @@ std::vector<uint8_t> Mluc(const std::vector<MlucRecordSpec>& records, uint32_t c
 }  // namespace
 
 TEST_P(DescText, MlucChoosesByLanguageAndCountry) {
-  TextProfile p(ctx, WithTag("desc", Mluc({{kEnGB, "Colour"}, {kDeDE, "Farbe"}})), GetParam());
+  OpenedProfile p(ctx, WithTag("desc", Mluc({{kEnGB, "Colour"}, {kDeDE, "Farbe"}})), GetParam());
   ASSERT_EQ(p.status(), 0u);
-  const uint32_t desc = FourCC("desc");
+  const uint32_t desc = Sig4("desc");
   Text t = QueryAndRead(ctx, p.get(), desc, ORX_TEXT_ASCII, 0);
-  EXPECT_EQ(t.bytes, Bytes("Colour", true));
+  EXPECT_EQ(t.bytes, TextBytes("Colour", true));
   EXPECT_EQ(t.code, 0u);
   t = QueryAndRead(ctx, p.get(), desc, ORX_TEXT_UNICODE, kDeDE);
   EXPECT_EQ(t.bytes, Utf16("Farbe"));
@@ -512,20 +448,20 @@ TEST_P(DescText, MlucChoosesByLanguageAndCountry) {
   EXPECT_EQ(t.bytes, Utf16("Colour"));
   EXPECT_EQ(t.code, kEnGB);
   // Kinds 1 and 3 take the English record of the caller's country first.
-  TextProfile two(ctx, WithTag("desc", Mluc({{kEnUS, "Color"}, {kEnGB, "Colour"}})), GetParam());
+  OpenedProfile two(ctx, WithTag("desc", Mluc({{kEnUS, "Color"}, {kEnGB, "Colour"}})), GetParam());
   t = QueryAndRead(ctx, two.get(), desc, ORX_TEXT_SCRIPTCODE, kEnGB);
-  EXPECT_EQ(t.bytes, Bytes("Colour", true));
+  EXPECT_EQ(t.bytes, TextBytes("Colour", true));
   t = QueryAndRead(ctx, two.get(), desc, ORX_TEXT_ASCII, kDeDE);
-  EXPECT_EQ(t.bytes, Bytes("Color", true));
+  EXPECT_EQ(t.bytes, TextBytes("Color", true));
   // A short buffer of kind 1 ends in its terminator.
   t = GetText(ctx, two.get(), desc, ORX_TEXT_ASCII, 4);
-  EXPECT_EQ(t.bytes, Bytes("Col", true));
+  EXPECT_EQ(t.bytes, TextBytes("Col", true));
   EXPECT_EQ(GetText(ctx, two.get(), desc, 4, 0).status, ORX_ERR_BAD_ARGUMENT);
 }
 
 TEST_P(DescText, MlucWithoutEnglishOrRecords) {
-  const uint32_t desc = FourCC("desc");
-  TextProfile german(ctx, WithTag("desc", Mluc({{kDeDE, "Farbe"}})), GetParam());
+  const uint32_t desc = Sig4("desc");
+  OpenedProfile german(ctx, WithTag("desc", Mluc({{kDeDE, "Farbe"}})), GetParam());
   ASSERT_EQ(german.status(), 0u);
   Text t = GetText(ctx, german.get(), desc, ORX_TEXT_ASCII, 0, kEnUS);
   EXPECT_EQ(t.status, 0u);
@@ -533,7 +469,7 @@ TEST_P(DescText, MlucWithoutEnglishOrRecords) {
   t = GetText(ctx, german.get(), desc, ORX_TEXT_UNICODE, 0, 0);
   EXPECT_EQ(t.size, 0u);
   EXPECT_EQ(t.code, 0u);
-  TextProfile empty(ctx, WithTag("desc", Mluc({})), GetParam());
+  OpenedProfile empty(ctx, WithTag("desc", Mluc({})), GetParam());
   t = GetText(ctx, empty.get(), desc, ORX_TEXT_UNICODE, 0, kEnUS);
   EXPECT_EQ(t.status, 0u);
   EXPECT_EQ(t.size, 0u);
@@ -542,9 +478,9 @@ TEST_P(DescText, MlucWithoutEnglishOrRecords) {
 
 // Record counts and text extents are measured against the tag in 64-bit arithmetic.
 TEST_P(DescText, MlucRecordsBoundedByTheTag) {
-  const uint32_t desc = FourCC("desc");
+  const uint32_t desc = Sig4("desc");
   // The only record's text runs 3 bytes past the tag's end.
-  TextProfile cut(ctx, WithTag("desc", Mluc({{kEnUS, "Overrun"}}, kAuto, 3)), GetParam());
+  OpenedProfile cut(ctx, WithTag("desc", Mluc({{kEnUS, "Overrun"}}, kAuto, 3)), GetParam());
   ASSERT_EQ(cut.status(), 0u);
   EXPECT_EQ(GetText(ctx, cut.get(), desc, ORX_TEXT_UNICODE, 0).size, 14u - 4u);
   EXPECT_EQ(GetText(ctx, cut.get(), desc, ORX_TEXT_ASCII, 0).size, 7u + 1u - 1u);
@@ -557,7 +493,7 @@ TEST_P(DescText, MlucRecordsBoundedByTheTag) {
   EXPECT_EQ(t.bytes[5], 0);
 
   // An offset whose sum with the length wraps in 32 bits is past the tag: unusable.
-  TextProfile wrapping(ctx, WithTag("desc", Mluc({{kEnUS, "Wrap", 0xFFFFFFF8u, 0x10}})),
+  OpenedProfile wrapping(ctx, WithTag("desc", Mluc({{kEnUS, "Wrap", 0xFFFFFFF8u, 0x10}})),
                        GetParam());
   ASSERT_EQ(wrapping.status(), 0u);
   for (uint32_t code : {0u, kEnUS}) {
@@ -571,7 +507,7 @@ TEST_P(DescText, MlucRecordsBoundedByTheTag) {
 
   // The records after one whose text reaches past the tag are left in file order by the
   // converter, so they are not taken: en-GB is passed over for the cut en-US record.
-  TextProfile afterCut(ctx, WithTag("desc", Mluc({{kEnUS, "Cut", kAuto, 0xFFFFFFF0u},
+  OpenedProfile afterCut(ctx, WithTag("desc", Mluc({{kEnUS, "Cut", kAuto, 0xFFFFFFF0u},
                                                   {kEnGB, "Fine"}})),
                        GetParam());
   ASSERT_EQ(afterCut.status(), 0u);
@@ -579,10 +515,10 @@ TEST_P(DescText, MlucRecordsBoundedByTheTag) {
   EXPECT_EQ(t.code, kEnUS);
   EXPECT_EQ(t.size, 14u);  // "Cut" and the bytes behind it to the tag's end
   t = GetText(ctx, afterCut.get(), desc, ORX_TEXT_ASCII, 4, kEnGB);
-  EXPECT_EQ(t.bytes, Bytes("Cut", true));
+  EXPECT_EQ(t.bytes, TextBytes("Cut", true));
 
   // A record count far beyond the records the tag holds.
-  TextProfile many(ctx, WithTag("desc", Mluc({{kEnUS, "hi"}}, 0x7FFFFFFF)), GetParam());
+  OpenedProfile many(ctx, WithTag("desc", Mluc({{kEnUS, "hi"}}, 0x7FFFFFFF)), GetParam());
   ASSERT_EQ(many.status(), 0u);
   t = GetText(ctx, many.get(), desc, ORX_TEXT_ASCII, 0);
   EXPECT_EQ(t.status, 0u);
@@ -592,7 +528,7 @@ TEST_P(DescText, MlucRecordsBoundedByTheTag) {
 TEST(TagTextCleanup, AllocationFailuresLeaveNothing) {
   TestContext ctx;
   const std::vector<uint8_t> image =
-      IccImage().Tag("desc", TextDescription("Clean")).Tag("cprt", Mluc({{kEnUS, "x"}})).Build();
+      IccProfile().Tag("desc", DescBody("Clean")).Tag("cprt", Mluc({{kEnUS, "x"}})).Build();
   ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
     ProfileLocation location = ImageLocation(image);
     ProfileRecord* profile = nullptr;
@@ -600,10 +536,10 @@ TEST(TagTextCleanup, AllocationFailuresLeaveNothing) {
     if (status != ORX_OK) return status;
     uint8_t buffer[16];
     uint32_t size = sizeof buffer;
-    status = ORX_GetTagText(c, profile, FourCC("desc"), ORX_TEXT_ASCII, &size, nullptr, buffer);
+    status = ORX_GetTagText(c, profile, Sig4("desc"), ORX_TEXT_ASCII, &size, nullptr, buffer);
     size = sizeof buffer;
     if (status == ORX_OK) {
-      status = ORX_GetTagText(c, profile, FourCC("cprt"), ORX_TEXT_UNICODE, &size, nullptr, buffer);
+      status = ORX_GetTagText(c, profile, Sig4("cprt"), ORX_TEXT_UNICODE, &size, nullptr, buffer);
     }
     ORX_CloseProfile(c, profile);
     return status;

@@ -13,7 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/system_services.h"
-#include "store_test_util.h"
+#include "profile_fixture.h"
 
 namespace orx::test {
 namespace {
@@ -169,7 +169,7 @@ TEST_F(Templates, ASavedScannerTemplateParsesIndependently) {
       {0.4908f, 0.2538f, 0.0223f}, {0.3494f, 0.6886f, 0.0969f}, {0.1240f, 0.0576f, 0.7056f}};
   const char* names[3] = {"rXYZ", "gXYZ", "bXYZ"};
   for (int c = 0; c < 3; ++c) {
-    const Bytes xyz = file.TagBytes(*file.Find(SigOf(names[c])));
+    const Bytes xyz = file.TagBytes(*file.Find(Sig4(names[c])));
     ASSERT_EQ(xyz.size(), 20u);
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(static_cast<int32_t>(GetBe32(xyz, 8 + 4 * i)), Fixed(colorants[c][i]));
@@ -179,7 +179,7 @@ TEST_F(Templates, ASavedScannerTemplateParsesIndependently) {
   EXPECT_EQ(static_cast<int32_t>(GetBe32(white, 16)), Fixed(1.09f));
   const IccTagEntry* red = file.Find(Sig4("rTRC"));
   for (const char* trc : {"gTRC", "bTRC"}) {
-    EXPECT_EQ(file.Find(SigOf(trc))->offset, red->offset) << "the three curves are stored once";
+    EXPECT_EQ(file.Find(Sig4(trc))->offset, red->offset) << "the three curves are stored once";
   }
   const Bytes curve = file.TagBytes(*red);
   ASSERT_EQ(curve.size(), 16u);
@@ -356,10 +356,10 @@ TEST_F(Templates, OtherSelectorsAndNamedFiles) {
 
   // A description that names a file opens that file.
   const std::string path = dir_.File("named.icc");
-  ASSERT_TRUE(WriteFileBytes(path, IccFileBuilder().Tag(Sig4("cprt"), TextBody("named")).Build()));
+  ASSERT_TRUE(WriteFileBytes(path, IccProfile().Tag(Sig4("cprt"), TextBody("named")).Build()));
   std::strncpy(d.name, path.c_str(), sizeof d.name - 1);
   ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_ONLY), 0u);
-  EXPECT_EQ(ReadTag(ctx_, profile, Sig4("cprt")), NativeText("named"));
+  EXPECT_EQ(ReadTag(ctx_, profile, Sig4("cprt")), TextBody("named", kNativeOrder));
   ASSERT_EQ(ORX_CloseProfile(ctx_, profile), 0u);
 }
 

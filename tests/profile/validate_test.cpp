@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "support/icc_image.h"
+#include "support/icc_builder.h"
+#include "support/profile_files.h"
 #include "support/test_alloc.h"
 
 using namespace orx::test;
@@ -32,21 +33,16 @@ std::vector<std::string> Tags(std::vector<std::string> base, const std::vector<s
   return base;
 }
 
-uint32_t SigOf(const char* s) {
-  return (uint32_t{static_cast<uint8_t>(s[0])} << 24) | (uint32_t{static_cast<uint8_t>(s[1])} << 16) |
-         (uint32_t{static_cast<uint8_t>(s[2])} << 8) | uint32_t{static_cast<uint8_t>(s[3])};
-}
-
 std::vector<uint8_t> Image(const ValidationCase& c) {
-  IccImage image;
-  image.deviceClass = SigOf(c.deviceClass);
-  image.colorSpace = SigOf(c.colorSpace);
-  image.connectionSpace = SigOf(c.connectionSpace);
+  IccProfile image;
+  image.deviceClass = Sig4(c.deviceClass);
+  image.colorSpace = Sig4(c.colorSpace);
+  image.connectionSpace = Sig4(c.connectionSpace);
   image.version = c.version;
-  image.signature = SigOf(c.signature);
-  BigEndianBytes body;
-  body.Sig("XYZ ").Zeros(16);  // only presence is looked at
-  for (const std::string& t : c.tags) image.Tag(SigOf(t.c_str()), body);
+  image.signature = Sig4(c.signature);
+  ByteWriter body;
+  body.sig("XYZ ").zeros(16);  // only presence is looked at
+  for (const std::string& t : c.tags) image.Tag(Sig4(t.c_str()), body);
   return image.Build();
 }
 

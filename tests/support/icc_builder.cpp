@@ -1,11 +1,9 @@
 #include "icc_builder.h"
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace orx::test {
 
@@ -29,11 +27,7 @@ ByteWriter& ByteWriter::u32(uint32_t v) {
   return *this;
 }
 
-ByteWriter& ByteWriter::sig(const char* fourChars) { return u32(SigValue(fourChars)); }
-
-ByteWriter& ByteWriter::s15f16(double v) {
-  return u32(static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536.0))));
-}
+ByteWriter& ByteWriter::s15f16(double v) { return u32(static_cast<uint32_t>(S15Fixed16(v))); }
 
 ByteWriter& ByteWriter::bytes(const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -41,7 +35,20 @@ ByteWriter& ByteWriter::bytes(const void* data, size_t n) {
   return *this;
 }
 
-ByteWriter& ByteWriter::text(const std::string& s) { return bytes(s.data(), s.size()); }
+ByteWriter& ByteWriter::text(const std::string& s, bool nul) {
+  bytes(s.data(), s.size());
+  return nul ? u8(0) : *this;
+}
+
+ByteWriter& ByteWriter::field(const std::string& s, size_t size) {
+  for (size_t i = 0; i < size; ++i) data_.push_back(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+  return *this;
+}
+
+ByteWriter& ByteWriter::utf16(const std::string& s) {
+  for (char c : s) u16(static_cast<uint8_t>(c));
+  return *this;
+}
 
 ByteWriter& ByteWriter::zeros(size_t n) {
   data_.insert(data_.end(), n, 0);
@@ -53,35 +60,80 @@ ByteWriter& ByteWriter::alignTo(size_t multiple) {
   return *this;
 }
 
-uint32_t SigValue(const char* fourChars) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(fourChars[i]);
-  return v;
+uint32_t GetBe32(const Bytes& bytes, uint64_t offset) {
+  if (offset + 4 > bytes.size()) {
+    ADD_FAILURE() << "read of a word past the end at " << offset;
+    return 0;
+  }
+  return (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) |
+         (uint32_t{bytes[offset + 2]} << 8) | uint32_t{bytes[offset + 3]};
 }
 
-IccProfile& IccProfile::Add(const std::string& signature, const Bytes& body) {
-  tags.push_back(IccTag{signature, body, -1});
+uint16_t GetBe16(const Bytes& bytes, uint64_t offset) {
+  if (offset + 2 > bytes.size()) {
+    ADD_FAILURE() << "read of a half-word past the end at " << offset;
+    return 0;
+  }
+  return static_cast<uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
+}
+
+void PutBe32(Bytes& bytes, uint64_t offset, uint32_t value) {
+  if (bytes.size() < offset + 4) bytes.resize(offset + 4);
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+uint32_t GetNative32(const uint8_t* at) {
+  uint32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+uint16_t GetNative16(const uint8_t* at) {
+  uint16_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+int32_t S15Fixed16(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
+
+IccProfile::IccProfile(uint32_t deviceClass_, uint32_t colorSpace_, uint32_t connectionSpace_)
+    : deviceClass(deviceClass_), colorSpace(colorSpace_), connectionSpace(connectionSpace_) {}
+
+IccProfile& IccProfile::Tag(uint32_t tagSignature, Bytes body) {
+  const auto size = static_cast<uint32_t>(body.size());
+  entries_.push_back(Entry{tagSignature, std::move(body), -1, size});
   return *this;
 }
 
-IccProfile& IccProfile::Share(const std::string& signature, int index) {
-  tags.push_back(IccTag{signature, {}, index});
+IccProfile& IccProfile::Share(uint32_t tagSignature, uint32_t earlierSignature, int64_t size) {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].signature == earlierSignature && entries_[i].shares < 0) {
+      const uint32_t s = size < 0 ? entries_[i].size : static_cast<uint32_t>(size);
+      entries_.push_back(Entry{tagSignature, {}, static_cast<int>(i), s});
+      return *this;
+    }
+  }
+  ADD_FAILURE() << "no earlier tag to share";
+  return *this;
+}
+
+IccProfile& IccProfile::HeaderWord(uint32_t offset, uint32_t value) {
+  headerWords_.emplace_back(offset, value);
   return *this;
 }
 
 Bytes IccProfile::Build() const {
-  const size_t tableEnd = 132 + 12 * tags.size();
-  std::vector<uint32_t> offsets(tags.size()), sizes(tags.size());
+  const size_t tableEnd = TagEntryAt(entries_.size());
+  std::vector<uint32_t> offsets(entries_.size());
   Bytes data;
-  for (size_t i = 0; i < tags.size(); ++i) {
-    if (tags[i].sharesWith >= 0) {
-      offsets[i] = offsets[static_cast<size_t>(tags[i].sharesWith)];
-      sizes[i] = sizes[static_cast<size_t>(tags[i].sharesWith)];
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    if (e.shares >= 0) {
+      offsets[i] = offsets[static_cast<size_t>(e.shares)];
       continue;
     }
     offsets[i] = static_cast<uint32_t>(tableEnd + data.size());
-    sizes[i] = static_cast<uint32_t>(tags[i].body.size());
-    data.insert(data.end(), tags[i].body.begin(), tags[i].body.end());
+    data.insert(data.end(), e.body.begin(), e.body.end());
     if (alignBlocks) {
       while (data.size() % 4 != 0) data.push_back(0);
     }
@@ -90,69 +142,107 @@ Bytes IccProfile::Build() const {
   w.u32(static_cast<uint32_t>(tableEnd + data.size()))
       .u32(cmmType)
       .u32(version)
-      .sig(deviceClass.c_str())
-      .sig(colorSpace.c_str())
-      .sig(connectionSpace.c_str());
+      .u32(deviceClass)
+      .u32(colorSpace)
+      .u32(connectionSpace);
   for (uint16_t v : dateTime) w.u16(v);
-  w.sig("acsp").u32(platform).u32(flags).u32(manufacturer).u32(model).bytes(attributes, 8);
-  w.u32(renderingIntent).u32(static_cast<uint32_t>(illuminant[0]))
-      .u32(static_cast<uint32_t>(illuminant[1]))
-      .u32(static_cast<uint32_t>(illuminant[2]))
-      .u32(creator)
-      .zeros(44);
-  w.u32(static_cast<uint32_t>(tags.size()));
-  for (size_t i = 0; i < tags.size(); ++i) {
-    w.sig(tags[i].signature.c_str()).u32(offsets[i]).u32(sizes[i]);
+  w.u32(signature).u32(platform).u32(flags).u32(manufacturer).u32(model).bytes(attributes, 8);
+  w.u32(renderingIntent);
+  for (int32_t v : illuminant) w.u32(static_cast<uint32_t>(v));
+  w.u32(creator).zeros(44);
+  w.u32(static_cast<uint32_t>(entries_.size()));
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    w.u32(entries_[i].signature).u32(offsets[i]).u32(entries_[i].size);
   }
-  w.bytes(data.data(), data.size());
+  w.bytes(data);
+  Bytes image = w;
+  for (const auto& [offset, value] : headerWords_) PutBe32(image, offset, value);
+  return image;
+}
+
+Bytes XyzBody(int32_t x, int32_t y, int32_t z, ByteOrder order) {
+  ByteWriter w(order);
+  w.sig("XYZ ").u32(0);
+  for (int32_t v : {x, y, z}) w.u32(static_cast<uint32_t>(v));
   return w;
 }
 
-uint32_t GetBE32(const Bytes& image, size_t offset) {
-  return (uint32_t{image.at(offset)} << 24) | (uint32_t{image.at(offset + 1)} << 16) |
-         (uint32_t{image.at(offset + 2)} << 8) | uint32_t{image.at(offset + 3)};
-}
-
-void PutBE32(Bytes& image, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) image.at(offset + static_cast<size_t>(i)) = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-Bytes XyzBody(double x, double y, double z) {
-  return BE().sig("XYZ ").u32(0).s15f16(x).s15f16(y).s15f16(z);
-}
-
-Bytes CurveBody(const std::vector<uint16_t>& entries) {
-  ByteWriter w = BE();
+Bytes CurveBody(const std::vector<uint16_t>& entries, ByteOrder order) {
+  ByteWriter w(order);
   w.sig("curv").u32(0).u32(static_cast<uint32_t>(entries.size()));
   for (uint16_t e : entries) w.u16(e);
   return w;
 }
 
-Bytes TextBody(const std::string& text) {
-  return BE().sig("text").u32(0).text(text).u8(0);
+Bytes ParametricBody(uint16_t functionType, const std::vector<int32_t>& params) {
+  ByteWriter w = BE();
+  w.sig("para").u32(0).u16(functionType).u16(0);
+  for (int32_t p : params) w.u32(static_cast<uint32_t>(p));
+  return w;
 }
 
-Bytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+Bytes TextBody(const std::string& text, ByteOrder order) {
+  return ByteWriter(order).sig("text").u32(0).text(text, true);
 }
 
-std::vector<std::string> InstalledProfiles() {
-  namespace fs = std::filesystem;
-  std::vector<std::string> found;
-  for (const char* root : {"/usr/share/color/icc", "/usr/share/color/argyll/ref"}) {
-    std::error_code ec;
-    if (!fs::is_directory(root, ec)) continue;
-    for (auto it = fs::recursive_directory_iterator(root, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
-      std::string extension = it->path().extension().string();
-      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-      if (extension == ".icc" || extension == ".icm") found.push_back(it->path().string());
-    }
+Bytes DescBody(const std::string& ascii, const std::string& unicode, uint32_t language) {
+  ByteWriter w = BE();
+  w.sig("desc").u32(0).u32(static_cast<uint32_t>(ascii.size() + 1)).text(ascii, true);
+  w.u32(language).u32(static_cast<uint32_t>(unicode.size())).utf16(unicode);
+  w.u16(0).u8(0).zeros(67);
+  return w;
+}
+
+namespace {
+
+void IdentityMatrix(ByteWriter& w) {
+  for (int i = 0; i < 9; ++i) w.u32(i % 4 == 0 ? 0x10000u : 0u);
+}
+
+uint64_t Power(uint64_t base, uint32_t exponent) {
+  uint64_t r = 1;
+  for (uint32_t i = 0; i < exponent; ++i) r *= base;
+  return r;
+}
+
+}  // namespace
+
+Bytes Lut16Body(uint8_t in, uint8_t out, uint8_t grid, uint16_t inputEntries,
+                uint16_t outputEntries) {
+  ByteWriter w = BE();
+  w.sig("mft2").u32(0).u8(in).u8(out).u8(grid).u8(0);
+  IdentityMatrix(w);
+  w.u16(inputEntries).u16(outputEntries);
+  for (uint32_t c = 0; c < in; ++c) {
+    for (uint32_t i = 0; i < inputEntries; ++i) w.u16(c * 1000 + i);
   }
-  std::sort(found.begin(), found.end());
-  return found;
+  const uint64_t points = Power(grid, in) * out;
+  for (uint64_t i = 0; i < points; ++i) w.u16(static_cast<uint32_t>(i * 7));
+  for (uint32_t c = 0; c < out; ++c) {
+    for (uint32_t i = 0; i < outputEntries; ++i) w.u16(50000 - c * 100 - i);
+  }
+  return w;
+}
+
+Bytes Lut8Body(uint8_t in, uint8_t out, uint8_t grid) {
+  ByteWriter w = BE();
+  w.sig("mft1").u32(0).u8(in).u8(out).u8(grid).u8(0);
+  IdentityMatrix(w);
+  for (uint32_t c = 0; c < in; ++c) {
+    for (uint32_t i = 0; i < 256; ++i) w.u8(i + c);
+  }
+  const uint64_t points = Power(grid, in) * out;
+  for (uint64_t i = 0; i < points; ++i) w.u8(static_cast<uint32_t>(i * 3));
+  for (uint32_t c = 0; c < out; ++c) {
+    for (uint32_t i = 0; i < 256; ++i) w.u8(255 - i - c);
+  }
+  return w;
+}
+
+Bytes Utf16(const std::string& s, bool nul) {
+  ByteWriter w = BE();
+  w.utf16(s);
+  return nul ? w.u16(0) : w;
 }
 
 }  // namespace orx::test

@@ -12,6 +12,22 @@
 
 namespace orx::test {
 
+// The file callbacks that `Calls` holds as the static functions Open, Close, Delete, Read,
+// Write, Seek and Tell, bound to `self`; memory callbacks null.
+template <typename Calls>
+ContextCallbacks FileCallbacksOf(void* self) {
+  ContextCallbacks c{};
+  c.fileUserData = self;
+  c.openFile = &Calls::Open;
+  c.closeFile = &Calls::Close;
+  c.deleteFile = &Calls::Delete;
+  c.readFile = &Calls::Read;
+  c.writeFile = &Calls::Write;
+  c.seekFile = &Calls::Seek;
+  c.tellFile = &Calls::Tell;
+  return c;
+}
+
 class MemFiles {
  public:
   enum Call { kOpen, kClose, kDelete, kRead, kWrite, kSeek, kTell, kCallCount };
@@ -48,15 +64,7 @@ class MemFiles {
   bool Fail(Call call);
   bool Serves(const ProfileLocation* location) const;
 
-  static void* Open(Context*, void* self, ProfileLocation* location, const char* mode);
-  static int32_t Close(Context*, void* self, void* stream);
-  static int32_t Delete(Context*, void* self, ProfileLocation* location);
-  static uint32_t Read(Context*, void* self, void* buffer, uint32_t size, uint32_t count,
-                       void* stream);
-  static uint32_t Write(Context*, void* self, const void* buffer, uint32_t size, uint32_t count,
-                        void* stream);
-  static int32_t Seek(Context*, void* self, void* stream, int32_t offset, int32_t origin);
-  static int32_t Tell(Context*, void* self, void* stream);
+  struct Calls;  // the file callbacks
 
   uint64_t counts_[kCallCount] = {};
   uint64_t failAt_[kCallCount] = {};

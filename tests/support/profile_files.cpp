@@ -11,128 +11,27 @@
 
 #include "frame/context.h"
 #include "platform/os_path.h"
+#include "profile/profile.h"
+#include "support/mem_files.h"
 
 namespace orx::test {
-
-uint32_t GetBe32(const Bytes& bytes, uint64_t offset) {
-  if (offset + 4 > bytes.size()) {
-    ADD_FAILURE() << "read of a word past the end at " << offset;
-    return 0;
-  }
-  return (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) |
-         (uint32_t{bytes[offset + 2]} << 8) | uint32_t{bytes[offset + 3]};
-}
-
-uint16_t GetBe16(const Bytes& bytes, uint64_t offset) {
-  if (offset + 2 > bytes.size()) {
-    ADD_FAILURE() << "read of a half-word past the end at " << offset;
-    return 0;
-  }
-  return static_cast<uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
-}
-
-void PutBe32(Bytes& bytes, uint64_t offset, uint32_t value) {
-  if (bytes.size() < offset + 4) bytes.resize(offset + 4);
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-void AppendBe32(Bytes& bytes, uint32_t value) { PutBe32(bytes, bytes.size(), value); }
-
-void AppendBe16(Bytes& bytes, uint16_t value) {
-  bytes.push_back(static_cast<uint8_t>(value >> 8));
-  bytes.push_back(static_cast<uint8_t>(value));
-}
-
-uint32_t GetNative32(const uint8_t* at) {
-  uint32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-void AppendNative32(Bytes& bytes, uint32_t value) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&value);
-  bytes.insert(bytes.end(), p, p + 4);
-}
-
-Bytes XyzBody(int32_t x, int32_t y, int32_t z) {
-  Bytes body;
-  AppendBe32(body, Sig4("XYZ "));
-  AppendBe32(body, 0);
-  for (int32_t v : {x, y, z}) AppendBe32(body, static_cast<uint32_t>(v));
-  return body;
-}
-
-IccFileBuilder::IccFileBuilder() : header_(128, 0) {
-  PutBe32(header_, 4, Sig4("test"));
-  PutBe32(header_, 8, 0x02100000);
-  PutBe32(header_, 12, Sig4("mntr"));
-  PutBe32(header_, 16, Sig4("RGB "));
-  PutBe32(header_, 20, Sig4("XYZ "));
-  PutBe32(header_, 36, Sig4("acsp"));
-  PutBe32(header_, 68, 0xF6D6);
-  PutBe32(header_, 72, 0x10000);
-  PutBe32(header_, 76, 0xD32D);
-}
-
-IccFileBuilder& IccFileBuilder::HeaderWord(uint32_t offset, uint32_t value) {
-  PutBe32(header_, offset, value);
-  return *this;
-}
-
-IccFileBuilder& IccFileBuilder::Tag(uint32_t signature, Bytes body) {
-  const auto size = static_cast<uint32_t>(body.size());
-  entries_.push_back(Entry{signature, std::move(body), -1, size});
-  return *this;
-}
-
-IccFileBuilder& IccFileBuilder::SharedTag(uint32_t signature, uint32_t earlierSignature,
-                                          int64_t size) {
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].signature == earlierSignature && entries_[i].shares < 0) {
-      const uint32_t s = size < 0 ? entries_[i].size : static_cast<uint32_t>(size);
-      entries_.push_back(Entry{signature, {}, static_cast<int>(i), s});
-      return *this;
-    }
-  }
-  ADD_FAILURE() << "no earlier tag to share";
-  return *this;
-}
-
-Bytes IccFileBuilder::Build() const {
-  Bytes file = header_;
-  const uint64_t tableSize = 132 + 12 * uint64_t{entries_.size()};
-  file.resize(tableSize, 0);
-  PutBe32(file, 128, static_cast<uint32_t>(entries_.size()));
-  std::vector<uint32_t> offsets(entries_.size());
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    const Entry& e = entries_[i];
-    if (e.shares >= 0) {
-      offsets[i] = offsets[static_cast<size_t>(e.shares)];
-    } else {
-      if (pad_) file.resize((file.size() + 3) & ~size_t{3}, 0);
-      offsets[i] = static_cast<uint32_t>(file.size());
-      file.insert(file.end(), e.body.begin(), e.body.end());
-    }
-    PutBe32(file, 132 + 12 * i, e.signature);
-    PutBe32(file, 136 + 12 * i, offsets[i]);
-    PutBe32(file, 140 + 12 * i, e.size);
-  }
-  PutBe32(file, 0, static_cast<uint32_t>(file.size()));
-  return file;
-}
 
 IccFileView::IccFileView(Bytes file) : bytes(std::move(file)) {
   if (bytes.size() < 132) return;
   sizeField = GetBe32(bytes, 0);
   const uint64_t count = GetBe32(bytes, 128);
-  if (132 + 12 * count > bytes.size()) return;
+  if (TagEntryAt(0) + 12 * count > bytes.size()) return;
+  bool allFit = true;
   for (uint64_t i = 0; i < count; ++i) {
-    IccTagEntry e{GetBe32(bytes, 132 + 12 * i), GetBe32(bytes, 136 + 12 * i),
-                  GetBe32(bytes, 140 + 12 * i)};
-    if (uint64_t{e.offset} + e.size > bytes.size()) return;
-    tags.push_back(e);
+    const uint64_t at = TagEntryAt(0) + 12 * i;
+    const IccTagEntry e{GetBe32(bytes, at), GetBe32(bytes, at + 4), GetBe32(bytes, at + 8)};
+    if (uint64_t{e.offset} + e.size <= bytes.size()) {
+      tags.push_back(e);
+    } else {
+      allFit = false;
+    }
   }
-  ok = true;
+  ok = allFit;
 }
 
 Bytes IccFileView::TagBytes(const IccTagEntry& entry) const {
@@ -146,11 +45,39 @@ const IccTagEntry* IccFileView::Find(uint32_t signature) const {
   return nullptr;
 }
 
+Bytes IccFileView::Body(uint32_t signature) const {
+  const IccTagEntry* e = Find(signature);
+  return e != nullptr ? TagBytes(*e) : Bytes{};
+}
+
+Bytes ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool WriteFileBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+std::vector<std::string> InstalledProfiles() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  for (const char* root : {"/usr/share/color/icc", "/usr/share/color/argyll/ref"}) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) continue;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (!it->is_regular_file(ec)) continue;
+      std::string extension = it->path().extension().string();
+      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+      if (extension == ".icc" || extension == ".icm") found.push_back(it->path().string());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 TempDir::TempDir() {
@@ -164,13 +91,76 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, error);
 }
 
-ProfileLocation FileLocation(const std::string& path) {
+ProfileLocation FileLocation(const std::string& path, uint32_t kind) {
   ProfileLocation location{};
   location.recordVersion = 0x02000000;
-  location.kind = ORX_LOCATION_FILE;
+  location.kind = kind;
   location.callerInterfaceVersion = ORX_INTERFACE_VERSION;
   std::strncpy(location.u.name, path.c_str(), sizeof location.u.name - 1);
   return location;
+}
+
+ProfileLocation ImageLocation(const Bytes& image, uint32_t kind, uint32_t nativeOrder) {
+  ProfileLocation location{};
+  location.recordVersion = 0x02000000;
+  location.kind = kind;
+  location.nativeOrder = nativeOrder;
+  location.callerInterfaceVersion = ORX_INTERFACE_VERSION;
+  location.u.address = image.data();
+  return location;
+}
+
+OpenedProfile::OpenedProfile(Context* context, ProfileLocation location, uint32_t mode)
+    : context_(context) {
+  status_ = ORX_OpenProfile(context, &location, &profile_, mode);
+}
+
+OpenedProfile::OpenedProfile(Context* context, Bytes image, uint32_t mode)
+    : context_(context), image_(std::move(image)) {
+  ProfileLocation location = ImageLocation(image_);
+  status_ = ORX_OpenProfile(context, &location, &profile_, mode);
+}
+
+OrxStatus OpenedProfile::Close() {
+  if (profile_ == nullptr) return ORX_OK;
+  ProfileRecord* profile = profile_;
+  profile_ = nullptr;
+  return ORX_CloseProfile(context_, profile);
+}
+
+Bytes ReadTag(Context* context, ProfileRecord* profile, uint32_t signature, OrxStatus* status) {
+  uint32_t size = 0;
+  OrxStatus s = ORX_GetProfileTag(context, profile, nullptr, signature, &size);
+  Bytes body;
+  if (s == ORX_OK && size != 0) {
+    body.resize(size);
+    s = ORX_GetProfileTag(context, profile, body.data(), signature, &size);
+    body.resize(size);
+  }
+  if (status != nullptr) *status = s;
+  return s == ORX_OK ? body : Bytes{};
+}
+
+Bytes FileImageOf(Context* context, ProfileRecord* profile) {
+  const TagDirectory* directory = profile->directory;
+  const uint32_t count = directory->count;
+  const size_t tableSize = TagEntryAt(count);
+  Bytes image(tableSize);
+  std::memcpy(image.data(), directory, tableSize);
+  for (uint32_t i = 0; i < count; ++i) {
+    TagEntry e;
+    std::memcpy(&e, image.data() + TagEntryAt(i), sizeof e);
+    const size_t at = image.size();
+    image.insert(image.end(), profile->data + e.offset, profile->data + e.offset + e.size);
+    SwapTagData(context, image.data() + at, e.size, profile->descCountRule,
+                profile->writerVersion);
+    e.offset = static_cast<uint32_t>(at);
+    std::memcpy(image.data() + TagEntryAt(i), &e, sizeof e);
+  }
+  const uint32_t total = static_cast<uint32_t>(image.size());
+  std::memcpy(image.data(), &total, 4);
+  SwapProfileHeader(image.data(), 0, static_cast<uint32_t>(tableSize));
+  return image;
 }
 
 FileCallLog::FileCallLog(const ContextCallbacks& inner, bool diskDelete)
@@ -184,19 +174,6 @@ FileCallLog::FileCallLog(const ContextCallbacks& inner, bool diskDelete)
   if (inner_.tellFile == nullptr) inner_.tellFile = &DefaultTellFile;
 }
 
-ContextCallbacks FileCallLog::Callbacks() {
-  ContextCallbacks c{};
-  c.fileUserData = this;
-  c.openFile = &Open;
-  c.closeFile = &Close;
-  c.deleteFile = &Delete;
-  c.readFile = &Read;
-  c.writeFile = &Write;
-  c.seekFile = &Seek;
-  c.tellFile = &Tell;
-  return c;
-}
-
 namespace {
 std::string NameOf(const ProfileLocation* location) {
   if (location == nullptr) return "(null)";
@@ -205,57 +182,61 @@ std::string NameOf(const ProfileLocation* location) {
 }
 }  // namespace
 
-void* FileCallLog::Open(Context* c, void* self, ProfileLocation* location, const char* mode) {
-  auto* log = static_cast<FileCallLog*>(self);
-  log->calls.push_back(std::string("open ") + (mode != nullptr ? mode : "?") + " " +
-                       NameOf(location));
-  return log->inner_.openFile(c, log->inner_.fileUserData, location, mode);
-}
-
-int32_t FileCallLog::Close(Context* c, void* self, void* stream) {
-  auto* log = static_cast<FileCallLog*>(self);
-  log->calls.push_back("close");
-  return log->inner_.closeFile(c, log->inner_.fileUserData, stream);
-}
-
-int32_t FileCallLog::Delete(Context* c, void* self, ProfileLocation* location) {
-  auto* log = static_cast<FileCallLog*>(self);
-  log->calls.push_back("delete " + NameOf(location));
-  if (log->diskDelete_ && location != nullptr) {
-    char path[platform::kNameFieldSize];
-    std::error_code error;
-    if (platform::OsPathFromNameField(location->u.name, sizeof location->u.name, path) &&
-        std::filesystem::exists(path, error)) {
-      return DefaultDeleteFile(c, nullptr, location);
-    }
+struct FileCallLog::Calls {
+  static void* Open(Context* c, void* self, ProfileLocation* location, const char* mode) {
+    auto* log = static_cast<FileCallLog*>(self);
+    log->calls.push_back(std::string("open ") + (mode != nullptr ? mode : "?") + " " +
+                         NameOf(location));
+    return log->inner_.openFile(c, log->inner_.fileUserData, location, mode);
   }
-  return log->inner_.deleteFile(c, log->inner_.fileUserData, location);
-}
 
-uint32_t FileCallLog::Read(Context* c, void* self, void* buffer, uint32_t size, uint32_t count,
-                           void* stream) {
-  auto* log = static_cast<FileCallLog*>(self);
-  log->calls.push_back("read");
-  return log->inner_.readFile(c, log->inner_.fileUserData, buffer, size, count, stream);
-}
+  static int32_t Close(Context* c, void* self, void* stream) {
+    auto* log = static_cast<FileCallLog*>(self);
+    log->calls.push_back("close");
+    return log->inner_.closeFile(c, log->inner_.fileUserData, stream);
+  }
 
-uint32_t FileCallLog::Write(Context* c, void* self, const void* buffer, uint32_t size,
-                            uint32_t count, void* stream) {
-  auto* log = static_cast<FileCallLog*>(self);
-  log->calls.push_back("write");
-  return log->inner_.writeFile(c, log->inner_.fileUserData, buffer, size, count, stream);
-}
+  static int32_t Delete(Context* c, void* self, ProfileLocation* location) {
+    auto* log = static_cast<FileCallLog*>(self);
+    log->calls.push_back("delete " + NameOf(location));
+    if (log->diskDelete_ && location != nullptr) {
+      char path[platform::kNameFieldSize];
+      std::error_code error;
+      if (platform::OsPathFromNameField(location->u.name, sizeof location->u.name, path) &&
+          std::filesystem::exists(path, error)) {
+        return DefaultDeleteFile(c, nullptr, location);
+      }
+    }
+    return log->inner_.deleteFile(c, log->inner_.fileUserData, location);
+  }
 
-int32_t FileCallLog::Seek(Context* c, void* self, void* stream, int32_t offset, int32_t origin) {
-  auto* log = static_cast<FileCallLog*>(self);
-  log->calls.push_back("seek");
-  return log->inner_.seekFile(c, log->inner_.fileUserData, stream, offset, origin);
-}
+  static uint32_t Read(Context* c, void* self, void* buffer, uint32_t size, uint32_t count,
+                       void* stream) {
+    auto* log = static_cast<FileCallLog*>(self);
+    log->calls.push_back("read");
+    return log->inner_.readFile(c, log->inner_.fileUserData, buffer, size, count, stream);
+  }
 
-int32_t FileCallLog::Tell(Context* c, void* self, void* stream) {
-  auto* log = static_cast<FileCallLog*>(self);
-  log->calls.push_back("tell");
-  return log->inner_.tellFile(c, log->inner_.fileUserData, stream);
-}
+  static uint32_t Write(Context* c, void* self, const void* buffer, uint32_t size,
+                        uint32_t count, void* stream) {
+    auto* log = static_cast<FileCallLog*>(self);
+    log->calls.push_back("write");
+    return log->inner_.writeFile(c, log->inner_.fileUserData, buffer, size, count, stream);
+  }
+
+  static int32_t Seek(Context* c, void* self, void* stream, int32_t offset, int32_t origin) {
+    auto* log = static_cast<FileCallLog*>(self);
+    log->calls.push_back("seek");
+    return log->inner_.seekFile(c, log->inner_.fileUserData, stream, offset, origin);
+  }
+
+  static int32_t Tell(Context* c, void* self, void* stream) {
+    auto* log = static_cast<FileCallLog*>(self);
+    log->calls.push_back("tell");
+    return log->inner_.tellFile(c, log->inner_.fileUserData, stream);
+  }
+};
+
+ContextCallbacks FileCallLog::Callbacks() { return FileCallbacksOf<Calls>(this); }
 
 }  // namespace orx::test

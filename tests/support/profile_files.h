@@ -1,6 +1,6 @@
-// Test-side ICC files: a builder of big-endian profile images, an independent reader of
-// saved files, the installed real profiles, temporary directories and a logging layer over
-// file callbacks.
+// Test-side ICC files: an independent reader of saved files, the installed real profiles,
+// locations, profiles opened for a test, temporary directories and a logging layer over file
+// callbacks.
 #ifndef ORX_TESTS_SUPPORT_PROFILE_FILES_H
 #define ORX_TESTS_SUPPORT_PROFILE_FILES_H
 
@@ -13,58 +13,6 @@
 
 namespace orx::test {
 
-constexpr uint32_t Sig4(const char (&s)[5]) {
-  return (uint32_t{static_cast<uint8_t>(s[0])} << 24) |
-         (uint32_t{static_cast<uint8_t>(s[1])} << 16) |
-         (uint32_t{static_cast<uint8_t>(s[2])} << 8) | uint32_t{static_cast<uint8_t>(s[3])};
-}
-
-// The same for a name known only at run time (four characters).
-inline uint32_t SigOf(const char* s) {
-  return (uint32_t{static_cast<uint8_t>(s[0])} << 24) |
-         (uint32_t{static_cast<uint8_t>(s[1])} << 16) |
-         (uint32_t{static_cast<uint8_t>(s[2])} << 8) | uint32_t{static_cast<uint8_t>(s[3])};
-}
-
-uint32_t GetBe32(const Bytes& bytes, uint64_t offset);
-uint16_t GetBe16(const Bytes& bytes, uint64_t offset);
-void PutBe32(Bytes& bytes, uint64_t offset, uint32_t value);
-void AppendBe32(Bytes& bytes, uint32_t value);
-void AppendBe16(Bytes& bytes, uint16_t value);
-// Native-order words, as tag bodies are held in memory.
-uint32_t GetNative32(const uint8_t* at);
-void AppendNative32(Bytes& bytes, uint32_t value);
-
-// File-order bodies of a few tag types.
-Bytes XyzBody(int32_t x, int32_t y, int32_t z);
-
-// A profile image in file order: the header, the table in the order tags were added, each
-// body behind the previous one (padded to 4 bytes unless unaligned()).
-class IccFileBuilder {
- public:
-  IccFileBuilder();
-  IccFileBuilder& HeaderWord(uint32_t offset, uint32_t value);
-  IccFileBuilder& Tag(uint32_t signature, Bytes body);
-  // An entry with the offset of an earlier tag and the given size (its size by default).
-  IccFileBuilder& SharedTag(uint32_t signature, uint32_t earlierSignature, int64_t size = -1);
-  IccFileBuilder& Unaligned() {
-    pad_ = false;
-    return *this;
-  }
-  Bytes Build() const;
-
- private:
-  struct Entry {
-    uint32_t signature;
-    Bytes body;
-    int shares;  // index of the earlier entry, -1 for a body of its own
-    uint32_t size;
-  };
-  Bytes header_;
-  std::vector<Entry> entries_;
-  bool pad_ = true;
-};
-
 // An ICC file read as bytes, without the library.
 struct IccTagEntry {
   uint32_t signature;
@@ -76,12 +24,19 @@ struct IccFileView {
   bool ok = false;  // header, table and every entry fit the file
   Bytes bytes;
   uint32_t sizeField = 0;
-  std::vector<IccTagEntry> tags;
+  std::vector<IccTagEntry> tags;  // the entries that fit, in table order
   Bytes TagBytes(const IccTagEntry& entry) const;
   const IccTagEntry* Find(uint32_t signature) const;
+  // The bytes of the first tag of that signature; empty when there is none.
+  Bytes Body(uint32_t signature) const;
 };
 
+// Whole files (empty when there is none), and the real profiles installed under
+// /usr/share/color (icc-profiles-free, colord-data, libgs-common, argyll-ref), sorted; empty
+// when none are installed.
+Bytes ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const Bytes& bytes);
+std::vector<std::string> InstalledProfiles();
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {
@@ -98,7 +53,43 @@ class TempDir {
 };
 
 // A file location naming a path; the name is truncated to fit the field.
-ProfileLocation FileLocation(const std::string& path);
+ProfileLocation FileLocation(const std::string& path, uint32_t kind = ORX_LOCATION_FILE);
+// A location of a memory image (kind 1 unless another is given), which must outlive the
+// profile opened from it.
+ProfileLocation ImageLocation(const Bytes& image, uint32_t kind = ORX_LOCATION_MEMORY,
+                              uint32_t nativeOrder = 0);
+
+// A profile opened for a test and closed at the end of the scope (or by Close). Given an
+// image, it opens its own copy of it.
+class OpenedProfile {
+ public:
+  OpenedProfile(Context* context, ProfileLocation location, uint32_t mode);
+  OpenedProfile(Context* context, Bytes image, uint32_t mode);
+  ~OpenedProfile() { Close(); }
+  OpenedProfile(const OpenedProfile&) = delete;
+  OpenedProfile& operator=(const OpenedProfile&) = delete;
+
+  OrxStatus status() const { return status_; }
+  ProfileRecord* get() const { return profile_; }
+  operator ProfileRecord*() const { return profile_; }
+  ProfileRecord* operator->() const { return profile_; }
+  OrxStatus Close();
+
+ private:
+  Context* context_;
+  Bytes image_;
+  ProfileRecord* profile_ = nullptr;
+  OrxStatus status_;
+};
+
+// The whole tag as the library hands it out; empty, with the status, when the read fails.
+Bytes ReadTag(Context* context, ProfileRecord* profile, uint32_t signature,
+              OrxStatus* status = nullptr);
+
+// The file image of a profile opened read-write or created: header, table and every tag body
+// converted to file order by the library's conversion, bodies laid out in table order. Lets a
+// test read back read-only what it wrote, without going through a file save.
+Bytes FileImageOf(Context* context, ProfileRecord* profile);
 
 // File callbacks that log each call ("open rb <name>", "close", "delete <name>", "read",
 // "write", "seek", "tell") and forward it to inner callbacks. With diskDelete, a location
@@ -113,15 +104,7 @@ class FileCallLog {
   std::vector<std::string> calls;
 
  private:
-  static void* Open(Context*, void* self, ProfileLocation* location, const char* mode);
-  static int32_t Close(Context*, void* self, void* stream);
-  static int32_t Delete(Context*, void* self, ProfileLocation* location);
-  static uint32_t Read(Context*, void* self, void* buffer, uint32_t size, uint32_t count,
-                       void* stream);
-  static uint32_t Write(Context*, void* self, const void* buffer, uint32_t size, uint32_t count,
-                        void* stream);
-  static int32_t Seek(Context*, void* self, void* stream, int32_t offset, int32_t origin);
-  static int32_t Tell(Context*, void* self, void* stream);
+  struct Calls;  // the file callbacks: each logs its call and forwards it
   ContextCallbacks inner_;
   bool diskDelete_;
 };

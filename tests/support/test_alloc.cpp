@@ -104,11 +104,22 @@ TestContext::~TestContext() {
   }
 }
 
-uint64_t ExpectCleanUnderAllocationFailures(TestContext& context,
-                                            const std::function<OrxStatus(Context*)>& op,
-                                            uint64_t limit) {
+namespace {
+
+struct FailureRuns {
+  uint64_t failing = 0;   // runs that met a failure
+  uint64_t absorbed = 0;  // of those, runs that succeeded all the same
+};
+
+// Fails allocation 1, 2, ... in turn until a run meets no failure, checking that each run
+// leaves no block behind and that the last one succeeds. Unless failures may be absorbed, a
+// run that met one must report it, and the first that does not (or leaks) ends the loop.
+FailureRuns RunUnderAllocationFailures(TestContext& context,
+                                       const std::function<OrxStatus(Context*)>& op,
+                                       uint64_t limit, bool mayAbsorb) {
   TestAllocator& allocator = context.allocator();
   const size_t baseline = allocator.liveBlocks();
+  FailureRuns runs;
   for (uint64_t n = 1; n <= limit; ++n) {
     allocator.FailAt(n);
     const OrxStatus status = op(context.get());
@@ -117,13 +128,29 @@ uint64_t ExpectCleanUnderAllocationFailures(TestContext& context,
     EXPECT_EQ(allocator.liveBlocks(), baseline) << "after failing allocation " << n;
     if (!triggered) {
       EXPECT_EQ(status, 0u) << "the run without a failure should succeed";
-      return n - 1;
+      return runs;
     }
+    runs.failing = n;
+    if (status == 0) ++runs.absorbed;
+    if (mayAbsorb) continue;
     EXPECT_NE(status, 0u) << "failing allocation " << n << " was reported as success";
-    if (allocator.liveBlocks() != baseline || status == 0) return n;
+    if (allocator.liveBlocks() != baseline || status == 0) return runs;
   }
   ADD_FAILURE() << "no run completed within " << limit << " allocations";
-  return limit;
+  return runs;
+}
+
+}  // namespace
+
+uint64_t ExpectCleanUnderAllocationFailures(TestContext& context,
+                                            const std::function<OrxStatus(Context*)>& op,
+                                            uint64_t limit) {
+  return RunUnderAllocationFailures(context, op, limit, false).failing;
+}
+
+uint64_t ExpectCleanOrCorrectUnderAllocationFailures(
+    TestContext& context, const std::function<OrxStatus(Context*)>& op, uint64_t limit) {
+  return RunUnderAllocationFailures(context, op, limit, true).absorbed;
 }
 
 }  // namespace orx::test

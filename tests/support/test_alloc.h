@@ -75,6 +75,13 @@ uint64_t ExpectCleanUnderAllocationFailures(TestContext& context,
                                             const std::function<OrxStatus(Context*)>& op,
                                             uint64_t limit = 100000);
 
+// The same for operations that may absorb a failure, as the read-only probe of a read-write
+// open gives up on a failed allocation as on a missing file and the open goes on: a run that
+// meets a failure reports it or succeeds, and op checks its result itself when it succeeds.
+// Returns the runs that succeeded that way.
+uint64_t ExpectCleanOrCorrectUnderAllocationFailures(
+    TestContext& context, const std::function<OrxStatus(Context*)>& op, uint64_t limit = 100000);
+
 }  // namespace orx::test
 
 #endif  // ORX_TESTS_SUPPORT_TEST_ALLOC_H
