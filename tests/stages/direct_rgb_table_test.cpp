@@ -61,12 +61,12 @@ class DirectTable {
   DirectTable(TestContext& context, uint8_t (*node)(int, int, int, int)) : context_(context) {
     grid_ = NewGrid(context, node);
     const DirectRgbTableParams params{grid_, 33};
-    EXPECT_EQ(PrepareDirectRgbTable(context, &params, &data_), 0u);
+    EXPECT_EQ(PrepareDirectRgbTable(context, &params, &data_), ORX_OK);
   }
-  ~DirectTable() { EXPECT_EQ(DisposeDirectRgbTable(context_, data_), 0u); }
+  ~DirectTable() { EXPECT_EQ(DisposeDirectRgbTable(context_, data_), ORX_OK); }
   const uint8_t* grid() const { return grid_; }
   std::vector<Bytes> Run(std::vector<Bytes> px) const {
-    EXPECT_EQ(ApplyDirectRgbTable(context_, px.data(), data_, uint16_t(px.size())), 0u);
+    EXPECT_EQ(ApplyDirectRgbTable(context_, px.data(), data_, uint16_t(px.size())), ORX_OK);
     return px;
   }
 
@@ -166,7 +166,7 @@ TEST(DirectRgbTable, PrepareOwnershipAndFailures) {
     const DirectRgbTableParams p{g, 33};
     void* d = nullptr;
     const OrxStatus status = PrepareDirectRgbTable(c, &p, &d);
-    if (status != 0) {
+    if (status != ORX_OK) {
       EXPECT_EQ(d, nullptr);
       Release(c, g);
       return status;

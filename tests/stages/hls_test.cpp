@@ -63,8 +63,8 @@ Triple Complement(const Triple& t) {
 
 TEST(HlsStages, Cases) {
   Stages s;
-  ASSERT_EQ(s.rgbToHls.status(), 0u);
-  ASSERT_EQ(s.hlsToRgb.status(), 0u);
+  ASSERT_EQ(s.rgbToHls.status(), ORX_OK);
+  ASSERT_EQ(s.hlsToRgb.status(), ORX_OK);
   const struct {
     Triple rgb, hls;
   } toHls[] = {
@@ -154,7 +154,7 @@ TEST(HueRemap, Cases) {
     HueRemapPayload payload{};
     for (int i = 0; i < 4; ++i) payload.anchors[i] = anchors[i];
     PreparedStage stage(context, PrepareHueRemap, ApplyHueRemap, DisposeHueRemap, &payload);
-    EXPECT_EQ(stage.status(), 0u);
+    EXPECT_EQ(stage.status(), ORX_OK);
     std::vector<Triple> in;
     for (uint16_t h = 0; h <= 255; ++h) in.push_back({h, 77, 99});
     const std::vector<Triple> out = stage.Run(in);
@@ -218,7 +218,7 @@ TEST(HueRemap, AnchorsOffTheScaleAreRefused) {
   // Every accepted table feeds the 256 hues of the HLS-to-RGB stage.
   HueRemapPayload payload{{0.0f, 6.0f, 5.9f, 0.01f}};
   PreparedStage stage(context, PrepareHueRemap, ApplyHueRemap, DisposeHueRemap, &payload);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   for (uint16_t h : {0, 1, 128, 255, 256, 0xFFFF}) EXPECT_LE(stage.Run(Triple{h, 0, 0})[0], 255);
 }
 
