@@ -110,7 +110,7 @@ TEST(Initialize, AllocatesThroughCallerAndReportsExhaustion) {
 }
 
 TEST(Terminate, NullContextAndPlainForms) {
-  EXPECT_EQ(ORX_Terminate(nullptr), ORX_ERR_NO_CONTEXT);
+  test::ExpectNoContext([&](Context* none) { return ORX_Terminate(none); });
   const uint32_t ok = ORX_INTERFACE_VERSION;
   const uint32_t newer = ORX_INTERFACE_VERSION + 1;
   EXPECT_EQ(ORXInitialize(nullptr), ORX_ERR_BAD_ARGUMENT);
@@ -128,7 +128,7 @@ TEST(LibraryInfo, FillsVersionNameAndReservedWords) {
   LibraryInfo info;
   std::memset(&info, 0x5C, sizeof info);
   test::TestContext context;
-  EXPECT_EQ(ORX_GetNOVIXInfo(nullptr, &info), ORX_ERR_NO_CONTEXT);
+  test::ExpectNoContext([&](Context* none) { return ORX_GetNOVIXInfo(none, &info); });
   EXPECT_EQ(ORX_GetNOVIXInfo(context, nullptr), ORX_ERR_BAD_ARGUMENT);
   ASSERT_EQ(ORX_GetNOVIXInfo(context, &info), ORX_OK);
   EXPECT_EQ(info.interfaceVersion, 0x03010000u);

@@ -144,8 +144,9 @@ TEST_F(ProfileDirectory, ListsOnlyProfileFiles) {
   EXPECT_EQ(ORX_GetProfileDescriptor(ctx, e, &index, nullptr), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetProfileDescriptor(ctx, e, nullptr, &location), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetProfileDescriptor(ctx, nullptr, &index, &location), ORX_ERR_MISSING_DATA);
-  EXPECT_EQ(ORX_GetProfileDescriptor(nullptr, e, &index, &location), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(ORX_DisposeProfileEnumerator(nullptr, e), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext(
+      [&](Context* none) { return ORX_GetProfileDescriptor(none, e, &index, &location); });
+  ExpectNoContext([&](Context* none) { return ORX_DisposeProfileEnumerator(none, e); });
   EXPECT_EQ(ORX_DisposeProfileEnumerator(ctx, e), ORX_OK);
   EXPECT_EQ(ORX_DisposeProfileEnumerator(ctx, nullptr), ORX_OK);
 }
@@ -170,8 +171,9 @@ TEST_F(ProfileDirectory, DirectoriesWithoutProfiles) {
   EXPECT_EQ(ORX_GetProfileEnumerator(ctx, &e, tooLong.c_str()), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetProfileEnumerator(ctx, nullptr, directory_.c_str()), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetProfileEnumerator(ctx, &e, nullptr), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetProfileEnumerator(nullptr, &e, directory_.c_str()), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(e, marker);
+  ExpectNoContext(
+      [&](Context* none) { return ORX_GetProfileEnumerator(none, &e, directory_.c_str()); },
+      [&] { EXPECT_EQ(e, marker); });
 }
 
 TEST_F(ProfileDirectory, SelectionByHeaderFields) {
@@ -254,8 +256,9 @@ TEST_F(ProfileDirectory, SelectionByHeaderFields) {
             ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetProfileSpecificDescriptor(ctx, nullptr, &index, &monitor, &location),
             ORX_ERR_MISSING_DATA);
-  EXPECT_EQ(ORX_GetProfileSpecificDescriptor(nullptr, e, &index, &monitor, &location),
-            ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) {
+    return ORX_GetProfileSpecificDescriptor(none, e, &index, &monitor, &location);
+  });
 
   // A file removed after the list was made is passed over.
   fs::remove(monitors[0]);
@@ -282,7 +285,7 @@ TEST_F(ProfileDirectory, SystemColorDirectoryAndGenericMonitor) {
   ASSERT_EQ(ORX_GetSysProfilePath(ctx, path, length + 1), ORX_OK);
   EXPECT_EQ(std::string(path), expected);
   EXPECT_EQ(ORX_GetSysProfilePath(ctx, nullptr, 10), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetSysProfilePath(nullptr, path, 10), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_GetSysProfilePath(none, path, 10); });
   orx::platform::SetSystemForTesting(root_.string().c_str(), 0x80000004);
   ASSERT_EQ(ORX_GetSysProfilePath(ctx, path, sizeof path), ORX_OK);
   EXPECT_EQ(std::string(path), root_.string() + "\\color\\");
@@ -305,7 +308,8 @@ TEST_F(ProfileDirectory, SystemColorDirectoryAndGenericMonitor) {
   OpenedProfile generic(ctx, location, ORX_MODE_READ_ONLY);
   EXPECT_EQ(generic.status(), ORX_OK);
   EXPECT_EQ(ORX_GetGenericMonitorProfileDescriptor(ctx, nullptr), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetGenericMonitorProfileDescriptor(nullptr, &location), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext(
+      [&](Context* none) { return ORX_GetGenericMonitorProfileDescriptor(none, &location); });
 }
 
 // Every failing allocation leaves nothing behind; a failure inside a selection is reported.

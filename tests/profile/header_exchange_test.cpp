@@ -172,10 +172,10 @@ TEST_F(HeaderExchange, ArgumentsAccessModesAndCallerMadeRecords) {
   header.version = 0x02100000;
   ProfileRecord* readOnly = Open(FixtureFile(), ORX_MODE_READ_ONLY);
   EXPECT_EQ(ORX_SetProfileInfo(ctx_, readOnly, &header), ORX_ERR_ACCESS_MODE);
-  EXPECT_EQ(ORX_GetProfileInfo(nullptr, readOnly, &header), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_GetProfileInfo(none, readOnly, &header); });
   EXPECT_EQ(ORX_GetProfileInfo(ctx_, nullptr, &header), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(ORX_GetProfileInfo(ctx_, readOnly, nullptr), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_SetProfileInfo(nullptr, readOnly, &header), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_SetProfileInfo(none, readOnly, &header); });
   EXPECT_EQ(ORX_SetProfileInfo(ctx_, readOnly, nullptr), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_SetProfileInfo(ctx_, nullptr, &header), ORX_ERR_MISSING_DATA);
   Close(readOnly);

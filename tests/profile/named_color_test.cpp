@@ -298,7 +298,7 @@ TEST(NamedColorArguments, ContextProfileAndMode) {
     EXPECT_EQ(ORX_GetNamedProfileInfo(ctx, created, &info), ORX_ERR_ACCESS_MODE);
   }
   OpenedProfile p(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  EXPECT_EQ(ORX_GetNamedProfileInfo(nullptr, p, &info), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_GetNamedProfileInfo(none, p, &info); });
   EXPECT_EQ(ORX_GetNamedProfileInfo(ctx, nullptr, &info), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(ORX_GetNamedProfileInfo(ctx, p, nullptr), ORX_ERR_BAD_ARGUMENT);
   uint32_t index = 0;

@@ -159,7 +159,8 @@ TEST(PrivateData, ReadingIntoAShortBufferAndFailures) {
   EXPECT_EQ(ORX_GetPrivateData(ctx, profile, 9, nullptr, &size), ORX_ERR_TAG_NOT_FOUND);
   EXPECT_EQ(ORX_GetPITable(ctx, profile, 7, nullptr, &size), ORX_ERR_TAG_NOT_FOUND);
   EXPECT_EQ(ORX_GetPrivateData(ctx, profile, 7, buffer.data(), nullptr), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetPrivateData(nullptr, profile, 7, buffer.data(), &size), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext(
+      [&](Context* none) { return ORX_GetPrivateData(none, profile, 7, buffer.data(), &size); });
   EXPECT_EQ(ORX_SetPrivateData(ctx, profile, 7, blob.data(), 4), ORX_ERR_ACCESS_MODE);
   EXPECT_EQ(ORX_SetPITable(ctx, nullptr, 7, blob.data(), 4), ORX_ERR_MISSING_DATA);
 

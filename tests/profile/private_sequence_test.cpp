@@ -253,7 +253,8 @@ TEST(PrivateSequence, LookupFailures) {
   EXPECT_EQ(ORX_GetOperationInfo(ctx, without, 1270, 2, &info, &offset), ORX_ERR_OPERATION_INDEX);
   EXPECT_EQ(ORX_GetOperationParms(ctx, without, 1270, 7, nullptr, &size),
             ORX_ERR_OPERATION_INDEX);
-  EXPECT_EQ(ORX_GetPrivateSequenceInfo(nullptr, without, 1270, &e), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext(
+      [&](Context* none) { return ORX_GetPrivateSequenceInfo(none, without, 1270, &e); });
   EXPECT_EQ(ORX_GetPrivateSequenceInfo(ctx, nullptr, 1270, &e), ORX_ERR_MISSING_DATA);
 
   // A read-only profile cannot take a sequence.

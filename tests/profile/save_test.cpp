@@ -199,7 +199,7 @@ TEST_F(Saving, RefusalsComeBeforeAnyFileIsTouched) {
   }
   ProfileRecord* readOnly = Open("a.icc", ORX_MODE_READ_ONLY);
   EXPECT_EQ(ORX_SaveProfile(ctx_, readOnly), ORX_ERR_ACCESS_MODE);
-  EXPECT_EQ(ORX_SaveProfile(nullptr, readOnly), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_SaveProfile(none, readOnly); });
   EXPECT_EQ(ORX_SaveProfile(ctx_, nullptr), ORX_ERR_MISSING_DATA);
   Close(readOnly);
   EXPECT_EQ(files_.files["a.icc"], image);
@@ -244,7 +244,7 @@ TEST_F(Saving, SaveAsCopiesReadOnlyFilesAndLaysOutEverythingElse) {
   EXPECT_EQ(ORX_SaveProfileAs(ctx_, image, &memoryTarget), ORX_ERR_NOT_SUPPORTED);
   EXPECT_EQ(ORX_SaveProfileAs(ctx_, image, nullptr), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_SaveProfileAs(ctx_, nullptr, &target), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_SaveProfileAs(nullptr, image, &target), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_SaveProfileAs(none, image, &target); });
   Close(image);
 }
 
@@ -272,13 +272,13 @@ TEST_F(Saving, DeletingAndClosing) {
   EXPECT_EQ(ORX_DeleteProfile(ctx, &image), ORX_ERR_NOT_SUPPORTED);
   EXPECT_TRUE(log.calls.empty());
   EXPECT_EQ(ORX_DeleteProfile(ctx, nullptr), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_DeleteProfile(nullptr, &image), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_DeleteProfile(none, &image); });
 
   ProfileRecord* profile = nullptr;
   ProfileLocation location = MemFiles::Location("a.icc");
   ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_ONLY), ORX_OK);
   EXPECT_EQ(files_.openStreams(), 1u) << "a read-only file profile keeps its stream";
-  EXPECT_EQ(ORX_CloseProfile(nullptr, profile), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_CloseProfile(none, profile); });
   EXPECT_EQ(ORX_CloseProfile(ctx, nullptr), ORX_ERR_MISSING_DATA);
   ASSERT_EQ(ORX_CloseProfile(ctx, profile), ORX_OK);
   EXPECT_EQ(files_.openStreams(), 0u);

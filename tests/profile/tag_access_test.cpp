@@ -419,7 +419,7 @@ TEST_F(TagAccess, ReadOnlyProfilesRefuseWritersAndCreatedProfilesRefuseReaders) 
     ASSERT_EQ(ORX_SetProfileTag(ctx_, created, nullptr, kCprt, 8), ORX_OK);
     EXPECT_EQ(op.run(ctx_, created), op.writes ? ORX_OK : ORX_ERR_ACCESS_MODE);
     EXPECT_EQ(op.run(ctx_, nullptr), ORX_ERR_MISSING_DATA);
-    EXPECT_EQ(op.run(nullptr, readOnly), ORX_ERR_NO_CONTEXT);
+    ExpectNoContext([&](Context* none) { return op.run(none, readOnly); });
   }
 }
 

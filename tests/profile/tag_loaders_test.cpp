@@ -171,7 +171,8 @@ TEST(LoadLutTag, ChoosesTheTagByDirectionAndIntentWithFallbacks) {
   }
   uint8_t* body = nullptr;
   uint32_t size = 0;
-  EXPECT_EQ(LoadLutTag(nullptr, profile, 2, 1, 0, 0, 0, 0, 0, &body, &size), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext(
+      [&](Context* none) { return LoadLutTag(none, profile, 2, 1, 0, 0, 0, 0, 0, &body, &size); });
   EXPECT_EQ(LoadLutTag(ctx, nullptr, 2, 1, 0, 0, 0, 0, 0, &body, &size), ORX_ERR_MISSING_DATA);
 }
 

@@ -301,8 +301,9 @@ TEST_P(DescText, ArgumentsAndAbsentTags) {
   EXPECT_EQ(GetText(ctx, p.get(), Sig4("wtpt"), ORX_TEXT_ASCII, 0).status, ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), 4, 0).status, ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), 0, 8).status, ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetTagText(nullptr, p.get(), Sig4("desc"), 1, &size, nullptr, nullptr),
-            ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) {
+    return ORX_GetTagText(none, p.get(), Sig4("desc"), 1, &size, nullptr, nullptr);
+  });
   EXPECT_EQ(ORX_GetTagText(ctx, p.get(), Sig4("desc"), 1, nullptr, nullptr, nullptr),
             ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetTagText(ctx, nullptr, Sig4("desc"), 1, &size, nullptr, nullptr),

@@ -125,8 +125,9 @@ TEST_F(Templates, UnsupportedRequestsAndArguments) {
   }
   EXPECT_EQ(ORX_CreateTemplateProfile(ctx_, Sig4("scnr"), Sig4("RGB "), nullptr),
             ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_CreateTemplateProfile(nullptr, Sig4("scnr"), Sig4("RGB "), &profile),
-            ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) {
+    return ORX_CreateTemplateProfile(none, Sig4("scnr"), Sig4("RGB "), &profile);
+  });
 }
 
 TEST_F(Templates, ASavedScannerTemplateParsesIndependently) {

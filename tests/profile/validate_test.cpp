@@ -144,7 +144,7 @@ TEST(ValidationArguments, ContextProfileAndMode) {
     EXPECT_EQ(ORX_ValidateProfile(ctx, created), ORX_ERR_ACCESS_MODE);
   }
   OpenedProfile p(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  EXPECT_EQ(ORX_ValidateProfile(nullptr, p), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_ValidateProfile(none, p); });
   EXPECT_EQ(ORX_ValidateProfile(ctx, nullptr), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(ORXValidateProfile(p), ORX_OK);
 }

@@ -318,7 +318,7 @@ TEST(Cam02Convert, MemoAndCount) {
   WorkPixel4 px = {{1, 2, 3, 4}};
   EXPECT_EQ(ApplyCam02Convert(context, &px, stage.data(), 0), ORX_OK);
   EXPECT_EQ(px.slot[1], 2);
-  EXPECT_EQ(ApplyCam02Convert(nullptr, &px, stage.data(), 1), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ApplyCam02Convert(none, &px, stage.data(), 1); });
   EXPECT_EQ(ApplyCam02Convert(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(px.slot[1], 2);
 }
@@ -337,10 +337,10 @@ TEST(Cam02Convert, PrepareFailuresLeaveNothing) {
   }
   CamConvertParams params = MakeCamParams(kOfficeD65, kBrightD50);
   void* data = nullptr;
-  EXPECT_EQ(PrepareCam02Convert(nullptr, &params, &data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return PrepareCam02Convert(none, &params, &data); });
   params.inputBits = 16;
   EXPECT_EQ(PrepareCam02Convert(context, &params, &data), ORX_ERR_UNSUPPORTED_VARIANT);
-  EXPECT_EQ(DisposeCam02Convert(nullptr, data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return DisposeCam02Convert(none, data); });
   EXPECT_EQ(DisposeCam02Convert(context, nullptr), ORX_ERR_MISSING_DATA);
 
   params = MakeCamParams(kOfficeD65, kBrightD50);

@@ -542,7 +542,7 @@ TEST(Cam97Convert, BlackNeutralMemoAndCount) {
   EXPECT_LE(MaxDifference(out[2], out[0]), 2);
   WorkPixel4 px = {{9, 8, 7, 6}};
   EXPECT_EQ(ApplyCam97Convert(context, &px, plain.data(), 0), ORX_OK);
-  EXPECT_EQ(ApplyCam97Convert(nullptr, &px, plain.data(), 1), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ApplyCam97Convert(none, &px, plain.data(), 1); });
   EXPECT_EQ(ApplyCam97Convert(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(px.slot[0], 9);
   EXPECT_EQ(px.slot[1], 8);
@@ -563,8 +563,8 @@ TEST(Cam97Convert, PrepareFailuresLeaveNothing) {
   const CamConvertParams params =
       MakeCamParams({kWhiteD65, 318.31f, 20, 1}, {kWhiteD50, 100.0f, 20, 1});
   void* data = nullptr;
-  EXPECT_EQ(PrepareCam97Convert(nullptr, &params, &data), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(DisposeCam97Convert(nullptr, data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return PrepareCam97Convert(none, &params, &data); });
+  ExpectNoContext([&](Context* none) { return DisposeCam97Convert(none, data); });
   EXPECT_EQ(DisposeCam97Convert(context, nullptr), ORX_ERR_MISSING_DATA);
   ExpectPrepareCleanUnderFailures(PrepareCam97Convert, DisposeCam97Convert, &params);
 }

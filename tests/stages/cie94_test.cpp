@@ -260,7 +260,7 @@ TEST(Cie94Adaptation, NeutralRuleAndCount) {
   }
   WorkPixel4 px = {{1, 2, 3, 4}};
   EXPECT_EQ(ApplyCie94Adaptation(context, &px, plain.data(), 0), ORX_OK);
-  EXPECT_EQ(ApplyCie94Adaptation(nullptr, &px, plain.data(), 1), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ApplyCie94Adaptation(none, &px, plain.data(), 1); });
   EXPECT_EQ(ApplyCie94Adaptation(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   Cie94AdaptationData empty{};
   EXPECT_EQ(ApplyCie94Adaptation(context, &px, &empty, 1), ORX_ERR_MISSING_DATA);
@@ -271,13 +271,13 @@ TEST(Cie94Adaptation, PrepareFailures) {
   TestContext context;
   Cie94Params params = MakeParams(kCases[0]);
   void* data = nullptr;
-  EXPECT_EQ(PrepareCie94Adaptation(nullptr, &params, &data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return PrepareCie94Adaptation(none, &params, &data); });
   for (uint16_t bits : {0, 12}) {
     params.outputBits = bits;
     EXPECT_EQ(PrepareCie94Adaptation(context, &params, &data), ORX_ERR_UNSUPPORTED_VARIANT);
   }
   EXPECT_EQ(context.liveBlocks(), 0u);
-  EXPECT_EQ(DisposeCie94Adaptation(nullptr, data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return DisposeCie94Adaptation(none, data); });
   EXPECT_EQ(DisposeCie94Adaptation(context, nullptr), ORX_ERR_MISSING_DATA);
   params = MakeParams(kCases[0]);
   ExpectPrepareCleanUnderFailures(PrepareCie94Adaptation, DisposeCie94Adaptation, &params);

@@ -234,18 +234,21 @@ TEST(ChannelCurves, ContractFailures) {
   const ChannelCurvesParams p{nullptr, 3, 8};
   void* data = reinterpret_cast<void*>(0x1);
   for (StagePrepareFn prepare : {&PrepareChannelCurves, &PrepareCurveTablesFloat}) {
-    EXPECT_EQ(prepare(nullptr, &p, &data), ORX_ERR_NO_CONTEXT);
+    orx::test::ExpectNoContext([&](Context* none) { return prepare(none, &p, &data); });
   }
-  EXPECT_EQ(PrepareChannelCurvesWithShared(nullptr, &p, &data), ORX_ERR_NO_CONTEXT);
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return PrepareChannelCurvesWithShared(none, &p, &data); });
   for (const CurveMember& m : kIntegerMembers) {
-    EXPECT_EQ(m.apply(nullptr, &px, data, 1), ORX_ERR_NO_CONTEXT) << m.name;
+    SCOPED_TRACE(m.name);
+    orx::test::ExpectNoContext([&](Context* none) { return m.apply(none, &px, data, 1); });
     EXPECT_EQ(m.apply(ctx, &px, nullptr, 1), ORX_ERR_MISSING_DATA) << m.name;
   }
-  EXPECT_EQ(ApplyChannelCurves3SkipNeutral(nullptr, &px, data, 1), ORX_ERR_NO_CONTEXT);
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return ApplyChannelCurves3SkipNeutral(none, &px, data, 1); });
   EXPECT_EQ(std::memcmp(&px, &before, sizeof px), 0);
   for (StageDisposeFn dispose :
        {&DisposeChannelCurves, &DisposeChannelCurvesWithShared, &DisposeCurveTablesFloat}) {
-    EXPECT_EQ(dispose(nullptr, data), ORX_ERR_NO_CONTEXT);
+    orx::test::ExpectNoContext([&](Context* none) { return dispose(none, data); });
     EXPECT_EQ(dispose(ctx, nullptr), ORX_ERR_MISSING_DATA);
   }
 }

@@ -155,8 +155,9 @@ TEST(DirectRgbTable, PrepareOwnershipAndFailures) {
   params = {nullptr, 33};
   EXPECT_EQ(PrepareDirectRgbTable(context, &params, &data), ORX_ERR_MISSING_DATA);
   params = {grid, 33};
-  EXPECT_EQ(PrepareDirectRgbTable(nullptr, &params, &data), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(context.liveBlocks(), 1u) << "a refused grid stays with the caller";
+  ExpectNoContext(
+      [&](Context* none) { return PrepareDirectRgbTable(none, &params, &data); },
+      [&] { EXPECT_EQ(context.liveBlocks(), 1u) << "a refused grid stays with the caller"; });
   Release(context, grid);
 
   // On success the stage owns the grid and frees it; on failure the caller still has it.
@@ -176,8 +177,8 @@ TEST(DirectRgbTable, PrepareOwnershipAndFailures) {
   EXPECT_EQ(context.liveBlocks(), 0u);
 
   PackedWorkPixel4 px = {{1, 2, 3, 4}};
-  EXPECT_EQ(ApplyDirectRgbTable(nullptr, &px, nullptr, 1), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ApplyDirectRgbTable(none, &px, nullptr, 1); });
   EXPECT_EQ(ApplyDirectRgbTable(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(px.slot[1], 2);
-  EXPECT_EQ(DisposeDirectRgbTable(nullptr, nullptr), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return DisposeDirectRgbTable(none, nullptr); });
 }

@@ -147,12 +147,12 @@ TEST(XyzToLabFloat, ContractAndFailingAllocator) {
   TestContext ctx;
   WhitePointConversionPayload p{{96.42f, 100.0f, 82.49f}, 11, 8};
   void* data = nullptr;
-  EXPECT_EQ(PrepareXyzToLabFloat(nullptr, &p, &data), ORX_ERR_NO_CONTEXT);
+  orx::test::ExpectNoContext([&](Context* none) { return PrepareXyzToLabFloat(none, &p, &data); });
   FloatWorkPixel4 px{{1, 2, 3, 4}};
-  EXPECT_EQ(ApplyXyzToLabFloat(nullptr, &px, &p, 1), ORX_ERR_NO_CONTEXT);
+  orx::test::ExpectNoContext([&](Context* none) { return ApplyXyzToLabFloat(none, &px, &p, 1); });
   EXPECT_EQ(ApplyXyzToLabFloat(ctx, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(px.slot[1], 2.0f);
-  EXPECT_EQ(DisposeXyzToLabFloat(nullptr, &p), ORX_ERR_NO_CONTEXT);
+  orx::test::ExpectNoContext([&](Context* none) { return DisposeXyzToLabFloat(none, &p); });
   EXPECT_EQ(DisposeXyzToLabFloat(ctx, nullptr), ORX_ERR_MISSING_DATA);
   orx::test::ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
     void* d = nullptr;
@@ -355,7 +355,7 @@ TEST(ClutFloat, ContractFailures) {
     uint8_t table[16] = {};
     void* data = nullptr;
     const ClutFloatParams ok{table, 2, 1};
-    EXPECT_EQ(kind->prepare(nullptr, &ok, &data), ORX_ERR_NO_CONTEXT);
+    orx::test::ExpectNoContext([&](Context* none) { return kind->prepare(none, &ok, &data); });
     // Outputs beyond the 4-float record, or grids without a cell or a step: refused.
     for (ClutFloatParams bad : {ClutFloatParams{table, 17, 0}, ClutFloatParams{table, 17, 5},
                                 ClutFloatParams{table, 0, 3}, ClutFloatParams{table, 1, 3},
@@ -368,11 +368,11 @@ TEST(ClutFloat, ContractFailures) {
     noTable.step = 256;
     noTable.outputs = 1;
     FloatWorkPixel4 px{{1, 2, 3, 4}};
-    EXPECT_EQ(kind->apply(nullptr, &px, &noTable, 1), ORX_ERR_NO_CONTEXT);
+    orx::test::ExpectNoContext([&](Context* none) { return kind->apply(none, &px, &noTable, 1); });
     EXPECT_EQ(kind->apply(ctx, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
     EXPECT_EQ(kind->apply(ctx, &px, &noTable, 1), ORX_ERR_MISSING_DATA);
     EXPECT_EQ(px.slot[3], 4.0f);
-    EXPECT_EQ(kind->dispose(nullptr, &noTable), ORX_ERR_NO_CONTEXT);
+    orx::test::ExpectNoContext([&](Context* none) { return kind->dispose(none, &noTable); });
     EXPECT_EQ(kind->dispose(ctx, nullptr), ORX_ERR_MISSING_DATA);
     // Count 0 touches nothing.
     TableStage s(*kind, 3, 2);

@@ -219,7 +219,7 @@ TEST(UcrByTables, RefusesMissingTables) {
   }
   WorkPixel4 px = Pixel(1, 2, 3, 4);
   EXPECT_EQ(ApplyUcrByTables(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
-  EXPECT_EQ(ApplyUcrByTables(nullptr, &px, nullptr, 1), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ApplyUcrByTables(none, &px, nullptr, 1); });
   tables.Free(context);
   EXPECT_EQ(context.liveBlocks(), 0u);
 }

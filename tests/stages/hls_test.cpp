@@ -230,16 +230,16 @@ TEST(HlsStages, PreparesAndArguments) {
 
   TestContext context;
   void* data = reinterpret_cast<void*>(1);
-  EXPECT_EQ(PrepareRgbToHls(nullptr, nullptr, &data), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(PrepareHueRemap(nullptr, &payload, &data), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(data, nullptr);
+  ExpectNoContext([&](Context* none) { return PrepareRgbToHls(none, nullptr, &data); });
+  ExpectNoContext([&](Context* none) { return PrepareHueRemap(none, &payload, &data); },
+                  [&] { EXPECT_EQ(data, nullptr); });
   WorkPixel4 px = {{1, 2, 3, 4}};
   const StageApplyFn applies[] = {ApplyRgbToHls, ApplyCmyToHls, ApplyHlsToRgb, ApplyHlsToCmy,
                                   ApplyHueRemap};
   for (StageApplyFn apply : applies) {
-    EXPECT_EQ(apply(nullptr, &px, &px, 1), ORX_ERR_NO_CONTEXT);
+    ExpectNoContext([&](Context* none) { return apply(none, &px, &px, 1); });
     EXPECT_EQ(apply(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   }
   EXPECT_EQ(px.slot[1], 2);
-  EXPECT_EQ(DisposeHueRemap(nullptr, nullptr), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return DisposeHueRemap(none, nullptr); });
 }

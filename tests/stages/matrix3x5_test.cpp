@@ -161,7 +161,7 @@ TEST(Matrix3x5, PrepareAndArguments) {
   TestContext context;
   Matrix3x5Params params = MakeParams(kProduct, kIdentity);
   void* data = nullptr;
-  EXPECT_EQ(PrepareMatrix3x5(nullptr, &params, &data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return PrepareMatrix3x5(none, &params, &data); });
   params.inputBits = 11;
   EXPECT_EQ(PrepareMatrix3x5(context, &params, &data), ORX_ERR_UNSUPPORTED_VARIANT);
   EXPECT_EQ(data, nullptr);
@@ -170,8 +170,8 @@ TEST(Matrix3x5, PrepareAndArguments) {
 
   PreparedStage stage(context, PrepareMatrix3x5, ApplyMatrix3x5, DisposeMatrix3x5, &params);
   WorkPixel4 px = {{7, 1, 2, 3}};
-  EXPECT_EQ(ApplyMatrix3x5(nullptr, &px, stage.data(), 1), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ApplyMatrix3x5(none, &px, stage.data(), 1); });
   EXPECT_EQ(ApplyMatrix3x5(context, &px, stage.data(), 0), ORX_OK);
   EXPECT_EQ(px.slot[1], 1);
-  EXPECT_EQ(DisposeMatrix3x5(nullptr, stage.data()), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return DisposeMatrix3x5(none, stage.data()); });
 }

@@ -700,11 +700,11 @@ TEST(MatrixTrc, RefusesMissingContext) {
   void* data = nullptr;
   ASSERT_EQ(PrepareMatrixTrc(context, &p, &data), ORX_OK);
   WorkPixel4 px = Pixel(1, 2, 3, 4);
-  EXPECT_EQ(ApplyMatrixTrc(nullptr, &px, data, 1), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(ApplyMatrixTrcGamut(nullptr, &px, data, 1), ORX_ERR_NO_CONTEXT);
-  EXPECT_TRUE(SamePixel(px, Pixel(1, 2, 3, 4)));
-  EXPECT_EQ(DisposeMatrixTrc(nullptr, data), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(context.liveBlocks(), 2u) << "block and term tables";
+  ExpectNoContext([&](Context* none) { return ApplyMatrixTrc(none, &px, data, 1); });
+  ExpectNoContext([&](Context* none) { return ApplyMatrixTrcGamut(none, &px, data, 1); },
+                  [&] { EXPECT_TRUE(SamePixel(px, Pixel(1, 2, 3, 4))); });
+  ExpectNoContext([&](Context* none) { return DisposeMatrixTrc(none, data); },
+                  [&] { EXPECT_EQ(context.liveBlocks(), 2u) << "block and term tables"; });
   EXPECT_EQ(DisposeMatrixTrc(context, data), ORX_OK);
   EXPECT_EQ(context.liveBlocks(), 0u);
 }

@@ -216,13 +216,17 @@ TEST(ParametricCurves, ContractFailuresAndFailingAllocator) {
   TestContext ctx;
   const ParametricCurvesParams p = OneCurve(kCurves[3], true, 11, 11, 4);
   void* data = nullptr;
-  EXPECT_EQ(PrepareChannelCurvesFromParametric(nullptr, &p, &data), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(PrepareParametricCurvesFloat(nullptr, &p, &data), ORX_ERR_NO_CONTEXT);
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return PrepareChannelCurvesFromParametric(none, &p, &data); });
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return PrepareParametricCurvesFloat(none, &p, &data); });
   FloatWorkPixel4 px{{1, 2, 3, 4}};
-  EXPECT_EQ(ApplyParametricCurvesFloat(nullptr, &px, &px, 1), ORX_ERR_NO_CONTEXT);
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return ApplyParametricCurvesFloat(none, &px, &px, 1); });
   EXPECT_EQ(ApplyParametricCurvesFloat(ctx, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(px.slot[3], 4.0f);
-  EXPECT_EQ(DisposeParametricCurvesFloat(nullptr, &px), ORX_ERR_NO_CONTEXT);
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return DisposeParametricCurvesFloat(none, &px); });
   EXPECT_EQ(DisposeParametricCurvesFloat(ctx, nullptr), ORX_ERR_MISSING_DATA);
 
   EXPECT_EQ(orx::test::ExpectCleanUnderAllocationFailures(

@@ -137,15 +137,16 @@ inline void ExpectPrepareClean(TestContext& context, const StageOps& ops, const 
 inline void ExpectNoContextRefused(TestContext& context, const StageOps& ops, const void* params,
                                    OrxStatus disposeStatus = ORX_ERR_NO_CONTEXT) {
   void* data = nullptr;
-  EXPECT_EQ(ops.prepare(nullptr, params, &data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ops.prepare(none, params, &data); });
   ASSERT_EQ(ops.prepare(context, params, &data), ORX_OK);
   std::vector<WorkPixel4> pixels{Pixel(1, 2, 3, 4), Pixel(200, 100, 50, 25)};
   const std::vector<WorkPixel4> before = pixels;
-  EXPECT_EQ(ops.apply(nullptr, pixels.data(), data, 2), ORX_ERR_NO_CONTEXT);
-  EXPECT_TRUE(SamePixel(pixels[0], before[0]) && SamePixel(pixels[1], before[1]));
+  ExpectNoContext(
+      [&](Context* none) { return ops.apply(none, pixels.data(), data, 2); },
+      [&] { EXPECT_TRUE(SamePixel(pixels[0], before[0]) && SamePixel(pixels[1], before[1])); });
   const size_t live = context.liveBlocks();
-  EXPECT_EQ(ops.dispose(nullptr, data), disposeStatus);
-  EXPECT_EQ(context.liveBlocks(), live);
+  ExpectNoContext([&](Context* none) { return ops.dispose(none, data); },
+                  [&] { EXPECT_EQ(context.liveBlocks(), live); }, disposeStatus);
   EXPECT_EQ(ops.dispose(context, data), ORX_OK);
   EXPECT_EQ(context.liveBlocks(), 0u);
 }

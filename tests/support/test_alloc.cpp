@@ -142,6 +142,14 @@ FailureRuns RunUnderAllocationFailures(TestContext& context,
 
 }  // namespace
 
+void ExpectNoContext(const std::function<OrxStatus(Context*)>& op,
+                     const std::function<void()>& outputs, OrxStatus expected, const char* file,
+                     int line) {
+  ::testing::ScopedTrace trace(file, line, "called without a context");
+  EXPECT_EQ(op(nullptr), expected);
+  if (outputs) outputs();
+}
+
 uint64_t ExpectCleanUnderAllocationFailures(TestContext& context,
                                             const std::function<OrxStatus(Context*)>& op,
                                             uint64_t limit) {

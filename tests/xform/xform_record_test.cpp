@@ -184,7 +184,7 @@ TEST(XformRecord, DisposeXformArguments) {
   EXPECT_EQ(ORX_DisposeXform(nullptr, nullptr), ORX_OK);
   EXPECT_EQ(ORXDisposeXform(nullptr), ORX_OK);
   XformRecord record{};
-  EXPECT_EQ(ORX_DisposeXform(nullptr, &record), ORX_ERR_NO_CONTEXT);
+  orx::test::ExpectNoContext([&](Context* none) { return ORX_DisposeXform(none, &record); });
   // The plain form works on the default context.
   auto* onDefault =
       static_cast<XformRecord*>(AllocateZeroed(DefaultContext(), sizeof(XformRecord)));
