@@ -16,18 +16,18 @@ TEST(DeclaredOnly, EveryOperationAnswers1430InBothForms) {
     SCOPED_TRACE(entry.name);
     names.insert(entry.name);
     // Null and nonsense arguments alike: nothing is read.
-    EXPECT_EQ(entry.underscoreForm(nullptr), 1430u);
+    EXPECT_EQ(entry.underscoreForm(nullptr), ORX_ERR_NOT_SUPPORTED);
     EXPECT_EQ(entry.underscoreForm(reinterpret_cast<Context*>(&garbage), &garbage, 99, nullptr),
-              1430u);
-    EXPECT_EQ(entry.plainForm(), 1430u);
-    EXPECT_EQ(entry.plainForm(&garbage, nullptr, 3, 4, 5, 6, 7, 8, 9, 10), 1430u);
+              ORX_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(entry.plainForm(), ORX_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(entry.plainForm(&garbage, nullptr, 3, 4, 5, 6, 7, 8, 9, 10), ORX_ERR_NOT_SUPPORTED);
   }
   EXPECT_EQ(names.size(), kFrameDeclaredOnlyCount);
   EXPECT_EQ(garbage, 7);
 }
 
 TEST(DeclaredOnly, CalledByName) {
-  EXPECT_EQ(ORX_OpenWCSProfiles(nullptr, nullptr, nullptr), 1430u);
-  EXPECT_EQ(ORXDisposeGamutBoundaryDescription(nullptr), 1430u);
-  EXPECT_EQ(ORX_SetBlackPoint(nullptr), 1430u);
+  EXPECT_EQ(ORX_OpenWCSProfiles(nullptr, nullptr, nullptr), ORX_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(ORXDisposeGamutBoundaryDescription(nullptr), ORX_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(ORX_SetBlackPoint(nullptr), ORX_ERR_NOT_SUPPORTED);
 }

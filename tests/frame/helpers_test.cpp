@@ -31,13 +31,13 @@ void ExpectMatrixNear(const float* actual, const float* expected, float toleranc
 TEST(Matrix, InvertIdentityGeneralAndSingular) {
   float m[9];
   CopyMatrix3x3(m, kIdentity);
-  EXPECT_EQ(InvertMatrix3x3(m), 0u);
+  EXPECT_EQ(InvertMatrix3x3(m), ORX_OK);
   ExpectMatrixNear(m, kIdentity, 0);
 
   float a[9] = {2, 1, 0, 1, 3, 1, 0, 1, 4};
   float inverse[9];
   CopyMatrix3x3(inverse, a);
-  ASSERT_EQ(InvertMatrix3x3(inverse), 0u);
+  ASSERT_EQ(InvertMatrix3x3(inverse), ORX_OK);
   MultiplyMatrix3x3(a, inverse);
   ExpectMatrixNear(a, kIdentity, 1e-6f);
 
@@ -54,7 +54,7 @@ TEST(Matrix, InvertIdentityGeneralAndSingular) {
     SCOPED_TRACE(c.name);
     float before[9];
     std::memcpy(before, c.m, sizeof before);
-    EXPECT_EQ(InvertMatrix3x3(c.m), 1660u);
+    EXPECT_EQ(InvertMatrix3x3(c.m), ORX_ERR_SINGULAR_MATRIX);
     EXPECT_EQ(std::memcmp(before, c.m, sizeof before), 0);
   }
 }
@@ -88,33 +88,34 @@ TEST(Matrix, MultiplyAndCopy) {
 
 TEST(WhitePoint, ScalePrimariesToWhiteGivesPublishedSrgbMatrix) {
   float out[9];
-  ASSERT_EQ(ScalePrimariesToWhite(kSrgbChromaticities, kD65, out), 0u);
+  ASSERT_EQ(ScalePrimariesToWhite(kSrgbChromaticities, kD65, out), ORX_OK);
   ExpectMatrixNear(out, kSrgbToXyz, 2e-4f);
   float white[3] = {1, 1, 1};
   MultiplyMatrix3x3Vector(out, white);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(white[i], kD65[i], 1e-5f);
 
   const float singular[9] = {1, 2, 3, 2, 4, 6, 0, 1, 1};
-  EXPECT_EQ(ScalePrimariesToWhite(singular, kD65, out), 1660u);
+  EXPECT_EQ(ScalePrimariesToWhite(singular, kD65, out), ORX_ERR_SINGULAR_MATRIX);
   ExpectMatrixNear(out, singular, 0);
 }
 
 TEST(WhitePoint, BuildPrimariesMatrixBothDirections) {
   const float white[3] = {95.047f, 100.0f, 108.883f};  // the 0..100 scale of the callers
   float toRgb[9];
-  ASSERT_EQ(BuildPrimariesMatrix(kSrgbChromaticities, white, toRgb, 0), 0u);
+  ASSERT_EQ(BuildPrimariesMatrix(kSrgbChromaticities, white, toRgb, 0), ORX_OK);
   float wn[3] = {0.95047f, 1.0f, 1.08883f};
   MultiplyMatrix3x3Vector(toRgb, wn);
   for (float c : wn) EXPECT_NEAR(c, 1.0f, 1e-5f);
 
   float toXyz[9];
-  ASSERT_EQ(BuildPrimariesMatrix(kSrgbChromaticities, white, toXyz, 1), 0u);
+  ASSERT_EQ(BuildPrimariesMatrix(kSrgbChromaticities, white, toXyz, 1), ORX_OK);
   ExpectMatrixNear(toXyz, kSrgbToXyz, 2e-4f);
 
   const float singular[9] = {1, 2, 3, 2, 4, 6, 0, 1, 1};
-  EXPECT_EQ(BuildPrimariesMatrix(singular, white, toXyz, 1), 1660u);
+  EXPECT_EQ(BuildPrimariesMatrix(singular, white, toXyz, 1), ORX_ERR_SINGULAR_MATRIX);
   const float noLuminance[3] = {1, 0, 1};
-  EXPECT_EQ(BuildPrimariesMatrix(kSrgbChromaticities, noLuminance, toXyz, 0), 1660u);
+  EXPECT_EQ(BuildPrimariesMatrix(kSrgbChromaticities, noLuminance, toXyz, 0),
+            ORX_ERR_SINGULAR_MATRIX);
 }
 
 TEST(WhitePoint, BradfordAgainstPublishedD65ToD50) {
@@ -145,10 +146,10 @@ TEST(WhitePoint, RowScalingAndUndoingAdaptation) {
   }
 
   const float doubled[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
-  ASSERT_EQ(UndoAdaptationMatrix(kSrgbToXyz, doubled, out), 0u);
+  ASSERT_EQ(UndoAdaptationMatrix(kSrgbToXyz, doubled, out), ORX_OK);
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(out[i], kSrgbToXyz[i] / 2, 1e-7f);
   const float zero[9] = {};
-  EXPECT_EQ(UndoAdaptationMatrix(kSrgbToXyz, zero, out), 1660u);
+  EXPECT_EQ(UndoAdaptationMatrix(kSrgbToXyz, zero, out), ORX_ERR_SINGULAR_MATRIX);
   ExpectMatrixNear(out, kSrgbToXyz, 0);
 }
 

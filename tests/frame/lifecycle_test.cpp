@@ -31,15 +31,15 @@ TEST(Initialize, ChecksArgumentsInOrder) {
   const uint32_t newer = ORX_INTERFACE_VERSION + 1;
   Context* sentinel = reinterpret_cast<Context*>(0x1234);
   Context* out = sentinel;
-  EXPECT_EQ(ORX_Initialize(nullptr, nullptr, &out), 1100u);
+  EXPECT_EQ(ORX_Initialize(nullptr, nullptr, &out), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(out, sentinel);
   // The version is judged before the out-parameter is looked at.
-  EXPECT_EQ(ORX_Initialize(&newer, nullptr, nullptr), 1410u);
-  EXPECT_EQ(ORX_Initialize(&newer, nullptr, &out), 1410u);
+  EXPECT_EQ(ORX_Initialize(&newer, nullptr, nullptr), ORX_ERR_INTERFACE_VERSION);
+  EXPECT_EQ(ORX_Initialize(&newer, nullptr, &out), ORX_ERR_INTERFACE_VERSION);
   EXPECT_EQ(out, sentinel);
-  EXPECT_EQ(ORX_Initialize(&ok, nullptr, nullptr), 1100u);
+  EXPECT_EQ(ORX_Initialize(&ok, nullptr, nullptr), ORX_ERR_BAD_ARGUMENT);
 
-  ASSERT_EQ(ORX_Initialize(&ok, nullptr, &out), 0u);
+  ASSERT_EQ(ORX_Initialize(&ok, nullptr, &out), ORX_OK);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->allocate, &DefaultAlloc);
   EXPECT_EQ(out->tellFile, &DefaultTellFile);
@@ -48,13 +48,13 @@ TEST(Initialize, ChecksArgumentsInOrder) {
   EXPECT_EQ(out->mmxAllowed, -1);
   EXPECT_EQ(out->specialKernelsForbidden, 0);
   EXPECT_EQ(out->interfaceVersion, ORX_INTERFACE_VERSION);
-  EXPECT_EQ(ORX_Terminate(out), 0u);
+  EXPECT_EQ(ORX_Terminate(out), ORX_OK);
 }
 
 TEST(Initialize, KeepsCallerVersionWord) {
   const uint32_t old = 0x01060000;
   Context* out = nullptr;
-  ASSERT_EQ(ORX_Initialize(&old, nullptr, &out), 0u);
+  ASSERT_EQ(ORX_Initialize(&old, nullptr, &out), ORX_OK);
   EXPECT_EQ(out->interfaceVersion, old);
   ORX_Terminate(out);
 }
@@ -68,7 +68,7 @@ TEST(Initialize, PartialCallbackRecordTakesDefaultsForNullSlots) {
   callbacks.tellFile = &NoTell;
   const uint32_t version = ORX_INTERFACE_VERSION;
   Context* context = nullptr;
-  ASSERT_EQ(ORX_Initialize(&version, &callbacks, &context), 0u);
+  ASSERT_EQ(ORX_Initialize(&version, &callbacks, &context), ORX_OK);
   EXPECT_EQ(context->memoryUserData, &log);
   EXPECT_EQ(context->fileUserData, &callbacks);
   EXPECT_EQ(context->allocate, &DefaultAlloc);
@@ -82,7 +82,7 @@ TEST(Initialize, PartialCallbackRecordTakesDefaultsForNullSlots) {
   EXPECT_EQ(context->seekFile, &DefaultSeekFile);
   EXPECT_EQ(context->tellFile, &NoTell);
   // Terminate releases the block through the context's own free callback.
-  EXPECT_EQ(ORX_Terminate(context), 0u);
+  EXPECT_EQ(ORX_Terminate(context), ORX_OK);
   EXPECT_EQ(log.frees, 1);
   EXPECT_EQ(log.allocs, 0);
 }
@@ -95,7 +95,7 @@ TEST(Initialize, AllocatesThroughCallerAndReportsExhaustion) {
   callbacks.release = &LoggingFree;
   const uint32_t version = ORX_INTERFACE_VERSION;
   Context* context = nullptr;
-  ASSERT_EQ(ORX_Initialize(&version, &callbacks, &context), 0u);
+  ASSERT_EQ(ORX_Initialize(&version, &callbacks, &context), ORX_OK);
   EXPECT_EQ(log.allocs, 1);
   ORX_Terminate(context);
   EXPECT_EQ(log.frees, 1);
@@ -104,33 +104,33 @@ TEST(Initialize, AllocatesThroughCallerAndReportsExhaustion) {
   ContextCallbacks failing = allocator.Callbacks();
   allocator.FailAt(1);
   context = reinterpret_cast<Context*>(0x1234);
-  EXPECT_EQ(ORX_Initialize(&version, &failing, &context), 1105u);
+  EXPECT_EQ(ORX_Initialize(&version, &failing, &context), ORX_ERR_NO_MEMORY);
   EXPECT_EQ(context, nullptr);
   EXPECT_EQ(allocator.liveBlocks(), 0u);
 }
 
 TEST(Terminate, NullContextAndPlainForms) {
-  EXPECT_EQ(ORX_Terminate(nullptr), 1680u);
+  test::ExpectNoContext([&](Context* none) { return ORX_Terminate(none); });
   const uint32_t ok = ORX_INTERFACE_VERSION;
   const uint32_t newer = ORX_INTERFACE_VERSION + 1;
-  EXPECT_EQ(ORXInitialize(nullptr), 1100u);
-  EXPECT_EQ(ORXInitialize(&newer), 1410u);
-  EXPECT_EQ(ORXInitialize(&ok), 0u);
+  EXPECT_EQ(ORXInitialize(nullptr), ORX_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(ORXInitialize(&newer), ORX_ERR_INTERFACE_VERSION);
+  EXPECT_EQ(ORXInitialize(&ok), ORX_OK);
   Context* before = DefaultContext();
   ASSERT_NE(before, nullptr);
-  EXPECT_EQ(ORXTerminate(), 0u);
+  EXPECT_EQ(ORXTerminate(), ORX_OK);
   EXPECT_EQ(DefaultContext(), before);
   LibraryInfo info;
-  EXPECT_EQ(ORXGetNOVIXInfo(&info), 0u);  // the default context is still usable
+  EXPECT_EQ(ORXGetNOVIXInfo(&info), ORX_OK);  // the default context is still usable
 }
 
 TEST(LibraryInfo, FillsVersionNameAndReservedWords) {
   LibraryInfo info;
   std::memset(&info, 0x5C, sizeof info);
   test::TestContext context;
-  EXPECT_EQ(ORX_GetNOVIXInfo(nullptr, &info), 1680u);
-  EXPECT_EQ(ORX_GetNOVIXInfo(context, nullptr), 1100u);
-  ASSERT_EQ(ORX_GetNOVIXInfo(context, &info), 0u);
+  test::ExpectNoContext([&](Context* none) { return ORX_GetNOVIXInfo(none, &info); });
+  EXPECT_EQ(ORX_GetNOVIXInfo(context, nullptr), ORX_ERR_BAD_ARGUMENT);
+  ASSERT_EQ(ORX_GetNOVIXInfo(context, &info), ORX_OK);
   EXPECT_EQ(info.interfaceVersion, 0x03010000u);
   EXPECT_EQ(std::memcmp(info.name, "NOVIX\0", 6), 0);
   for (int i = 6; i < 32; ++i) EXPECT_EQ(static_cast<uint8_t>(info.name[i]), 0x5C) << i;
@@ -138,9 +138,9 @@ TEST(LibraryInfo, FillsVersionNameAndReservedWords) {
 
   LibraryInfo plain;
   std::memset(&plain, 0x5C, sizeof plain);
-  ASSERT_EQ(ORXGetNOVIXInfo(&plain), 0u);
+  ASSERT_EQ(ORXGetNOVIXInfo(&plain), ORX_OK);
   EXPECT_EQ(std::memcmp(&plain, &info, sizeof info), 0);
-  EXPECT_EQ(ORXGetNOVIXInfo(nullptr), 1100u);
+  EXPECT_EQ(ORXGetNOVIXInfo(nullptr), ORX_ERR_BAD_ARGUMENT);
 }
 
 // The entry point: attaches count, the last detach ends the default context, and without
@@ -167,11 +167,12 @@ TEST(EntryPoint, AttachCountAndDefaultContext) {
   EXPECT_EQ(AttachCount(), 0u);
   EXPECT_EQ(DefaultContext(), nullptr);
   LibraryInfo info;
-  EXPECT_EQ(ORXGetNOVIXInfo(&info), 1680u);
-  EXPECT_EQ(ORXActivateDeviceCache(), 1430u);  // declared-only forms need no context
+  EXPECT_EQ(ORXGetNOVIXInfo(&info), ORX_ERR_NO_CONTEXT);
+  EXPECT_EQ(ORXActivateDeviceCache(),
+            ORX_ERR_NOT_SUPPORTED);  // declared-only forms need no context
 
   for (uint32_t i = 0; i < start; ++i) EXPECT_EQ(DllMain(nullptr, kDllProcessAttach, nullptr), 1);
   EXPECT_EQ(AttachCount(), start);
   ASSERT_NE(DefaultContext(), nullptr);
-  EXPECT_EQ(ORXGetNOVIXInfo(&info), 0u);
+  EXPECT_EQ(ORXGetNOVIXInfo(&info), ORX_OK);
 }

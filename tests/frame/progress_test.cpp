@@ -78,7 +78,7 @@ TEST(ProgressReporter, PercentageOfWorkRemaining) {
   reporter->SetTotal(3);
   reporter->Step(1);
   EXPECT_EQ(reporter->percentage(), 67);
-  EXPECT_EQ(reporter->Report(), 0u);
+  EXPECT_EQ(reporter->Report(), ORX_OK);
   EXPECT_EQ(calls.count, 1);
   EXPECT_EQ(calls.lastPercent, 67);
 
@@ -92,17 +92,17 @@ TEST(ProgressReporter, OnlyMinusOneStops) {
   test::TestContext context;
   StepProgressReporter* reporter = MakeReporter(context);
   ASSERT_NE(reporter, nullptr);
-  EXPECT_EQ(reporter->Report(), 0u);  // no callback: nothing called, last answer unchanged
+  EXPECT_EQ(reporter->Report(), ORX_OK);  // no callback: nothing called, last answer unchanged
   EXPECT_EQ(reporter->GetLastAnswer(), 0);
 
   Calls calls;
   reporter->SetCallback(&Record, &calls, 5);
   reporter->SetFlags(9);
   calls.answer = 3;
-  EXPECT_EQ(reporter->Report(), 0u);
+  EXPECT_EQ(reporter->Report(), ORX_OK);
   EXPECT_EQ(reporter->GetLastAnswer(), 3);
   calls.answer = -1;
-  EXPECT_EQ(reporter->Report(), 1200u);
+  EXPECT_EQ(reporter->Report(), ORX_ERR_CANNOT_COMPLETE);
   EXPECT_EQ(reporter->GetLastAnswer(), -1);
   EXPECT_EQ(calls.count, 2);
   DestroyReporter(reporter, context);

@@ -76,12 +76,12 @@ class ProfileDirectory : public ::testing::Test {
   // The names of the enumerator's entries, in its order.
   std::vector<std::string> Names(ProfileEnumerator* e) {
     uint32_t count = 0;
-    EXPECT_EQ(ORX_GetProfileDescriptor(ctx, e, &count, nullptr), 0u);
+    EXPECT_EQ(ORX_GetProfileDescriptor(ctx, e, &count, nullptr), ORX_OK);
     std::vector<std::string> names;
     for (uint32_t i = 1; i <= count; ++i) {
       ProfileLocation location;
       uint32_t index = i;
-      EXPECT_EQ(ORX_GetProfileDescriptor(ctx, e, &index, &location), 0u);
+      EXPECT_EQ(ORX_GetProfileDescriptor(ctx, e, &index, &location), ORX_OK);
       names.push_back(location.u.name);
     }
     return names;
@@ -111,7 +111,7 @@ ProfileCriteria AnyProfile() {
 
 TEST_F(ProfileDirectory, ListsOnlyProfileFiles) {
   ProfileEnumerator* e = nullptr;
-  ASSERT_EQ(ORX_GetProfileEnumerator(ctx, &e, directory_.c_str()), 0u);
+  ASSERT_EQ(ORX_GetProfileEnumerator(ctx, &e, directory_.c_str()), ORX_OK);
   ASSERT_NE(e, nullptr);
   const std::vector<std::string> names = Names(e);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
@@ -125,7 +125,7 @@ TEST_F(ProfileDirectory, ListsOnlyProfileFiles) {
   uint32_t index = 1;
   ProfileLocation location;
   std::memset(&location, 0x55, sizeof location);
-  ASSERT_EQ(ORX_GetProfileDescriptor(ctx, e, &index, &location), 0u);
+  ASSERT_EQ(ORX_GetProfileDescriptor(ctx, e, &index, &location), ORX_OK);
   EXPECT_EQ(location.recordVersion, 0x02000000u);
   EXPECT_EQ(location.kind, 0u);
   EXPECT_EQ(location.nativeOrder, 0u);
@@ -136,7 +136,7 @@ TEST_F(ProfileDirectory, ListsOnlyProfileFiles) {
   for (uint8_t b : location.reserved) ASSERT_EQ(b, 0);
   // The entries open as they stand.
   OpenedProfile opened(ctx, location, ORX_MODE_READ_ONLY);
-  EXPECT_EQ(opened.status(), 0u);
+  EXPECT_EQ(opened.status(), ORX_OK);
 
   index = 4;
   EXPECT_EQ(ORX_GetProfileDescriptor(ctx, e, &index, &location), ORX_ERR_BAD_ARGUMENT);
@@ -144,10 +144,11 @@ TEST_F(ProfileDirectory, ListsOnlyProfileFiles) {
   EXPECT_EQ(ORX_GetProfileDescriptor(ctx, e, &index, nullptr), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetProfileDescriptor(ctx, e, nullptr, &location), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetProfileDescriptor(ctx, nullptr, &index, &location), ORX_ERR_MISSING_DATA);
-  EXPECT_EQ(ORX_GetProfileDescriptor(nullptr, e, &index, &location), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(ORX_DisposeProfileEnumerator(nullptr, e), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(ORX_DisposeProfileEnumerator(ctx, e), 0u);
-  EXPECT_EQ(ORX_DisposeProfileEnumerator(ctx, nullptr), 0u);
+  ExpectNoContext(
+      [&](Context* none) { return ORX_GetProfileDescriptor(none, e, &index, &location); });
+  ExpectNoContext([&](Context* none) { return ORX_DisposeProfileEnumerator(none, e); });
+  EXPECT_EQ(ORX_DisposeProfileEnumerator(ctx, e), ORX_OK);
+  EXPECT_EQ(ORX_DisposeProfileEnumerator(ctx, nullptr), ORX_OK);
 }
 
 TEST_F(ProfileDirectory, DirectoriesWithoutProfiles) {
@@ -170,13 +171,14 @@ TEST_F(ProfileDirectory, DirectoriesWithoutProfiles) {
   EXPECT_EQ(ORX_GetProfileEnumerator(ctx, &e, tooLong.c_str()), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetProfileEnumerator(ctx, nullptr, directory_.c_str()), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetProfileEnumerator(ctx, &e, nullptr), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetProfileEnumerator(nullptr, &e, directory_.c_str()), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(e, marker);
+  ExpectNoContext(
+      [&](Context* none) { return ORX_GetProfileEnumerator(none, &e, directory_.c_str()); },
+      [&] { EXPECT_EQ(e, marker); });
 }
 
 TEST_F(ProfileDirectory, SelectionByHeaderFields) {
   ProfileEnumerator* e = nullptr;
-  ASSERT_EQ(ORX_GetProfileEnumerator(ctx, &e, directory_.c_str()), 0u);
+  ASSERT_EQ(ORX_GetProfileEnumerator(ctx, &e, directory_.c_str()), ORX_OK);
   const std::vector<std::string> names = Names(e);
   std::vector<std::string> monitors;
   for (const std::string& n : names) {
@@ -186,14 +188,14 @@ TEST_F(ProfileDirectory, SelectionByHeaderFields) {
   ProfileCriteria monitor = AnyProfile();
   monitor.deviceClass = Sig4("mntr");
   uint32_t index = 0;
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &monitor, nullptr), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &monitor, nullptr), ORX_OK);
   EXPECT_EQ(index, 2u);
   ProfileLocation location;
   index = 2;
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &monitor, &location), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &monitor, &location), ORX_OK);
   EXPECT_EQ(std::string(location.u.name), monitors[1]);
   EXPECT_EQ(index, 2u);
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, nullptr, &monitor, &location), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, nullptr, &monitor, &location), ORX_OK);
   EXPECT_EQ(std::string(location.u.name), monitors[0]);
   index = 4;
   EXPECT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &monitor, &location),
@@ -203,17 +205,17 @@ TEST_F(ProfileDirectory, SelectionByHeaderFields) {
   ProfileCriteria ab = AnyProfile();
   ab.model = Sig4("AB**");
   index = 0;
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptorExt(ctx, e, &index, &ab, 0xDEAD, nullptr), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptorExt(ctx, e, &index, &ab, 0xDEAD, nullptr), ORX_OK);
   EXPECT_EQ(index, 2u);
   std::set<std::string> models;
   for (uint32_t i = 1; i <= 2; ++i) {
     index = i;
-    ASSERT_EQ(ORX_GetProfileSpecificDescriptorExt(ctx, e, &index, &ab, 0, &location), 0u);
+    ASSERT_EQ(ORX_GetProfileSpecificDescriptorExt(ctx, e, &index, &ab, 0, &location), ORX_OK);
     models.insert(Model(location.u.name));
   }
   EXPECT_EQ(models, (std::set<std::string>{"AB12", "ABCD"}));
   index = 0;
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &ab, nullptr), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &ab, nullptr), ORX_OK);
   EXPECT_EQ(index, 0u);
   index = 1;
   EXPECT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &ab, &location),
@@ -223,27 +225,27 @@ TEST_F(ProfileDirectory, SelectionByHeaderFields) {
   ProfileCriteria second = AnyProfile();
   second.attributes[0] = 2;
   index = 0;
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &second, nullptr), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &second, nullptr), ORX_OK);
   EXPECT_EQ(index, 1u);
   ProfileCriteria other = AnyProfile();
   other.manufacturer = Sig4("ELSE");
   index = 0;
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &other, nullptr), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &other, nullptr), ORX_OK);
   EXPECT_EQ(index, 0u);
   other = AnyProfile();
   other.cmmType = Sig4("QTMS");
   other.version = 0;
   index = 0;
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &other, nullptr), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &other, nullptr), ORX_OK);
   EXPECT_EQ(index, 3u);
 
   // All wildcards: the plain descriptor, index 0 included.
   ProfileCriteria any = AnyProfile();
   index = 0;
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &any, &location), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &any, &location), ORX_OK);
   EXPECT_EQ(index, 3u);
   index = 3;
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &any, &location), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &any, &location), ORX_OK);
   EXPECT_EQ(std::string(location.u.name), names[2]);
 
   ProfileCriteria newer = monitor;
@@ -254,23 +256,24 @@ TEST_F(ProfileDirectory, SelectionByHeaderFields) {
             ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetProfileSpecificDescriptor(ctx, nullptr, &index, &monitor, &location),
             ORX_ERR_MISSING_DATA);
-  EXPECT_EQ(ORX_GetProfileSpecificDescriptor(nullptr, e, &index, &monitor, &location),
-            ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) {
+    return ORX_GetProfileSpecificDescriptor(none, e, &index, &monitor, &location);
+  });
 
   // A file removed after the list was made is passed over.
   fs::remove(monitors[0]);
   index = 0;
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &monitor, nullptr), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, &index, &monitor, nullptr), ORX_OK);
   EXPECT_EQ(index, 1u);
-  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, nullptr, &monitor, &location), 0u);
+  ASSERT_EQ(ORX_GetProfileSpecificDescriptor(ctx, e, nullptr, &monitor, &location), ORX_OK);
   EXPECT_EQ(std::string(location.u.name), monitors[1]);
-  EXPECT_EQ(ORX_DisposeProfileEnumerator(ctx, e), 0u);
+  EXPECT_EQ(ORX_DisposeProfileEnumerator(ctx, e), ORX_OK);
 }
 
 TEST_F(ProfileDirectory, SystemColorDirectoryAndGenericMonitor) {
   // Without a system directory the platform's colour directory is the answer.
   char path[256];
-  ASSERT_EQ(ORX_GetSysProfilePath(ctx, path, sizeof path), 0u);
+  ASSERT_EQ(ORX_GetSysProfilePath(ctx, path, sizeof path), ORX_OK);
   EXPECT_STREQ(path, "/usr/share/color/icc/");
 
   orx::platform::SetSystemForTesting(root_.string().c_str(), 0x00000105);
@@ -279,12 +282,12 @@ TEST_F(ProfileDirectory, SystemColorDirectoryAndGenericMonitor) {
   std::memset(path, 0x55, sizeof path);
   EXPECT_EQ(ORX_GetSysProfilePath(ctx, path, length), ORX_ERR_BUFFER_TOO_SMALL);
   EXPECT_EQ(path[0], 0x55);
-  ASSERT_EQ(ORX_GetSysProfilePath(ctx, path, length + 1), 0u);
+  ASSERT_EQ(ORX_GetSysProfilePath(ctx, path, length + 1), ORX_OK);
   EXPECT_EQ(std::string(path), expected);
   EXPECT_EQ(ORX_GetSysProfilePath(ctx, nullptr, 10), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetSysProfilePath(nullptr, path, 10), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_GetSysProfilePath(none, path, 10); });
   orx::platform::SetSystemForTesting(root_.string().c_str(), 0x80000004);
-  ASSERT_EQ(ORX_GetSysProfilePath(ctx, path, sizeof path), 0u);
+  ASSERT_EQ(ORX_GetSysProfilePath(ctx, path, sizeof path), ORX_OK);
   EXPECT_EQ(std::string(path), root_.string() + "\\color\\");
 
   // The generic monitor profile: model 'V' and three zero bytes, else 'V000'.
@@ -297,15 +300,16 @@ TEST_F(ProfileDirectory, SystemColorDirectoryAndGenericMonitor) {
   WriteFile(colors / "printer.icc", ProfileBytes(Sig4("prtr"), 0x56000000u, 0));
   EXPECT_EQ(ORX_GetGenericMonitorProfileDescriptor(ctx, &location), ORX_ERR_NO_PROFILE_FOUND);
   WriteFile(colors / "v000.icc", ProfileBytes(Sig4("mntr"), Sig4("V000"), 0));
-  ASSERT_EQ(ORX_GetGenericMonitorProfileDescriptor(ctx, &location), 0u);
+  ASSERT_EQ(ORX_GetGenericMonitorProfileDescriptor(ctx, &location), ORX_OK);
   EXPECT_EQ(std::string(location.u.name), expected + "v000.icc");
   WriteFile(colors / "generic.icc", ProfileBytes(Sig4("mntr"), 0x56000000u, 0));
-  ASSERT_EQ(ORXGetGenericMonitorProfileDescriptor(&location), 0u);
+  ASSERT_EQ(ORXGetGenericMonitorProfileDescriptor(&location), ORX_OK);
   EXPECT_EQ(std::string(location.u.name), expected + "generic.icc");
   OpenedProfile generic(ctx, location, ORX_MODE_READ_ONLY);
-  EXPECT_EQ(generic.status(), 0u);
+  EXPECT_EQ(generic.status(), ORX_OK);
   EXPECT_EQ(ORX_GetGenericMonitorProfileDescriptor(ctx, nullptr), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetGenericMonitorProfileDescriptor(nullptr, &location), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext(
+      [&](Context* none) { return ORX_GetGenericMonitorProfileDescriptor(none, &location); });
 }
 
 // Every failing allocation leaves nothing behind; a failure inside a selection is reported.
@@ -330,7 +334,7 @@ TEST_F(ProfileDirectory, AllocationFailuresLeaveNothing) {
     allocator.FailAt(0);
     ASSERT_EQ(allocator.liveBlocks(), baseline) << "failing allocation " << n;
     if (!triggered) {
-      EXPECT_EQ(status, 0u);
+      EXPECT_EQ(status, ORX_OK);
       break;
     }
     ASSERT_LT(n, 1000u);

@@ -88,7 +88,8 @@ TEST_F(HeaderExchange, BytesExchangedFollowTheRecordAndCallerVersions) {
     ProfileRecord* profile = Open(file, ORX_MODE_READ_WRITE, c.recordVersion, c.callerVersion);
     ASSERT_NE(profile, nullptr);
     Bytes out(sizeof(ProfileHeader) + 8, 0xAB);
-    ASSERT_EQ(ORX_GetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(out.data())), 0u);
+    ASSERT_EQ(ORX_GetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(out.data())),
+              ORX_OK);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + c.bytes),
               Bytes(expected.begin(), expected.begin() + c.bytes));
     EXPECT_EQ(Bytes(out.begin() + c.bytes, out.end()), Bytes(out.size() - c.bytes, 0xAB));
@@ -99,7 +100,7 @@ TEST_F(HeaderExchange, BytesExchangedFollowTheRecordAndCallerVersions) {
     const Bytes before(stored, stored + 128);
     ASSERT_EQ(ORX_SetProfileInfo(ctx_, profile,
                                  reinterpret_cast<const ProfileHeader*>(replacement.data())),
-              0u);
+              ORX_OK);
     const Bytes after(stored, stored + 128);
     EXPECT_EQ(Bytes(after.begin(), after.begin() + c.bytes),
               Bytes(replacement.begin(), replacement.begin() + c.bytes));
@@ -127,7 +128,7 @@ TEST_F(HeaderExchange, WriterVersion0x01010000RotatesTheAttributes) {
           Open(FixtureFile(c.writer != 0 ? PrivateInfoTag(c.writer) : Bytes{}), mode);
       ASSERT_NE(profile, nullptr);
       ProfileHeader header{};
-      ASSERT_EQ(ORX_GetProfileInfo(ctx_, profile, &header), 0u);
+      ASSERT_EQ(ORX_GetProfileInfo(ctx_, profile, &header), ORX_OK);
       EXPECT_EQ(Bytes(header.attributes, header.attributes + 8),
                 Bytes(c.attributes, c.attributes + 8));
       Close(profile);
@@ -142,10 +143,11 @@ TEST_F(HeaderExchange, CompactLayoutAndUnknownVersionsAfterSetting) {
   const uint32_t version = 0x00000100;
   std::memcpy(&compact[8], &version, 4);
   ASSERT_EQ(ORX_SetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(compact.data())),
-            0u);
+            ORX_OK);
 
   Bytes out(128, 0xAB);
-  ASSERT_EQ(ORX_GetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(out.data())), 0u);
+  ASSERT_EQ(ORX_GetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(out.data())),
+            ORX_OK);
   Bytes expected(128, 0xAB);
   struct Move {
     uint32_t to, from, size;
@@ -159,8 +161,9 @@ TEST_F(HeaderExchange, CompactLayoutAndUnknownVersionsAfterSetting) {
   const uint32_t major3 = 0x03000000;
   std::memcpy(&compact[8], &major3, 4);
   ASSERT_EQ(ORX_SetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(compact.data())),
-            0u);
-  EXPECT_EQ(ORX_GetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(out.data())), 1020u);
+            ORX_OK);
+  EXPECT_EQ(ORX_GetProfileInfo(ctx_, profile, reinterpret_cast<ProfileHeader*>(out.data())),
+            ORX_ERR_BAD_PROFILE);
   Close(profile);
 }
 
@@ -168,23 +171,23 @@ TEST_F(HeaderExchange, ArgumentsAccessModesAndCallerMadeRecords) {
   ProfileHeader header{};
   header.version = 0x02100000;
   ProfileRecord* readOnly = Open(FixtureFile(), ORX_MODE_READ_ONLY);
-  EXPECT_EQ(ORX_SetProfileInfo(ctx_, readOnly, &header), 1025u);
-  EXPECT_EQ(ORX_GetProfileInfo(nullptr, readOnly, &header), 1680u);
-  EXPECT_EQ(ORX_GetProfileInfo(ctx_, nullptr, &header), 1115u);
-  EXPECT_EQ(ORX_GetProfileInfo(ctx_, readOnly, nullptr), 1100u);
-  EXPECT_EQ(ORX_SetProfileInfo(nullptr, readOnly, &header), 1680u);
-  EXPECT_EQ(ORX_SetProfileInfo(ctx_, readOnly, nullptr), 1100u);
-  EXPECT_EQ(ORX_SetProfileInfo(ctx_, nullptr, &header), 1115u);
+  EXPECT_EQ(ORX_SetProfileInfo(ctx_, readOnly, &header), ORX_ERR_ACCESS_MODE);
+  ExpectNoContext([&](Context* none) { return ORX_GetProfileInfo(none, readOnly, &header); });
+  EXPECT_EQ(ORX_GetProfileInfo(ctx_, nullptr, &header), ORX_ERR_MISSING_DATA);
+  EXPECT_EQ(ORX_GetProfileInfo(ctx_, readOnly, nullptr), ORX_ERR_BAD_ARGUMENT);
+  ExpectNoContext([&](Context* none) { return ORX_SetProfileInfo(none, readOnly, &header); });
+  EXPECT_EQ(ORX_SetProfileInfo(ctx_, readOnly, nullptr), ORX_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(ORX_SetProfileInfo(ctx_, nullptr, &header), ORX_ERR_MISSING_DATA);
   Close(readOnly);
 
   ProfileLocation location = MemFiles::Location("created.icc");
   ProfileRecord* created = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &created, ORX_MODE_CREATE), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &created, ORX_MODE_CREATE), ORX_OK);
   header.deviceClass = Sig4("scnr");
-  ASSERT_EQ(ORX_SetProfileInfo(ctx_, created, &header), 0u);
+  ASSERT_EQ(ORX_SetProfileInfo(ctx_, created, &header), ORX_OK);
   EXPECT_EQ(created->directory->header.deviceClass, Sig4("scnr"));
   ProfileHeader out{};
-  ASSERT_EQ(ORX_GetProfileInfo(ctx_, created, &out), 0u);
+  ASSERT_EQ(ORX_GetProfileInfo(ctx_, created, &out), ORX_OK);
   EXPECT_EQ(out.deviceClass, Sig4("scnr"));
   Close(created);
 
@@ -194,7 +197,7 @@ TEST_F(HeaderExchange, ArgumentsAccessModesAndCallerMadeRecords) {
   record->directory = static_cast<TagDirectory*>(AllocateZeroed(ctx_, 400));
   Bytes untouched(128, 0xAB);
   ASSERT_EQ(ORX_GetProfileInfo(ctx_, record, reinterpret_cast<ProfileHeader*>(untouched.data())),
-            0u);
+            ORX_OK);
   EXPECT_EQ(untouched, Bytes(128, 0xAB));
   Close(record);
 }

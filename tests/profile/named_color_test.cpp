@@ -83,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, NamedColors,
 TEST_P(NamedColors, InfoNamesIndicesAndValues) {
   const IccProfile image = NamedColorImage(Ncl2(4, kThree, kAuto, 0x0A0B0C0D, "Pre ", " suf"));
   OpenedProfile p(ctx, image.Build(), GetParam());
-  ASSERT_EQ(p.status(), 0u);
+  ASSERT_EQ(p.status(), ORX_OK);
 
   NamedProfileInfo info;
-  ASSERT_EQ(ORX_GetNamedProfileInfo(ctx, p, &info), 0u);
+  ASSERT_EQ(ORX_GetNamedProfileInfo(ctx, p, &info), ORX_OK);
   EXPECT_EQ(info.vendorFlags, 0x0A0B0C0Du);
   EXPECT_EQ(info.colorCount, 3u);
   EXPECT_EQ(info.deviceCoordinateCount, 4u);
@@ -95,18 +95,18 @@ TEST_P(NamedColors, InfoNamesIndicesAndValues) {
 
   const std::array<char, 32> names[3] = {Name("Blue"), Name("Red"), Name("Green")};
   uint32_t indices[3] = {};
-  ASSERT_EQ(ORX_ConvertColorNameToIndex(ctx, p, names[0].data(), indices, 3), 0u);
+  ASSERT_EQ(ORX_ConvertColorNameToIndex(ctx, p, names[0].data(), indices, 3), ORX_OK);
   EXPECT_EQ(indices[0], 3u);
   EXPECT_EQ(indices[1], 1u);
   EXPECT_EQ(indices[2], 2u);
   std::array<char, 32> back[3];
-  ASSERT_EQ(ORX_ConvertIndexToColorName(ctx, p, indices, back[0].data(), 3), 0u);
+  ASSERT_EQ(ORX_ConvertIndexToColorName(ctx, p, indices, back[0].data(), 3), ORX_OK);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i], names[i]);
 
   // RGB takes three device coordinates; words beyond the coordinates stay as they were.
   auto pcs = Untouched<ColorRecord>(3);
   auto device = Untouched<ColorRecord>(3);
-  ASSERT_EQ(ORX_GetIndexNamedColorValue(ctx, p, indices, pcs.data(), device.data(), 3), 0u);
+  ASSERT_EQ(ORX_GetIndexNamedColorValue(ctx, p, indices, pcs.data(), device.data(), 3), ORX_OK);
   for (int i = 0; i < 3; ++i) {
     const NamedColor& c = kThree[indices[i] - 1];
     EXPECT_EQ(pcs[i].channels[0], c.pcs[0]);
@@ -119,7 +119,7 @@ TEST_P(NamedColors, InfoNamesIndicesAndValues) {
   auto extPcs = Untouched<ExtColorRecord>(3);
   auto extDevice = Untouched<ExtColorRecord>(3);
   ASSERT_EQ(ORX_GetNamedColorValueExt(ctx, p, names[0].data(), extPcs.data(), extDevice.data(), 3),
-            0u);
+            ORX_OK);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(std::memcmp(extPcs[i].channels, pcs[i].channels, 6), 0);
     EXPECT_EQ(std::memcmp(extDevice[i].channels, device[i].channels, 6), 0);
@@ -131,16 +131,16 @@ TEST_P(NamedColors, InfoNamesIndicesAndValues) {
   auto byName = Untouched<ColorRecord>(3);
   auto byNameDevice = Untouched<ColorRecord>(3);
   ASSERT_EQ(ORX_GetNamedColorValue(ctx, p, names[0].data(), byName.data(), byNameDevice.data(), 3),
-            0u);
+            ORX_OK);
   EXPECT_EQ(std::memcmp(byName.data(), pcs.data(), 24), 0);
   EXPECT_EQ(std::memcmp(byNameDevice.data(), device.data(), 24), 0);
   // A count of 0 does nothing.
-  EXPECT_EQ(ORX_GetIndexNamedColorValue(ctx, p, nullptr, nullptr, nullptr, 0), 0u);
+  EXPECT_EQ(ORX_GetIndexNamedColorValue(ctx, p, nullptr, nullptr, nullptr, 0), ORX_OK);
 }
 
 TEST_P(NamedColors, UnknownNamesAndIndices) {
   OpenedProfile p(ctx, NamedColorImage(Ncl2(3, kThree)).Build(), GetParam());
-  ASSERT_EQ(p.status(), 0u);
+  ASSERT_EQ(p.status(), ORX_OK);
   char name[32];
   const uint32_t bad[] = {0, 4};
   for (uint32_t index : bad) {
@@ -149,7 +149,7 @@ TEST_P(NamedColors, UnknownNamesAndIndices) {
     EXPECT_EQ(ORX_GetIndexNamedColorValue(ctx, p, &index, &pcs, &device, 1), ORX_ERR_COLOR_INDEX);
   }
   const uint32_t last = 3;
-  ASSERT_EQ(ORX_ConvertIndexToColorName(ctx, p, &last, name, 1), 0u);
+  ASSERT_EQ(ORX_ConvertIndexToColorName(ctx, p, &last, name, 1), ORX_OK);
   EXPECT_EQ(std::string(name), "Blue");
 
   // Names are compared over all 32 bytes, past the terminator too.
@@ -185,15 +185,23 @@ TEST_P(NamedColors, DeviceSpacesUpToTenChannels) {
     OrxStatus ext;
     uint32_t extCount;
   } cases[] = {
-      {"RGB ", 0, 3, 0, 3},        {"CMY ", 0, 3, 0, 3},        {"3CLR", 0, 3, 0, 3},
-      {"CMYK", 0, 4, 0, 4},        {"4CLR", 0, 4, 0, 4},        {"5CLR", 1430, 0, 0, 5},
-      {"6CLR", 1430, 0, 0, 6},     {"9CLR", 1430, 0, 0, 9},     {"ACLR", 1430, 0, 0, 10},
-      {"GRAY", 1430, 0, 1430, 0},  {"Lab ", 1430, 0, 1430, 0},  {"BCLR", 1430, 0, 1430, 0},
+      {"RGB ", ORX_OK, 3, ORX_OK, 3},
+      {"CMY ", ORX_OK, 3, ORX_OK, 3},
+      {"3CLR", ORX_OK, 3, ORX_OK, 3},
+      {"CMYK", ORX_OK, 4, ORX_OK, 4},
+      {"4CLR", ORX_OK, 4, ORX_OK, 4},
+      {"5CLR", ORX_ERR_NOT_SUPPORTED, 0, ORX_OK, 5},
+      {"6CLR", ORX_ERR_NOT_SUPPORTED, 0, ORX_OK, 6},
+      {"9CLR", ORX_ERR_NOT_SUPPORTED, 0, ORX_OK, 9},
+      {"ACLR", ORX_ERR_NOT_SUPPORTED, 0, ORX_OK, 10},
+      {"GRAY", ORX_ERR_NOT_SUPPORTED, 0, ORX_ERR_NOT_SUPPORTED, 0},
+      {"Lab ", ORX_ERR_NOT_SUPPORTED, 0, ORX_ERR_NOT_SUPPORTED, 0},
+      {"BCLR", ORX_ERR_NOT_SUPPORTED, 0, ORX_ERR_NOT_SUPPORTED, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.space);
     OpenedProfile p(ctx, NamedColorImage(Ncl2(10, one), Sig4(c.space)).Build(), GetParam());
-    ASSERT_EQ(p.status(), 0u);
+    ASSERT_EQ(p.status(), ORX_OK);
     const uint32_t index = 1;
     auto pcs = Untouched<ColorRecord>(1);
     auto device = Untouched<ColorRecord>(1);
@@ -208,7 +216,7 @@ TEST_P(NamedColors, DeviceSpacesUpToTenChannels) {
     for (uint32_t k = 0; k < 10; ++k) {
       EXPECT_EQ(extDevice[0].channels[k], k < c.extCount ? ten[k] : kUntouched);
     }
-    if (c.ext == 0) {
+    if (c.ext == ORX_OK) {
       EXPECT_EQ(extPcs[0].channels[2], 3);
     }
   }
@@ -226,7 +234,7 @@ TEST_P(NamedColors, DeviceSpacesUpToTenChannels) {
             ORX_ERR_NOT_SUPPORTED);
   OpenedProfile xyz(ctx, NamedColorImage(Ncl2(3, one), Sig4("RGB "), Sig4("XYZ ")).Build(),
                     GetParam());
-  ASSERT_EQ(ORX_GetIndexNamedColorValue(ctx, xyz, &index, &pcs, &device, 1), 0u);
+  ASSERT_EQ(ORX_GetIndexNamedColorValue(ctx, xyz, &index, &pcs, &device, 1), ORX_OK);
   EXPECT_EQ(pcs.channels[0], 1);
   EXPECT_EQ(pcs.channels[2], 3);
 }
@@ -262,7 +270,7 @@ TEST_P(NamedColors, RefusedProfilesAndTags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OpenedProfile p(ctx, c.image.Build(), GetParam());
-    ASSERT_EQ(p.status(), 0u);
+    ASSERT_EQ(p.status(), ORX_OK);
     NamedProfileInfo info;
     const uint32_t index = 1;
     const std::array<char, 32> name = Name("Red");
@@ -286,16 +294,16 @@ TEST(NamedColorArguments, ContextProfileAndMode) {
   const std::vector<uint8_t> image = NamedColorImage(Ncl2(3, kThree)).Build();
   {
     OpenedProfile created(ctx, ImageLocation(image), ORX_MODE_CREATE);
-    ASSERT_EQ(created.status(), 0u);
+    ASSERT_EQ(created.status(), ORX_OK);
     EXPECT_EQ(ORX_GetNamedProfileInfo(ctx, created, &info), ORX_ERR_ACCESS_MODE);
   }
   OpenedProfile p(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  EXPECT_EQ(ORX_GetNamedProfileInfo(nullptr, p, &info), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_GetNamedProfileInfo(none, p, &info); });
   EXPECT_EQ(ORX_GetNamedProfileInfo(ctx, nullptr, &info), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(ORX_GetNamedProfileInfo(ctx, p, nullptr), ORX_ERR_BAD_ARGUMENT);
   uint32_t index = 0;
   EXPECT_EQ(ORX_ConvertColorNameToIndex(ctx, p, nullptr, &index, 1), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORXGetNamedProfileInfo(p, &info), 0u);
+  EXPECT_EQ(ORXGetNamedProfileInfo(p, &info), ORX_OK);
   EXPECT_EQ(info.colorCount, 3u);
 }
 
@@ -318,19 +326,19 @@ TEST_P(NamedColors, ListOfMoreThan32767Colors) {
                                             static_cast<uint16_t>(i % 251), 0x1234}});
   }
   OpenedProfile p(ctx, NamedColorImage(Ncl2(4, colors), Sig4("CMYK")).Build(), GetParam());
-  ASSERT_EQ(p.status(), 0u);
+  ASSERT_EQ(p.status(), ORX_OK);
   NamedProfileInfo info;
-  ASSERT_EQ(ORX_GetNamedProfileInfo(ctx, p, &info), 0u);
+  ASSERT_EQ(ORX_GetNamedProfileInfo(ctx, p, &info), ORX_OK);
   EXPECT_EQ(info.colorCount, kCount);
 
   const uint32_t indices[] = {1, 32767, 32768, 32769, 39999, 40000};
   constexpr size_t n = std::size(indices);
   std::vector<ColorRecord> pcs(n), device(n);
-  ASSERT_EQ(ORX_GetIndexNamedColorValue(ctx, p, indices, pcs.data(), device.data(), n), 0u);
+  ASSERT_EQ(ORX_GetIndexNamedColorValue(ctx, p, indices, pcs.data(), device.data(), n), ORX_OK);
   std::array<char, 32> names[n];
-  ASSERT_EQ(ORX_ConvertIndexToColorName(ctx, p, indices, names[0].data(), n), 0u);
+  ASSERT_EQ(ORX_ConvertIndexToColorName(ctx, p, indices, names[0].data(), n), ORX_OK);
   uint32_t back[n] = {};
-  ASSERT_EQ(ORX_ConvertColorNameToIndex(ctx, p, names[0].data(), back, n), 0u);
+  ASSERT_EQ(ORX_ConvertColorNameToIndex(ctx, p, names[0].data(), back, n), ORX_OK);
   for (size_t i = 0; i < n; ++i) {
     const uint32_t c = indices[i];
     SCOPED_TRACE(c);
@@ -364,15 +372,15 @@ TEST(NamedColorRealProfiles, ColordListsAgreeWithTheStoredBytes) {
     location.callerInterfaceVersion = ORX_INTERFACE_VERSION;
     std::strcpy(location.u.name, path);
     OpenedProfile p(ctx, location, ORX_MODE_READ_ONLY);
-    ASSERT_EQ(p.status(), 0u);
+    ASSERT_EQ(p.status(), ORX_OK);
     NamedProfileInfo info;
-    ASSERT_EQ(ORX_GetNamedProfileInfo(ctx, p, &info), 0u);
+    ASSERT_EQ(ORX_GetNamedProfileInfo(ctx, p, &info), ORX_OK);
     EXPECT_EQ(info.colorCount, count);
     EXPECT_EQ(info.deviceCoordinateCount, d);
     std::vector<uint32_t> indices(count);
     for (uint32_t i = 0; i < count; ++i) indices[i] = i + 1;
     std::vector<char> names(32 * count);
-    ASSERT_EQ(ORX_ConvertIndexToColorName(ctx, p, indices.data(), names.data(), count), 0u);
+    ASSERT_EQ(ORX_ConvertIndexToColorName(ctx, p, indices.data(), names.data(), count), ORX_OK);
     for (uint32_t i = 0; i < count; ++i) {
       const size_t entry = ncl2 + 84 + i * (38 + 2 * d);
       EXPECT_EQ(std::memcmp(names.data() + 32 * i, file.data() + entry, 32), 0) << i;

@@ -20,8 +20,8 @@ TEST(OpenProfile, ArgumentsAreCheckedInOrder) {
   ProfileLocation location = ImageLocation(image);
   ProfileRecord* sentinel = reinterpret_cast<ProfileRecord*>(&location);
   ProfileRecord* out = sentinel;
-  EXPECT_EQ(ORX_OpenProfile(nullptr, &location, &out, 1), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(out, sentinel);  // not touched
+  ExpectNoContext([&](Context* none) { return ORX_OpenProfile(none, &location, &out, 1); },
+                  [&] { EXPECT_EQ(out, sentinel); });
   EXPECT_EQ(ORX_OpenProfile(context, &location, nullptr, 1), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_OpenProfile(context, nullptr, &out, 1), ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(out, nullptr);

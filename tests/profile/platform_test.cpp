@@ -97,8 +97,9 @@ TEST_F(PlatformServices, TemporaryProfileNames) {
   location.kind = ORX_LOCATION_FILE;
   std::strcpy(location.u.name, directory.c_str());
   // Without a context nothing is made.
-  EXPECT_EQ(MakeTempProfileName(nullptr, &location), ORX_ERR_MISSING_DATA);
-  EXPECT_STREQ(location.u.name, directory.c_str());
+  test::ExpectNoContext([&](Context* none) { return MakeTempProfileName(none, &location); },
+                        [&] { EXPECT_STREQ(location.u.name, directory.c_str()); },
+                        ORX_ERR_MISSING_DATA);
 
   ASSERT_EQ(MakeTempProfileName(context, &location), ORX_OK);
   const std::string name = location.u.name;

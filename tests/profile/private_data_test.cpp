@@ -30,9 +30,9 @@ using IdReader = OrxStatus (*)(Context*, ProfileRecord*, uint32_t id, void*, uin
 std::vector<uint8_t> ReadById(IdReader read, Context* context, ProfileRecord* profile,
                               uint32_t id) {
   uint32_t size = 0;
-  EXPECT_EQ(read(context, profile, id, nullptr, &size), 0u);
+  EXPECT_EQ(read(context, profile, id, nullptr, &size), ORX_OK);
   std::vector<uint8_t> data(size);
-  EXPECT_EQ(read(context, profile, id, data.data(), &size), 0u);
+  EXPECT_EQ(read(context, profile, id, data.data(), &size), ORX_OK);
   data.resize(size);
   return data;
 }
@@ -85,9 +85,9 @@ std::vector<uint16_t> Values(size_t n, uint32_t step) {
 TEST(PrivateData, FirstBlobOfAProfileIsLaidOutAfterOneEntry) {
   TestContext ctx;
   OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
-  ASSERT_EQ(created.status(), 0u);
+  ASSERT_EQ(created.status(), ORX_OK);
   const std::vector<uint8_t> blob = Blob(40, 3);
-  ASSERT_EQ(ORX_SetPrivateData(ctx, created, 0x1234, blob.data(), 40), 0u);
+  ASSERT_EQ(ORX_SetPrivateData(ctx, created, 0x1234, blob.data(), 40), ORX_OK);
   const std::vector<uint8_t> tag = IccFileView(FileImageOf(ctx, created)).Body(kQtmD);
   ASSERT_EQ(tag.size(), 16u + 12 + 40);
   const uint32_t head[6] = {kQtmD, 0, 1, 0, 0x1234, 40};
@@ -100,22 +100,22 @@ TEST(PrivateData, ReplacingABlobByAShorterOrLongerOneMovesTheLaterBlobs) {
   TestContext ctx;
   const std::vector<uint8_t> base = PlainImage();
   OpenedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
   const std::vector<uint8_t> a = Blob(24, 1), b = Blob(36, 2), c = Blob(20, 3);
   for (auto [id, blob] : {std::pair{10u, &a}, std::pair{20u, &b}, std::pair{30u, &c}}) {
-    ASSERT_EQ(ORX_SetPrivateData(ctx, profile, id, blob->data(),
-                                 static_cast<uint32_t>(blob->size())),
-              0u);
+    ASSERT_EQ(
+        ORX_SetPrivateData(ctx, profile, id, blob->data(), static_cast<uint32_t>(blob->size())),
+        ORX_OK);
   }
   uint32_t before = 0;
-  ASSERT_EQ(ORX_GetProfileTag(ctx, profile, nullptr, kQtmD, &before), 0u);
+  ASSERT_EQ(ORX_GetProfileTag(ctx, profile, nullptr, kQtmD, &before), ORX_OK);
   EXPECT_EQ(before, 16u + 3 * 12 + 24 + 36 + 20);
 
   for (const std::vector<uint8_t>& replacement : {Blob(8, 9), Blob(60, 11)}) {
     SCOPED_TRACE(replacement.size());
     ASSERT_EQ(ORX_SetPrivateData(ctx, profile, 20, replacement.data(),
                                  static_cast<uint32_t>(replacement.size())),
-              0u);
+              ORX_OK);
     const std::vector<uint8_t> tag = IccFileView(FileImageOf(ctx, profile)).Body(kQtmD);
     // The rebuilt tag is shorter or longer by the difference. (A shorter tag written whole over
     // a longer one is stored in place and keeps the longer size.)
@@ -142,15 +142,15 @@ TEST(PrivateData, ReadingIntoAShortBufferAndFailures) {
   TestContext ctx;
   OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
   const std::vector<uint8_t> blob = Blob(30, 5);
-  ASSERT_EQ(ORX_SetPrivateData(ctx, created, 7, blob.data(), 30), 0u);
-  ASSERT_EQ(ORX_SetPrivateData(ctx, created, 8, blob.data(), 6), 0u);
+  ASSERT_EQ(ORX_SetPrivateData(ctx, created, 7, blob.data(), 30), ORX_OK);
+  ASSERT_EQ(ORX_SetPrivateData(ctx, created, 8, blob.data(), 6), ORX_OK);
   const std::vector<uint8_t> image = FileImageOf(ctx, created);
   OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
 
   std::vector<uint8_t> buffer(12, 0xEE);
   uint32_t size = 10;
-  ASSERT_EQ(ORX_GetPrivateData(ctx, profile, 7, buffer.data(), &size), 0u);
+  ASSERT_EQ(ORX_GetPrivateData(ctx, profile, 7, buffer.data(), &size), ORX_OK);
   EXPECT_EQ(size, 10u);
   EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 10, blob.begin()));
   EXPECT_EQ(buffer[10], 0xEE);
@@ -159,7 +159,8 @@ TEST(PrivateData, ReadingIntoAShortBufferAndFailures) {
   EXPECT_EQ(ORX_GetPrivateData(ctx, profile, 9, nullptr, &size), ORX_ERR_TAG_NOT_FOUND);
   EXPECT_EQ(ORX_GetPITable(ctx, profile, 7, nullptr, &size), ORX_ERR_TAG_NOT_FOUND);
   EXPECT_EQ(ORX_GetPrivateData(ctx, profile, 7, buffer.data(), nullptr), ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetPrivateData(nullptr, profile, 7, buffer.data(), &size), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext(
+      [&](Context* none) { return ORX_GetPrivateData(none, profile, 7, buffer.data(), &size); });
   EXPECT_EQ(ORX_SetPrivateData(ctx, profile, 7, blob.data(), 4), ORX_ERR_ACCESS_MODE);
   EXPECT_EQ(ORX_SetPITable(ctx, nullptr, 7, blob.data(), 4), ORX_ERR_MISSING_DATA);
 
@@ -182,11 +183,13 @@ TEST(PrivateData, SixteenBitPITableReadsBackIdenticallyInEveryMode) {
   const std::vector<uint8_t> expected = NativePITable(3, 1, 8, 1, 16, values);
   const std::vector<uint8_t> base = PlainImage();
   OpenedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
   const std::vector<uint8_t> table = PITable(3, 1, 8, 1, 16, values);
   const std::vector<uint8_t> eight = PITable(4, 1, 8, 1, 8, Values(256, 1));
-  ASSERT_EQ(ORX_SetPITable(ctx, profile, 1, table.data(), static_cast<uint32_t>(table.size())), 0u);
-  ASSERT_EQ(ORX_SetPITable(ctx, profile, 2, eight.data(), static_cast<uint32_t>(eight.size())), 0u);
+  ASSERT_EQ(ORX_SetPITable(ctx, profile, 1, table.data(), static_cast<uint32_t>(table.size())),
+            ORX_OK);
+  ASSERT_EQ(ORX_SetPITable(ctx, profile, 2, eight.data(), static_cast<uint32_t>(eight.size())),
+            ORX_OK);
   EXPECT_EQ(PITableOf(ctx, profile, 1), expected);
 
   files.files["saved.icc"] = FileImageOf(ctx, profile);
@@ -200,19 +203,19 @@ TEST(PrivateData, SixteenBitPITableReadsBackIdenticallyInEveryMode) {
   OpenedProfile fromFile(ctx, MemFiles::Location("saved.icc"), ORX_MODE_READ_ONLY);
   OpenedProfile reopened(ctx, ImageLocation(files.files["saved.icc"]), ORX_MODE_READ_WRITE);
   for (OpenedProfile* p : {&fromImage, &fromFile, &reopened}) {
-    ASSERT_EQ(p->status(), 0u);
+    ASSERT_EQ(p->status(), ORX_OK);
     EXPECT_EQ(PITableOf(ctx, *p, 1), expected);
     EXPECT_EQ(PITableOf(ctx, *p, 2), eight);
 
     // A short read converts only the values it holds whole: the last byte stays as stored.
     std::vector<uint8_t> partial(19);
     uint32_t size = 19;
-    ASSERT_EQ(ORX_GetPITable(ctx, *p, 1, partial.data(), &size), 0u);
+    ASSERT_EQ(ORX_GetPITable(ctx, *p, 1, partial.data(), &size), ORX_OK);
     EXPECT_TRUE(std::equal(partial.begin(), partial.begin() + 18, expected.begin()));
     EXPECT_EQ(partial[18], values[1] >> 8);
     // A read shorter than the head converts the head words it holds whole.
     size = 6;
-    ASSERT_EQ(ORX_GetPITable(ctx, *p, 1, partial.data(), &size), 0u);
+    ASSERT_EQ(ORX_GetPITable(ctx, *p, 1, partial.data(), &size), ORX_OK);
     EXPECT_TRUE(std::equal(partial.begin(), partial.begin() + 4, expected.begin()));
   }
 }
@@ -233,18 +236,18 @@ TEST(PrivateData, ReadPITableCurve) {
   };
   OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
   for (const auto& t : tables) {
-    ASSERT_EQ(ORX_SetPITable(ctx, created, t.id, t.table.data(),
-                             static_cast<uint32_t>(t.table.size())),
-              0u);
+    ASSERT_EQ(
+        ORX_SetPITable(ctx, created, t.id, t.table.data(), static_cast<uint32_t>(t.table.size())),
+        ORX_OK);
   }
   const std::vector<uint8_t> image = FileImageOf(ctx, created);
   OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
 
   uint8_t* curve = nullptr;
   uint32_t entries = 0;
   uint16_t width = 0;
-  ASSERT_EQ(ReadPITableCurve(ctx, profile, 3, 1, &curve, &entries, &width), 0u);
+  ASSERT_EQ(ReadPITableCurve(ctx, profile, 3, 1, &curve, &entries, &width), ORX_OK);
   EXPECT_EQ(entries, 512u);
   EXPECT_EQ(width, 2);
   std::vector<uint16_t> got(512);
@@ -252,7 +255,7 @@ TEST(PrivateData, ReadPITableCurve) {
   EXPECT_EQ(got, values);
   Release(ctx, curve);
   curve = nullptr;
-  ASSERT_EQ(ReadPITableCurve(ctx, profile, 5, 2, &curve, &entries, &width), 0u);
+  ASSERT_EQ(ReadPITableCurve(ctx, profile, 5, 2, &curve, &entries, &width), ORX_OK);
   EXPECT_EQ(entries, 256u);
   EXPECT_EQ(width, 1);
   EXPECT_EQ(curve[200], 201);
@@ -300,11 +303,11 @@ TEST(PrivateData, MalformedDirectoriesAreRefused) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t> image = IccProfile(Sig4("prtr"), Sig4("CMYK")).Tag(kQtmD, c.body).Build();
     OpenedProfile readOnly(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-    ASSERT_EQ(readOnly.status(), 0u);
+    ASSERT_EQ(readOnly.status(), ORX_OK);
     uint32_t size = 0;
     EXPECT_EQ(ORX_GetPrivateData(ctx, readOnly, 1, nullptr, &size), ORX_ERR_BAD_PROFILE);
     OpenedProfile readWrite(ctx, ImageLocation(image), ORX_MODE_READ_WRITE);
-    ASSERT_EQ(readWrite.status(), 0u);
+    ASSERT_EQ(readWrite.status(), ORX_OK);
     const uint8_t blob[4] = {1, 2, 3, 4};
     EXPECT_EQ(ORX_SetPrivateData(ctx, readWrite, 2, blob, 4), ORX_ERR_BAD_PROFILE);
   }
@@ -316,7 +319,7 @@ TEST(PrivateData, EveryOperationIsCleanUnderAllocationFailures) {
   const std::vector<uint8_t> blob = Blob(50, 1);
   ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
     OpenedProfile created(c, FileLocation("never-written.icc"), ORX_MODE_CREATE);
-    if (created.status() != 0) return created.status();
+    if (created.status() != ORX_OK) return created.status();
     for (uint32_t id : {1u, 2u, 1u}) {
       OrxStatus s = ORX_SetPrivateData(c, created, id, blob.data(), id * 10);
       if (s == 0) s = ORX_SetPITable(c, created, id, table.data(), static_cast<uint32_t>(table.size()));
@@ -326,11 +329,12 @@ TEST(PrivateData, EveryOperationIsCleanUnderAllocationFailures) {
   });
 
   OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
-  ASSERT_EQ(ORX_SetPrivateData(ctx, created, 1, blob.data(), 50), 0u);
-  ASSERT_EQ(ORX_SetPITable(ctx, created, 1, table.data(), static_cast<uint32_t>(table.size())), 0u);
+  ASSERT_EQ(ORX_SetPrivateData(ctx, created, 1, blob.data(), 50), ORX_OK);
+  ASSERT_EQ(ORX_SetPITable(ctx, created, 1, table.data(), static_cast<uint32_t>(table.size())),
+            ORX_OK);
   const std::vector<uint8_t> image = FileImageOf(ctx, created);
   OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
   ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
     std::vector<uint8_t> buffer(table.size());
     uint32_t size = 50;

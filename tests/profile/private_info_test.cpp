@@ -92,7 +92,8 @@ TEST(PrivateInfo, AbsentRecord) {
   EXPECT_EQ(GetPrivateInfoVersion(o.context, o.profile, &version), ORX_ERR_TAG_NOT_FOUND);
   EXPECT_EQ(version, 0u);
   EXPECT_EQ(CheckPrivateInfoVersion(o.context, o.profile), ORX_OK);
-  EXPECT_EQ(ORX_GetPrivateInfo(nullptr, o.profile, record, &size), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext(
+      [&](Context* none) { return ORX_GetPrivateInfo(none, o.profile, record, &size); });
   EXPECT_EQ(ORX_GetPrivateInfo(o.context, o.profile, record, nullptr), ORX_ERR_BAD_ARGUMENT);
 }
 

@@ -58,19 +58,19 @@ std::vector<uint8_t> MonitorImage() {
 std::vector<uint8_t> ListOf(Context* context, ProfileRecord* profile, uint32_t id,
                             uint32_t* space = nullptr) {
   uint32_t size = 0;
-  EXPECT_EQ(ORX_GetPrivateSequence(context, profile, id, nullptr, &size, nullptr), 0u);
+  EXPECT_EQ(ORX_GetPrivateSequence(context, profile, id, nullptr, &size, nullptr), ORX_OK);
   std::vector<uint8_t> list(size);
   uint32_t ignored = 0;
   EXPECT_EQ(ORX_GetPrivateSequence(context, profile, id, list.data(), &size,
                                    space != nullptr ? space : &ignored),
-            0u);
+            ORX_OK);
   list.resize(size);
   return list;
 }
 
 PrivateSequenceEntry InfoOf(Context* context, ProfileRecord* profile, uint32_t id) {
   PrivateSequenceEntry e{};
-  EXPECT_EQ(ORX_GetPrivateSequenceInfo(context, profile, id, &e), 0u);
+  EXPECT_EQ(ORX_GetPrivateSequenceInfo(context, profile, id, &e), ORX_OK);
   return e;
 }
 
@@ -79,12 +79,12 @@ PrivateSequenceEntry InfoOf(Context* context, ProfileRecord* profile, uint32_t i
 TEST(PrivateSequence, FirstSequenceOfAProfileIsLaidOutAfterOneEntry) {
   TestContext ctx;
   OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
-  ASSERT_EQ(created.status(), 0u);
+  ASSERT_EQ(created.status(), ORX_OK);
   OpList ops;
   ops.Words(1, 0, {3, 3, 0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000}).Halves(5, {0x0100, 0x0280});
   ASSERT_EQ(ORX_SetPrivateSequence(ctx, created, 51, ops.count, Sig4("Lab "), ops.bytes.data(),
                                    static_cast<uint32_t>(ops.bytes.size())),
-            0u);
+            ORX_OK);
   // Readers refuse a profile in create mode, as for every tag.
   PrivateSequenceEntry e{};
   EXPECT_EQ(ORX_GetPrivateSequenceInfo(ctx, created, 51, &e), ORX_ERR_ACCESS_MODE);
@@ -103,7 +103,7 @@ TEST(PrivateSequence, FirstSequenceOfAProfileIsLaidOutAfterOneEntry) {
 
   // Read back read-only from the image: the same native list.
   OpenedProfile reopened(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(reopened.status(), 0u);
+  ASSERT_EQ(reopened.status(), ORX_OK);
   e = InfoOf(ctx, reopened, 51);
   EXPECT_EQ(std::memcmp(&e, entry, sizeof e), 0);
   uint32_t space = 0;
@@ -115,7 +115,7 @@ TEST(PrivateSequence, ReplacingAMiddleSequenceByALongerOneMovesTheLaterLists) {
   TestContext ctx;
   const std::vector<uint8_t> base = MonitorImage();
   OpenedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
   OpList first, middle, last, longer;
   first.Words(9, 1, {7});
   middle.Words(4, 2, {});
@@ -127,22 +127,22 @@ TEST(PrivateSequence, ReplacingAMiddleSequenceByALongerOneMovesTheLaterLists) {
     const OpList* list;
   } sequences[] = {{1, Sig4("XYZ "), &first}, {2, Sig4("Lab "), &middle}, {3, Sig4("RGB "), &last}};
   for (const auto& s : sequences) {
-    ASSERT_EQ(ORX_SetPrivateSequence(ctx, profile, s.id, s.list->count, s.space,
-                                     s.list->bytes.data(),
-                                     static_cast<uint32_t>(s.list->bytes.size())),
-              0u);
+    ASSERT_EQ(
+        ORX_SetPrivateSequence(ctx, profile, s.id, s.list->count, s.space, s.list->bytes.data(),
+                               static_cast<uint32_t>(s.list->bytes.size())),
+        ORX_OK);
   }
   const PrivateSequenceEntry before[3] = {InfoOf(ctx, profile, 1), InfoOf(ctx, profile, 2),
                                           InfoOf(ctx, profile, 3)};
   EXPECT_EQ(before[0].listOffset, 16u + 3 * 24);
   EXPECT_EQ(before[2].listOffset, before[1].listOffset + middle.bytes.size());
 
-  ASSERT_EQ(ORX_SetPrivateSequence(ctx, profile, 2, longer.count, Sig4("HLS "),
-                                   longer.bytes.data(), static_cast<uint32_t>(longer.bytes.size())),
-            0u);
+  ASSERT_EQ(ORX_SetPrivateSequence(ctx, profile, 2, longer.count, Sig4("HLS "), longer.bytes.data(),
+                                   static_cast<uint32_t>(longer.bytes.size())),
+            ORX_OK);
   const std::vector<uint8_t> image = FileImageOf(ctx, profile);
   OpenedProfile reread(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(reread.status(), 0u);
+  ASSERT_EQ(reread.status(), ORX_OK);
   const uint64_t growth = longer.bytes.size() - middle.bytes.size();
   for (ProfileRecord* p : {profile.get(), reread.get()}) {
     SCOPED_TRACE(p == profile.get() ? "read-write" : "read-only");
@@ -164,7 +164,7 @@ TEST(PrivateSequence, ReplacingAMiddleSequenceByALongerOneMovesTheLaterLists) {
     EXPECT_EQ(ListOf(ctx, p, 3), last.bytes);
   }
   uint32_t tagSize = 0;
-  EXPECT_EQ(ORX_GetProfileTag(ctx, reread, nullptr, kQtmP, &tagSize), 0u);
+  EXPECT_EQ(ORX_GetProfileTag(ctx, reread, nullptr, kQtmP, &tagSize), ORX_OK);
   EXPECT_EQ(tagSize, 16 + 3 * 24 + first.bytes.size() + longer.bytes.size() + last.bytes.size());
 }
 
@@ -174,16 +174,16 @@ TEST(PrivateSequence, OperationHeadsAndInlineParameters) {
   TestContext ctx;
   const std::vector<uint8_t> base = MonitorImage();
   OpenedProfile profile(ctx, ImageLocation(base), ORX_MODE_READ_WRITE);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
   OpList ops;
   ops.Words(3, 0, {77}).Referencing(6, 2, Sig4("rTRC")).Halves(5, {0x0100, 0x0200, 0x0300, 0x0400});
   ops.Words(1, 1, {3, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
   ASSERT_EQ(ORX_SetPrivateSequence(ctx, profile, 9, ops.count, Sig4("XYZ "), ops.bytes.data(),
                                    static_cast<uint32_t>(ops.bytes.size())),
-            0u);
+            ORX_OK);
   const std::vector<uint8_t> image = FileImageOf(ctx, profile);
   OpenedProfile reread(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(reread.status(), 0u);
+  ASSERT_EQ(reread.status(), ORX_OK);
   const uint32_t listOffset = 16 + 24;
   for (ProfileRecord* p : {profile.get(), reread.get()}) {
     SCOPED_TRACE(p == profile.get() ? "read-write" : "read-only");
@@ -198,7 +198,7 @@ TEST(PrivateSequence, OperationHeadsAndInlineParameters) {
     for (uint32_t i = 0; i < 4; ++i) {
       OperationInfo info{};
       uint32_t offset = 0;
-      ASSERT_EQ(ORX_GetOperationInfo(ctx, p, 9, i, &info, &offset), 0u) << i;
+      ASSERT_EQ(ORX_GetOperationInfo(ctx, p, 9, i, &info, &offset), ORX_OK) << i;
       EXPECT_EQ(std::memcmp(&info, &expected[i].info, sizeof info), 0) << i;
       EXPECT_EQ(offset, listOffset + expected[i].position) << i;
     }
@@ -207,12 +207,12 @@ TEST(PrivateSequence, OperationHeadsAndInlineParameters) {
     EXPECT_EQ(ORX_GetOperationInfo(ctx, p, 9, 4, &info, &offset), ORX_ERR_OPERATION_INDEX);
 
     uint32_t size = 0;
-    ASSERT_EQ(ORX_GetOperationParms(ctx, p, 9, 3, nullptr, &size), 0u);
+    ASSERT_EQ(ORX_GetOperationParms(ctx, p, 9, 3, nullptr, &size), ORX_OK);
     EXPECT_EQ(size, 68u);
     // A larger buffer gets the operation's own parameters only, not those that follow.
     std::vector<uint32_t> words(40, 0xEEEEEEEE);
     size = 160;
-    ASSERT_EQ(ORX_GetOperationParms(ctx, p, 9, 3, words.data(), &size), 0u);
+    ASSERT_EQ(ORX_GetOperationParms(ctx, p, 9, 3, words.data(), &size), ORX_OK);
     EXPECT_EQ(size, 68u);
     EXPECT_EQ(words[0], 3u);
     EXPECT_EQ(words[16], 15u);
@@ -220,7 +220,7 @@ TEST(PrivateSequence, OperationHeadsAndInlineParameters) {
     // A short buffer gets the first bytes.
     uint16_t halves[3] = {0, 0, 0xEEEE};
     size = 4;
-    ASSERT_EQ(ORX_GetOperationParms(ctx, p, 9, 2, halves, &size), 0u);
+    ASSERT_EQ(ORX_GetOperationParms(ctx, p, 9, 2, halves, &size), ORX_OK);
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(halves[0], 0x0100);
     EXPECT_EQ(halves[1], 0x0200);
@@ -232,7 +232,7 @@ TEST(PrivateSequence, LookupFailures) {
   TestContext ctx;
   const std::vector<uint8_t> bare = MonitorImage();
   OpenedProfile without(ctx, ImageLocation(bare), ORX_MODE_READ_WRITE);
-  ASSERT_EQ(without.status(), 0u);
+  ASSERT_EQ(without.status(), ORX_OK);
   PrivateSequenceEntry e{};
   OperationInfo info{};
   uint32_t offset = 0;
@@ -246,14 +246,15 @@ TEST(PrivateSequence, LookupFailures) {
   ops.Words(8, 0, {}).Words(8, 0, {});
   ASSERT_EQ(ORX_SetPrivateSequence(ctx, without, 1270, 2, Sig4("CMYK"), ops.bytes.data(),
                                    static_cast<uint32_t>(ops.bytes.size())),
-            0u);
+            ORX_OK);
   EXPECT_EQ(ORX_GetPrivateSequenceInfo(ctx, without, 1271, &e), ORX_ERR_SEQUENCE_NOT_FOUND);
   EXPECT_EQ(ORX_GetOperationParms(ctx, without, 1271, 0, nullptr, &size),
             ORX_ERR_SEQUENCE_NOT_FOUND);
   EXPECT_EQ(ORX_GetOperationInfo(ctx, without, 1270, 2, &info, &offset), ORX_ERR_OPERATION_INDEX);
   EXPECT_EQ(ORX_GetOperationParms(ctx, without, 1270, 7, nullptr, &size),
             ORX_ERR_OPERATION_INDEX);
-  EXPECT_EQ(ORX_GetPrivateSequenceInfo(nullptr, without, 1270, &e), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext(
+      [&](Context* none) { return ORX_GetPrivateSequenceInfo(none, without, 1270, &e); });
   EXPECT_EQ(ORX_GetPrivateSequenceInfo(ctx, nullptr, 1270, &e), ORX_ERR_MISSING_DATA);
 
   // A read-only profile cannot take a sequence.
@@ -294,7 +295,7 @@ TEST(PrivateSequence, MalformedDirectoriesAreRefused) {
     const std::vector<uint8_t> image =
         IccProfile(Sig4("mntr"), Sig4("RGB ")).Tag(kQtmP, c.tag).Build();
     OpenedProfile readOnly(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-    ASSERT_EQ(readOnly.status(), 0u);
+    ASSERT_EQ(readOnly.status(), ORX_OK);
     PrivateSequenceEntry e{};
     EXPECT_EQ(ORX_GetPrivateSequenceInfo(ctx, readOnly, 1, &e), ORX_ERR_BAD_PROFILE);
     OperationInfo info{};
@@ -302,7 +303,7 @@ TEST(PrivateSequence, MalformedDirectoriesAreRefused) {
     EXPECT_EQ(ORX_GetOperationInfo(ctx, readOnly, 1, 0, &info, &offset), ORX_ERR_BAD_PROFILE);
     if (c.tag.size() <= 16) continue;  // an old tag of no more than its head counts as empty
     OpenedProfile readWrite(ctx, ImageLocation(image), ORX_MODE_READ_WRITE);
-    ASSERT_EQ(readWrite.status(), 0u);
+    ASSERT_EQ(readWrite.status(), ORX_OK);
     const uint32_t op[4] = {8, 0, 0, 0};
     EXPECT_EQ(ORX_SetPrivateSequence(ctx, readWrite, 5, 1, 0, op, sizeof op), ORX_ERR_BAD_PROFILE);
   }
@@ -315,10 +316,10 @@ namespace {
 // The 'qtmP' body, in file order, of a profile holding the list as sequence 4.
 std::vector<uint8_t> SequenceTagBody(TestContext& ctx, const OpList& ops) {
   OpenedProfile created(ctx, FileLocation("never-written.icc"), ORX_MODE_CREATE);
-  EXPECT_EQ(created.status(), 0u);
+  EXPECT_EQ(created.status(), ORX_OK);
   EXPECT_EQ(ORX_SetPrivateSequence(ctx, created, 4, ops.count, Sig4("Lab "), ops.bytes.data(),
                                    static_cast<uint32_t>(ops.bytes.size())),
-            0u);
+            ORX_OK);
   return IccFileView(FileImageOf(ctx, created)).Body(kQtmP);
 }
 
@@ -351,7 +352,7 @@ TEST(PrivateSequence, CurveParametersCutFromReferencedTags) {
   const std::vector<uint8_t> image =
       CutImage(ctx, ops, Lut16Body(3, 4, 2, 1024, 256), Lut8Body(3, 1, 3), CurveBody(Ramp(256, 257)));
   OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
 
   struct Expected {
     uint32_t index;
@@ -371,7 +372,7 @@ TEST(PrivateSequence, CurveParametersCutFromReferencedTags) {
     const uint32_t width = x.bits / 8;
     const uint32_t needed = 3 + x.channels * entries * width;
     uint32_t size = 0;
-    ASSERT_EQ(ORX_GetOperationParms(ctx, profile, 4, x.index, nullptr, &size), 0u);
+    ASSERT_EQ(ORX_GetOperationParms(ctx, profile, 4, x.index, nullptr, &size), ORX_OK);
     EXPECT_EQ(size, needed);
     // One byte short: refused, nothing written.
     std::vector<uint8_t> parms(needed, 0xEE);
@@ -381,7 +382,7 @@ TEST(PrivateSequence, CurveParametersCutFromReferencedTags) {
     EXPECT_EQ(size, needed - 1);
     EXPECT_EQ(parms, std::vector<uint8_t>(needed, 0xEE));
     size = needed;
-    ASSERT_EQ(ORX_GetOperationParms(ctx, profile, 4, x.index, parms.data(), &size), 0u);
+    ASSERT_EQ(ORX_GetOperationParms(ctx, profile, 4, x.index, parms.data(), &size), ORX_OK);
     EXPECT_EQ(size, needed);
     EXPECT_EQ(parms[0], x.channels);
     EXPECT_EQ(parms[1], x.log2);
@@ -418,7 +419,7 @@ TEST(PrivateSequence, CurveParametersThatCannotBeCut) {
   const std::vector<uint8_t> image =
       CutImage(ctx, ops, Lut16Body(1, 3, 2, 1000, 16), Lut8Body(1, 2, 2), shortCurve);
   OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
   const OrxStatus expected[] = {ORX_ERR_TAG_TYPE,      ORX_ERR_OPERATION_SUBTYPE,
                                 ORX_ERR_OPERATION_TYPE, ORX_ERR_TAG_TYPE,
                                 ORX_ERR_TAG_NOT_FOUND,  ORX_ERR_NOT_SUPPORTED,
@@ -437,7 +438,7 @@ TEST(PrivateSequence, CurveParametersThatCannotBeCut) {
   const std::vector<uint8_t> cut =
       CutImage(ctx, one, lut, Lut8Body(1, 1, 2), CurveBody(Ramp(16, 1)));
   OpenedProfile shortLut(ctx, ImageLocation(cut), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(shortLut.status(), 0u);
+  ASSERT_EQ(shortLut.status(), ORX_OK);
   uint32_t size = 0;
   EXPECT_EQ(ORX_GetOperationParms(ctx, shortLut, 4, 0, nullptr, &size), ORX_ERR_TAG_TOO_SHORT);
 }
@@ -450,7 +451,7 @@ TEST(PrivateSequence, EveryOperationIsCleanUnderAllocationFailures) {
                                               Lut8Body(1, 1, 2), CurveBody(Ramp(16, 1)));
   ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
     OpenedProfile created(c, FileLocation("never-written.icc"), ORX_MODE_CREATE);
-    if (created.status() != 0) return created.status();
+    if (created.status() != ORX_OK) return created.status();
     for (uint32_t id : {1u, 2u, 1u}) {
       const OrxStatus s = ORX_SetPrivateSequence(c, created, id, ops.count, 0, ops.bytes.data(),
                                                  static_cast<uint32_t>(ops.bytes.size()));
@@ -459,7 +460,7 @@ TEST(PrivateSequence, EveryOperationIsCleanUnderAllocationFailures) {
     return ORX_OK;
   });
   OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
   ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
     PrivateSequenceEntry e;
     OrxStatus s = ORX_GetPrivateSequenceInfo(c, profile, 4, &e);

@@ -41,14 +41,14 @@ class InMemoryFilesTest : public ::testing::Test {
  protected:
   ProfileRecord* Open(ProfileLocation location, uint32_t mode) {
     ProfileRecord* profile = nullptr;
-    EXPECT_EQ(ORX_OpenProfile(ctx_, &location, &profile, mode), 0u);
+    EXPECT_EQ(ORX_OpenProfile(ctx_, &location, &profile, mode), ORX_OK);
     return profile;
   }
   ProfileRecord* Open(const std::string& name, uint32_t mode) {
     SCOPED_TRACE(name);
     return Open(MemFiles::Location(name), mode);
   }
-  void Close(ProfileRecord* profile) { EXPECT_EQ(ORX_CloseProfile(ctx_, profile), 0u); }
+  void Close(ProfileRecord* profile) { EXPECT_EQ(ORX_CloseProfile(ctx_, profile), ORX_OK); }
 
   MemFiles files_;
   ContextCallbacks callbacks_ = files_.Callbacks();

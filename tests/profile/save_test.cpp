@@ -110,16 +110,16 @@ TEST_F(Saving, IdenticalTagsAreStoredOnceAndBlocksFollowEachOtherUnpadded) {
   ProfileRecord* profile = Open("new.icc", ORX_MODE_CREATE);
   const Bytes curve = CurveBody(kCurve, kNativeOrder);
   for (uint32_t signature : {kRTRC, kGTRC, kBTRC}) {
-    ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, curve.data(), signature, 18), 0u);
+    ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, curve.data(), signature, 18), ORX_OK);
   }
   const Bytes fourteen = OpaqueBody(14, 5);
-  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, fourteen.data(), Sig4("odd "), 0, 14), 0u);
+  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, fourteen.data(), Sig4("odd "), 0, 14), ORX_OK);
   const Bytes xyz = XyzBody(1, 2, 3, kNativeOrder);
-  ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, xyz.data(), kRXYZ, 20), 0u);
-  ASSERT_EQ(ORX_SetProfileTagReference(ctx_, profile, kRXYZ, Sig4("wtpt")), 0u);
+  ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, xyz.data(), kRXYZ, 20), ORX_OK);
+  ASSERT_EQ(ORX_SetProfileTagReference(ctx_, profile, kRXYZ, Sig4("wtpt")), ORX_OK);
   const ProfileSnapshot before = Snapshot(profile);
 
-  ASSERT_EQ(ORX_SaveProfile(ctx_, profile), 0u);
+  ASSERT_EQ(ORX_SaveProfile(ctx_, profile), ORX_OK);
   EXPECT_EQ(files_.calls(MemFiles::kDelete), 0u) << "no file existed, none is deleted";
   EXPECT_TRUE(Snapshot(profile) == before);
 
@@ -153,12 +153,12 @@ TEST_F(Saving, TheOldFileIsDeletedBeforeTheImageIsWrittenInOneCall) {
   TestContext ctx(&logged);
   ProfileLocation location = MemFiles::Location("a.icc");
   ProfileRecord* profile = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_WRITE), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_WRITE), ORX_OK);
   const Bytes text = TextBody("a new text", kNativeOrder);
   ASSERT_EQ(ORX_SetProfileTag(ctx, profile, text.data(), kCprt, static_cast<uint32_t>(text.size())),
-            0u);
+            ORX_OK);
   log.calls.clear();
-  ASSERT_EQ(ORX_SaveProfile(ctx, profile), 0u);
+  ASSERT_EQ(ORX_SaveProfile(ctx, profile), ORX_OK);
   const std::vector<std::string> expected = {"open rb a.icc", "close", "delete a.icc",
                                              "open wb a.icc", "write", "close"};
   EXPECT_EQ(log.calls, expected);
@@ -168,7 +168,7 @@ TEST_F(Saving, TheOldFileIsDeletedBeforeTheImageIsWrittenInOneCall) {
   Bytes textFile = TextBody("a new text");
   textFile.resize(RoundUp4(textFile.size()), 0);
   EXPECT_EQ(saved.TagBytes(saved.tags.at(0)), textFile);
-  EXPECT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+  EXPECT_EQ(ORX_CloseProfile(ctx, profile), ORX_OK);
 }
 
 TEST_F(Saving, RefusalsComeBeforeAnyFileIsTouched) {
@@ -180,9 +180,11 @@ TEST_F(Saving, RefusalsComeBeforeAnyFileIsTouched) {
     OrxStatus status;
   };
   const Case cases[] = {
-      {"memory image", [](ProfileRecord* p) { p->location.kind = ORX_LOCATION_MEMORY; }, 1430},
-      {"record version", [](ProfileRecord* p) { p->location.recordVersion = 0x02000001; }, 1032},
-      {"empty name", [](ProfileRecord* p) { p->location.u.name[0] = '\0'; }, 1030},
+      {"memory image", [](ProfileRecord* p) { p->location.kind = ORX_LOCATION_MEMORY; },
+       ORX_ERR_NOT_SUPPORTED},
+      {"record version", [](ProfileRecord* p) { p->location.recordVersion = 0x02000001; },
+       ORX_ERR_LOCATION_VERSION},
+      {"empty name", [](ProfileRecord* p) { p->location.u.name[0] = '\0'; }, ORX_ERR_NO_PROFILE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,9 +198,9 @@ TEST_F(Saving, RefusalsComeBeforeAnyFileIsTouched) {
     Close(profile);
   }
   ProfileRecord* readOnly = Open("a.icc", ORX_MODE_READ_ONLY);
-  EXPECT_EQ(ORX_SaveProfile(ctx_, readOnly), 1025u);
-  EXPECT_EQ(ORX_SaveProfile(nullptr, readOnly), 1680u);
-  EXPECT_EQ(ORX_SaveProfile(ctx_, nullptr), 1115u);
+  EXPECT_EQ(ORX_SaveProfile(ctx_, readOnly), ORX_ERR_ACCESS_MODE);
+  ExpectNoContext([&](Context* none) { return ORX_SaveProfile(none, readOnly); });
+  EXPECT_EQ(ORX_SaveProfile(ctx_, nullptr), ORX_ERR_MISSING_DATA);
   Close(readOnly);
   EXPECT_EQ(files_.files["a.icc"], image);
 }
@@ -218,14 +220,14 @@ TEST_F(Saving, SaveAsCopiesReadOnlyFilesAndLaysOutEverythingElse) {
 
   ProfileRecord* readOnly = Open("a.icc", ORX_MODE_READ_ONLY);
   files_.files["copy.icc"] = Bytes(7, 1);
-  ASSERT_EQ(ORX_SaveProfileAs(ctx_, readOnly, &target), 0u);
+  ASSERT_EQ(ORX_SaveProfileAs(ctx_, readOnly, &target), ORX_OK);
   EXPECT_EQ(files_.files["copy.icc"], file) << "a read-only file profile is copied unchanged";
   Close(readOnly);
 
   ProfileRecord* readWrite = Open("a.icc", ORX_MODE_READ_WRITE);
   files_.files.erase("copy.icc");
   ProfileLocation alternate = MemFiles::Location("copy6.icc", ORX_LOCATION_FILE_ALT);
-  ASSERT_EQ(ORX_SaveProfileAs(ctx_, readWrite, &alternate), 0u);
+  ASSERT_EQ(ORX_SaveProfileAs(ctx_, readWrite, &alternate), ORX_OK);
   ExpectFaithfulCopy(file, files_.files["copy6.icc"]);
   EXPECT_STREQ(readWrite->location.u.name, "a.icc") << "the profile keeps its own location";
   EXPECT_EQ(readWrite->location.accessMode, static_cast<uint32_t>(ORX_MODE_READ_WRITE));
@@ -233,16 +235,16 @@ TEST_F(Saving, SaveAsCopiesReadOnlyFilesAndLaysOutEverythingElse) {
 
   ProfileLocation imageLocation = ImageLocation(file);
   ProfileRecord* image = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx_, &imageLocation, &image, ORX_MODE_READ_ONLY), 0u);
-  ASSERT_EQ(ORX_SaveProfileAs(ctx_, image, &target), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &imageLocation, &image, ORX_MODE_READ_ONLY), ORX_OK);
+  ASSERT_EQ(ORX_SaveProfileAs(ctx_, image, &target), ORX_OK);
   ExpectFaithfulCopy(file, files_.files["copy.icc"]);
   EXPECT_EQ(image->location.kind, static_cast<uint32_t>(ORX_LOCATION_MEMORY));
 
   ProfileLocation memoryTarget = ImageLocation(file);
-  EXPECT_EQ(ORX_SaveProfileAs(ctx_, image, &memoryTarget), 1430u);
-  EXPECT_EQ(ORX_SaveProfileAs(ctx_, image, nullptr), 1100u);
-  EXPECT_EQ(ORX_SaveProfileAs(ctx_, nullptr, &target), 1100u);
-  EXPECT_EQ(ORX_SaveProfileAs(nullptr, image, &target), 1680u);
+  EXPECT_EQ(ORX_SaveProfileAs(ctx_, image, &memoryTarget), ORX_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(ORX_SaveProfileAs(ctx_, image, nullptr), ORX_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(ORX_SaveProfileAs(ctx_, nullptr, &target), ORX_ERR_BAD_ARGUMENT);
+  ExpectNoContext([&](Context* none) { return ORX_SaveProfileAs(none, image, &target); });
   Close(image);
 }
 
@@ -255,7 +257,7 @@ TEST_F(Saving, TheImageSizeIsComputedWithoutWrapping) {
   files_.files["a.icc"] = builder.Build();
   ProfileRecord* profile = Open("a.icc", ORX_MODE_READ_WRITE);
   ASSERT_NE(profile, nullptr);
-  EXPECT_EQ(ORX_SaveProfile(ctx_, profile), 1105u);
+  EXPECT_EQ(ORX_SaveProfile(ctx_, profile), ORX_ERR_NO_MEMORY);
   EXPECT_EQ(files_.calls(MemFiles::kWrite), 0u);
   Close(profile);
 }
@@ -267,23 +269,23 @@ TEST_F(Saving, DeletingAndClosing) {
   TestContext ctx(&logged);
 
   ProfileLocation image = ImageLocation(files_.files["a.icc"]);
-  EXPECT_EQ(ORX_DeleteProfile(ctx, &image), 1430u);
+  EXPECT_EQ(ORX_DeleteProfile(ctx, &image), ORX_ERR_NOT_SUPPORTED);
   EXPECT_TRUE(log.calls.empty());
-  EXPECT_EQ(ORX_DeleteProfile(ctx, nullptr), 1100u);
-  EXPECT_EQ(ORX_DeleteProfile(nullptr, &image), 1680u);
+  EXPECT_EQ(ORX_DeleteProfile(ctx, nullptr), ORX_ERR_BAD_ARGUMENT);
+  ExpectNoContext([&](Context* none) { return ORX_DeleteProfile(none, &image); });
 
   ProfileRecord* profile = nullptr;
   ProfileLocation location = MemFiles::Location("a.icc");
-  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_ONLY), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_ONLY), ORX_OK);
   EXPECT_EQ(files_.openStreams(), 1u) << "a read-only file profile keeps its stream";
-  EXPECT_EQ(ORX_CloseProfile(nullptr, profile), 1680u);
-  EXPECT_EQ(ORX_CloseProfile(ctx, nullptr), 1115u);
-  ASSERT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+  ExpectNoContext([&](Context* none) { return ORX_CloseProfile(none, profile); });
+  EXPECT_EQ(ORX_CloseProfile(ctx, nullptr), ORX_ERR_MISSING_DATA);
+  ASSERT_EQ(ORX_CloseProfile(ctx, profile), ORX_OK);
   EXPECT_EQ(files_.openStreams(), 0u);
 
-  EXPECT_EQ(ORX_DeleteProfile(ctx, &location), 0u);
+  EXPECT_EQ(ORX_DeleteProfile(ctx, &location), ORX_OK);
   EXPECT_EQ(files_.files.count("a.icc"), 0u);
-  EXPECT_EQ(ORX_DeleteProfile(ctx, &location), 1130u);
+  EXPECT_EQ(ORX_DeleteProfile(ctx, &location), ORX_ERR_FILE_IO);
 }
 
 // Every installed real profile: opened read-write, saved under another name, read back.
@@ -295,7 +297,7 @@ struct RoundTripCounts {
 void ExpectSameTagsThroughTheLibrary(Context* context, ProfileRecord* original,
                                      ProfileRecord* saved, const IccFileView& file) {
   uint32_t count = 0;
-  ASSERT_EQ(ORX_GetIndexProfileTag(context, original, &count, nullptr), 0u);
+  ASSERT_EQ(ORX_GetIndexProfileTag(context, original, &count, nullptr), ORX_OK);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t signature = original->directory->entries()[i].signature;
     const IccTagEntry* raw = file.Find(signature);
@@ -326,18 +328,18 @@ TEST(RealProfiles, RoundTripThroughTheDefaultFileCallbacks) {
       continue;
     }
     ProfileLocation target = FileLocation(dir.File("saved.icc"));
-    ASSERT_EQ(ORX_SaveProfileAs(ctx, profile, &target), 0u);
-    ASSERT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+    ASSERT_EQ(ORX_SaveProfileAs(ctx, profile, &target), ORX_OK);
+    ASSERT_EQ(ORX_CloseProfile(ctx, profile), ORX_OK);
     const Bytes saved = ReadFileBytes(dir.File("saved.icc"));
     ExpectFaithfulCopy(original, saved);
 
     ProfileRecord* before = nullptr;
     ProfileRecord* after = nullptr;
-    ASSERT_EQ(ORX_OpenProfile(ctx, &location, &before, ORX_MODE_READ_ONLY), 0u);
-    ASSERT_EQ(ORX_OpenProfile(ctx, &target, &after, ORX_MODE_READ_ONLY), 0u);
+    ASSERT_EQ(ORX_OpenProfile(ctx, &location, &before, ORX_MODE_READ_ONLY), ORX_OK);
+    ASSERT_EQ(ORX_OpenProfile(ctx, &target, &after, ORX_MODE_READ_ONLY), ORX_OK);
     ExpectSameTagsThroughTheLibrary(ctx, before, after, IccFileView(original));
-    ASSERT_EQ(ORX_CloseProfile(ctx, before), 0u);
-    ASSERT_EQ(ORX_CloseProfile(ctx, after), 0u);
+    ASSERT_EQ(ORX_CloseProfile(ctx, before), ORX_OK);
+    ASSERT_EQ(ORX_CloseProfile(ctx, after), ORX_OK);
 #ifdef ORX_HAVE_LCMS2
     // The reference engine reads the saved file as it reads the original.
     cmsHPROFILE reference =
@@ -374,14 +376,14 @@ TEST(RealProfiles, RoundTripThroughInMemoryFileCallbacks) {
     ProfileLocation target = MemFiles::Location("saved.icc");
     ProfileRecord* profile = nullptr;
     if (ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_WRITE) != 0) continue;
-    ASSERT_EQ(ORX_SaveProfileAs(ctx, profile, &target), 0u);
-    ASSERT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+    ASSERT_EQ(ORX_SaveProfileAs(ctx, profile, &target), ORX_OK);
+    ASSERT_EQ(ORX_CloseProfile(ctx, profile), ORX_OK);
     ExpectFaithfulCopy(original, files.files["saved.icc"]);
 
-    ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_ONLY), 0u);
-    ASSERT_EQ(ORX_SaveProfileAs(ctx, profile, &target), 0u);
+    ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_ONLY), ORX_OK);
+    ASSERT_EQ(ORX_SaveProfileAs(ctx, profile, &target), ORX_OK);
     EXPECT_EQ(files.files["saved.icc"], original);
-    ASSERT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+    ASSERT_EQ(ORX_CloseProfile(ctx, profile), ORX_OK);
     EXPECT_EQ(files.openStreams(), 0u);
     ++saved;
   }
@@ -408,7 +410,7 @@ TEST(RealProfiles, EditAndSave) {
   ProfileLocation location = FileLocation(dir.File("edit.icc"));
   ASSERT_TRUE(WriteFileBytes(dir.File("edit.icc"), original));
   ProfileRecord* profile = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_WRITE), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &profile, ORX_MODE_READ_WRITE), ORX_OK);
 
   const uint32_t grown = view.tags[0].signature;
   const uint32_t shrunk = view.tags[1].signature;
@@ -416,15 +418,15 @@ TEST(RealProfiles, EditAndSave) {
   const uint32_t added = Sig4("zedt");
   const uint32_t grownSize = static_cast<uint32_t>(RoundUp4(view.tags[0].size)) + 16;
   const Bytes grownBody = OpaqueBody(grownSize, 1);
-  ASSERT_EQ(ORX_SetProfileTag(ctx, profile, grownBody.data(), grown, grownSize), 0u);
-  ASSERT_EQ(ORX_RemoveProfileTag(ctx, profile, shrunk), 0u);
+  ASSERT_EQ(ORX_SetProfileTag(ctx, profile, grownBody.data(), grown, grownSize), ORX_OK);
+  ASSERT_EQ(ORX_RemoveProfileTag(ctx, profile, shrunk), ORX_OK);
   const Bytes shrunkBody = OpaqueBody(8, 2);
-  ASSERT_EQ(ORX_SetProfileTag(ctx, profile, shrunkBody.data(), shrunk, 8), 0u);
-  ASSERT_EQ(ORX_RemoveProfileTag(ctx, profile, removed), 0u);
+  ASSERT_EQ(ORX_SetProfileTag(ctx, profile, shrunkBody.data(), shrunk, 8), ORX_OK);
+  ASSERT_EQ(ORX_RemoveProfileTag(ctx, profile, removed), ORX_OK);
   const Bytes addedBody = OpaqueBody(50, 3);
-  ASSERT_EQ(ORX_SetProfileTag(ctx, profile, addedBody.data(), added, 50), 0u);
-  ASSERT_EQ(ORX_SaveProfile(ctx, profile), 0u);
-  ASSERT_EQ(ORX_CloseProfile(ctx, profile), 0u);
+  ASSERT_EQ(ORX_SetProfileTag(ctx, profile, addedBody.data(), added, 50), ORX_OK);
+  ASSERT_EQ(ORX_SaveProfile(ctx, profile), ORX_OK);
+  ASSERT_EQ(ORX_CloseProfile(ctx, profile), ORX_OK);
 
   // The expected table: the untouched tags in their order, then the shrunk and added tags.
   std::vector<std::pair<uint32_t, Bytes>> expected;
@@ -450,13 +452,13 @@ TEST(RealProfiles, EditAndSave) {
   }
 
   ProfileRecord* reopened = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &reopened, ORX_MODE_READ_ONLY), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx, &location, &reopened, ORX_MODE_READ_ONLY), ORX_OK);
   EXPECT_EQ(ReadTag(ctx, reopened, grown), grownBody);
   EXPECT_EQ(ReadTag(ctx, reopened, shrunk), shrunkBody);
   OrxStatus status = 0;
   ReadTag(ctx, reopened, removed, &status);
-  EXPECT_EQ(status, 1160u);
-  ASSERT_EQ(ORX_CloseProfile(ctx, reopened), 0u);
+  EXPECT_EQ(status, ORX_ERR_TAG_NOT_FOUND);
+  ASSERT_EQ(ORX_CloseProfile(ctx, reopened), ORX_OK);
 }
 
 }  // namespace

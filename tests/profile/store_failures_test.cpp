@@ -48,7 +48,7 @@ void InjectFileFailures(MemFiles& files, const std::function<void()>& reset,
       files.ClearFailures();
       check(call, triggered, status);
       if (!triggered) {
-        EXPECT_EQ(status, 0u) << "the run without a failure succeeds";
+        EXPECT_EQ(status, ORX_OK) << "the run without a failure succeeds";
         break;
       }
     }
@@ -94,13 +94,13 @@ TEST_F(StoreFailures, TagAccessAndHeadersUnderAllocationFailures) {
     ExpectCleanUnderAllocationFailures(ctx_, [&](Context* c) {
       const ProfileSnapshot before = Snapshot(profile);
       const OrxStatus status = step.run(c);
-      if (status != 0) {
+      if (status != ORX_OK) {
         EXPECT_TRUE(Snapshot(profile) == before) << "a failure changes nothing";
       }
       return status;
     });
   }
-  EXPECT_EQ(ORX_CloseProfile(ctx_, profile), 0u);
+  EXPECT_EQ(ORX_CloseProfile(ctx_, profile), ORX_OK);
 
   // Read-only: reads and the header through the kept stream.
   ProfileRecord* readOnly = Open("a.icc", ORX_MODE_READ_ONLY);
@@ -109,19 +109,19 @@ TEST_F(StoreFailures, TagAccessAndHeadersUnderAllocationFailures) {
     uint32_t length = sizeof text;
     ProfileHeader read{};
     OrxStatus status = ORX_GetProfileTag(c, readOnly, text, kCprt, &length);
-    return status != 0 ? status : ORX_GetProfileInfo(c, readOnly, &read);
+    return status != ORX_OK ? status : ORX_GetProfileInfo(c, readOnly, &read);
   });
-  EXPECT_EQ(ORX_CloseProfile(ctx_, readOnly), 0u);
+  EXPECT_EQ(ORX_CloseProfile(ctx_, readOnly), ORX_OK);
 }
 
 TEST_F(StoreFailures, SavingUnderAllocationFailuresLeavesTheProfileAsItWas) {
   ProfileRecord* readWrite = Open("a.icc", ORX_MODE_READ_WRITE);
-  ASSERT_EQ(ORX_SetProfileTag(ctx_, readWrite, nullptr, Sig4("new "), 40), 0u);
+  ASSERT_EQ(ORX_SetProfileTag(ctx_, readWrite, nullptr, Sig4("new "), 40), ORX_OK);
   const ProfileSnapshot before = Snapshot(readWrite);
   ProfileLocation b = MemFiles::Location("b.icc");
   ProfileLocation imageLocation = ImageLocation(file_);
   ProfileRecord* image = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx_, &imageLocation, &image, ORX_MODE_READ_ONLY), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &imageLocation, &image, ORX_MODE_READ_ONLY), ORX_OK);
   ProfileRecord* readOnly = Open("a.icc", ORX_MODE_READ_ONLY);
 
   const struct {
@@ -137,14 +137,14 @@ TEST_F(StoreFailures, SavingUnderAllocationFailuresLeavesTheProfileAsItWas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     files_.files.erase("b.icc");
-    ASSERT_EQ(c.op(ctx_), 0u);
+    ASSERT_EQ(c.op(ctx_), ORX_OK);
     const Bytes expected = files_.files["b.icc"];
     const auto op = [&](Context* context) {
       files_.files.erase("b.icc");
       const OrxStatus status = c.op(context);
       EXPECT_TRUE(Snapshot(readWrite) == before);
       EXPECT_EQ(ReadTag(ctx_, readWrite, kCprt).size(), 28u) << "rounded up by the new layout";
-      if (status == 0) {
+      if (status == ORX_OK) {
         EXPECT_EQ(files_.files["b.icc"], expected);
       }
       return status;
@@ -154,27 +154,27 @@ TEST_F(StoreFailures, SavingUnderAllocationFailuresLeavesTheProfileAsItWas) {
       // unreported than the probe (a read-only open) allocates.
       const uint64_t start = ctx_.allocator().allocations();
       ProfileRecord* probe = nullptr;
-      ASSERT_EQ(ORX_OpenProfile(ctx_, &imageLocation, &probe, ORX_MODE_READ_ONLY), 0u);
+      ASSERT_EQ(ORX_OpenProfile(ctx_, &imageLocation, &probe, ORX_MODE_READ_ONLY), ORX_OK);
       const uint64_t probeAllocations = ctx_.allocator().allocations() - start;
-      ASSERT_EQ(ORX_CloseProfile(ctx_, probe), 0u);
+      ASSERT_EQ(ORX_CloseProfile(ctx_, probe), ORX_OK);
       EXPECT_LE(ExpectCleanOrCorrectUnderAllocationFailures(ctx_, op), probeAllocations);
     } else {
       ExpectCleanUnderAllocationFailures(ctx_, op);
     }
     EXPECT_EQ(files_.openStreams(), 1u) << "only the read-only profile's stream";
   }
-  EXPECT_EQ(ORX_CloseProfile(ctx_, readWrite), 0u);
-  EXPECT_EQ(ORX_CloseProfile(ctx_, image), 0u);
-  EXPECT_EQ(ORX_CloseProfile(ctx_, readOnly), 0u);
+  EXPECT_EQ(ORX_CloseProfile(ctx_, readWrite), ORX_OK);
+  EXPECT_EQ(ORX_CloseProfile(ctx_, image), ORX_OK);
+  EXPECT_EQ(ORX_CloseProfile(ctx_, readOnly), ORX_OK);
 }
 
 TEST_F(StoreFailures, SavingUnderFileFailures) {
   const Bytes old = files_.files["a.icc"];
   ProfileRecord* readWrite = Open("a.icc", ORX_MODE_READ_WRITE);
-  ASSERT_EQ(ORX_SetProfileTag(ctx_, readWrite, nullptr, Sig4("new "), 40), 0u);
+  ASSERT_EQ(ORX_SetProfileTag(ctx_, readWrite, nullptr, Sig4("new "), 40), ORX_OK);
   ProfileLocation imageLocation = ImageLocation(file_);
   ProfileRecord* image = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx_, &imageLocation, &image, ORX_MODE_READ_ONLY), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &imageLocation, &image, ORX_MODE_READ_ONLY), ORX_OK);
   ProfileRecord* readOnly = Open("a.icc", ORX_MODE_READ_ONLY);
   const ProfileSnapshot before = Snapshot(readWrite);
   const size_t blocks = ctx_.liveBlocks();
@@ -199,7 +199,7 @@ TEST_F(StoreFailures, SavingUnderFileFailures) {
     // What a save without failures writes.
     files_.files["a.icc"] = old;
     files_.files["b.icc"] = Bytes(10, 7);
-    ASSERT_EQ(run(), 0u);
+    ASSERT_EQ(run(), ORX_OK);
     const Bytes expected = files_.files[c.target];
     const Bytes previous = c.target == "a.icc" ? old : Bytes(10, 7);
     InjectFileFailures(
@@ -214,11 +214,11 @@ TEST_F(StoreFailures, SavingUnderFileFailures) {
           EXPECT_EQ(files_.openStreams(), 1u);
           EXPECT_TRUE(Snapshot(readWrite) == before);
           const auto it = files_.files.find(c.target);
-          if (status == 0) {
+          if (status == ORX_OK) {
             ASSERT_NE(it, files_.files.end());
             EXPECT_EQ(it->second, expected) << "a success writes the whole image";
           } else {
-            EXPECT_EQ(status, 1130u);
+            EXPECT_EQ(status, ORX_ERR_FILE_IO);
             // A raw copy reports a failed close of its source too, when the copy is whole.
             const bool sourceClose = call == MemFiles::kClose && c.profile == readOnly &&
                                      it != files_.files.end() && it->second == expected;
@@ -227,9 +227,9 @@ TEST_F(StoreFailures, SavingUnderFileFailures) {
           }
         });
   }
-  EXPECT_EQ(ORX_CloseProfile(ctx_, readWrite), 0u);
-  EXPECT_EQ(ORX_CloseProfile(ctx_, image), 0u);
-  EXPECT_EQ(ORX_CloseProfile(ctx_, readOnly), 0u);
+  EXPECT_EQ(ORX_CloseProfile(ctx_, readWrite), ORX_OK);
+  EXPECT_EQ(ORX_CloseProfile(ctx_, image), ORX_OK);
+  EXPECT_EQ(ORX_CloseProfile(ctx_, readOnly), ORX_OK);
 }
 
 TEST_F(StoreFailures, ReadingDeletingAndClosingUnderFileFailures) {
@@ -241,25 +241,25 @@ TEST_F(StoreFailures, ReadingDeletingAndClosingUnderFileFailures) {
         uint8_t buffer[32] = {};
         uint32_t size = 8;
         OrxStatus status = ORX_GetPartialProfileTag(ctx_, readOnly, buffer, kCprt, 8, &size);
-        if (status != 0) return status;
+        if (status != ORX_OK) return status;
         EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 8), "failure ");
         ProfileHeader header{};
         status = ORX_GetProfileInfo(ctx_, readOnly, &header);
-        if (status != 0) return status;
+        if (status != ORX_OK) return status;
         const Bytes text = ReadTag(ctx_, readOnly, kCprt, &status);
-        if (status == 0) {
+        if (status == ORX_OK) {
           EXPECT_EQ(text, TextBody("failure injection", kNativeOrder));
         }
         return status;
       },
       [&](MemFiles::Call, bool, OrxStatus status) {
-        EXPECT_TRUE(status == 0 || status == 1130u) << status;
+        EXPECT_TRUE(status == ORX_OK || status == ORX_ERR_FILE_IO) << status;
         EXPECT_EQ(ctx_.liveBlocks(), blocks);
       });
 
   // A read stream loses nothing when its close fails: closing answers 0 and frees all.
   files_.FailCall(MemFiles::kClose, 1);
-  EXPECT_EQ(ORX_CloseProfile(ctx_, readOnly), 0u);
+  EXPECT_EQ(ORX_CloseProfile(ctx_, readOnly), ORX_OK);
   EXPECT_TRUE(files_.failureTriggered());
   files_.ClearFailures();
   EXPECT_EQ(files_.openStreams(), 0u);
@@ -270,8 +270,8 @@ TEST_F(StoreFailures, ReadingDeletingAndClosingUnderFileFailures) {
       files_, [&] { files_.files["a.icc"] = file_; },
       [&] { return ORX_DeleteProfile(ctx_, &location); },
       [&](MemFiles::Call, bool, OrxStatus status) {
-        EXPECT_EQ(files_.files.count("a.icc"), status == 0 ? 0u : 1u);
-        EXPECT_TRUE(status == 0 || status == 1130u) << status;
+        EXPECT_EQ(files_.files.count("a.icc"), status == ORX_OK ? 0u : 1u);
+        EXPECT_TRUE(status == ORX_OK || status == ORX_ERR_FILE_IO) << status;
       });
 }
 
@@ -304,7 +304,7 @@ TEST_F(TemplateFailures, TemplatesUnderAllocationFailures) {
     const uint64_t absorbed = ExpectCleanOrCorrectUnderAllocationFailures(tctx_, [&](Context* c) {
       ProfileRecord* profile = nullptr;
       const OrxStatus status = ORX_CreateTemplateProfile(c, r[0], r[1], &profile);
-      if (status != 0) {
+      if (status != ORX_OK) {
         EXPECT_EQ(profile, nullptr);
         return status;
       }
@@ -329,7 +329,7 @@ TEST_F(TemplateFailures, TemplatesUnderAllocationFailures) {
     ExpectCleanOrCorrectUnderAllocationFailures(tctx_, [&](Context* c) {
       ProfileRecord* profile = nullptr;
       const OrxStatus status = ORX_OpenProfile(c, &location, &profile, ORX_MODE_READ_ONLY);
-      if (status != 0) return status;
+      if (status != ORX_OK) return status;
       EXPECT_EQ(TagCount(profile), 9u);
       return ORX_CloseProfile(c, profile);
     });
@@ -344,11 +344,11 @@ TEST_F(TemplateFailures, TemplatesUnderFileFailures) {
       [&]() -> OrxStatus {
         ProfileRecord* profile = nullptr;
         OrxStatus status = ORX_CreateTemplateProfile(tctx_, Sig4("scnr"), Sig4("RGB "), &profile);
-        if (status != 0) return status;
+        if (status != ORX_OK) return status;
         status = ORX_SaveProfile(tctx_, profile);
         const std::string name = profile->location.u.name;
         const OrxStatus closed = ORX_CloseProfile(tctx_, profile);
-        if (status == 0) {
+        if (status == ORX_OK) {
           const IccFileView saved(files_.files[name]);
           EXPECT_TRUE(saved.ok);
           EXPECT_EQ(saved.tags.size(), 9u);
@@ -357,10 +357,10 @@ TEST_F(TemplateFailures, TemplatesUnderFileFailures) {
           EXPECT_EQ(files_.files.count(name), 0u) << "a failed save leaves no file";
         }
         files_.files.erase(name);
-        return status != 0 ? status : closed;
+        return status != ORX_OK ? status : closed;
       },
       [&](MemFiles::Call, bool, OrxStatus status) {
-        EXPECT_TRUE(status == 0 || status == 1130u) << status;
+        EXPECT_TRUE(status == ORX_OK || status == ORX_ERR_FILE_IO) << status;
         EXPECT_EQ(tctx_.liveBlocks(), blocks);
         EXPECT_EQ(files_.openStreams(), 0u);
       });

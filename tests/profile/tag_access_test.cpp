@@ -75,24 +75,24 @@ TEST_F(TagAccess, WholeReadsGiveTheSizeFillShortBuffersAndClampTheSize) {
     for (uint32_t signature : {kRXYZ, kRTRC, kGTRC, kCprt}) {
       const Bytes expected = Native(signature);
       uint32_t size = 1234;
-      ASSERT_EQ(ORX_GetProfileTag(ctx_, profile, nullptr, signature, &size), 0u);
+      ASSERT_EQ(ORX_GetProfileTag(ctx_, profile, nullptr, signature, &size), ORX_OK);
       EXPECT_EQ(size, expected.size());
 
       Bytes shortBuffer(8, 0xEE);
       size = 8;
-      ASSERT_EQ(ORX_GetProfileTag(ctx_, profile, shortBuffer.data(), signature, &size), 0u);
+      ASSERT_EQ(ORX_GetProfileTag(ctx_, profile, shortBuffer.data(), signature, &size), ORX_OK);
       EXPECT_EQ(size, 8u);
       EXPECT_EQ(shortBuffer, Bytes(expected.begin(), expected.begin() + 8));
 
       Bytes large(expected.size() + 10, 0xEE);
       size = static_cast<uint32_t>(large.size());
-      ASSERT_EQ(ORX_GetProfileTag(ctx_, profile, large.data(), signature, &size), 0u);
+      ASSERT_EQ(ORX_GetProfileTag(ctx_, profile, large.data(), signature, &size), ORX_OK);
       EXPECT_EQ(size, expected.size());
       EXPECT_EQ(Bytes(large.begin(), large.begin() + size), expected);
       EXPECT_EQ(large.back(), 0xEE) << "nothing is written past the tag";
     }
     uint32_t size = 99;
-    EXPECT_EQ(ORX_GetProfileTag(ctx_, profile, nullptr, kNew, &size), 1160u);
+    EXPECT_EQ(ORX_GetProfileTag(ctx_, profile, nullptr, kNew, &size), ORX_ERR_TAG_NOT_FOUND);
     EXPECT_EQ(size, 0u);
   }
 }
@@ -104,9 +104,14 @@ TEST_F(TagAccess, PartialReadsAtTheEdges) {
     uint32_t delivered;
   };
   const Case cases[] = {
-      {kCprt, 0, 32, 0, 32},         {kCprt, 31, 10, 0, 1},   {kCprt, 8, 4, 0, 4},
-      {kCprt, 4, 0, 0, 0},           {kCprt, 32, 1, 1100, 0}, {kCprt, 0xFFFFFFFF, 4, 1100, 0},
-      {kRTRC, 19, 0xFFFFFFFF, 0, 1}, {kNew, 0, 4, 1160, 0},
+      {kCprt, 0, 32, ORX_OK, 32},
+      {kCprt, 31, 10, ORX_OK, 1},
+      {kCprt, 8, 4, ORX_OK, 4},
+      {kCprt, 4, 0, ORX_OK, 0},
+      {kCprt, 32, 1, ORX_ERR_BAD_ARGUMENT, 0},
+      {kCprt, 0xFFFFFFFF, 4, ORX_ERR_BAD_ARGUMENT, 0},
+      {kRTRC, 19, 0xFFFFFFFF, ORX_OK, 1},
+      {kNew, 0, 4, ORX_ERR_TAG_NOT_FOUND, 0},
   };
   for (Source source : kAllSources) {
     ProfileRecord* profile = Open(source);
@@ -119,7 +124,7 @@ TEST_F(TagAccess, PartialReadsAtTheEdges) {
       ASSERT_EQ(
           ORX_GetPartialProfileTag(ctx_, profile, buffer.data(), c.signature, c.offset, &size),
           c.status);
-      if (c.status != 0) continue;
+      if (c.status != ORX_OK) continue;
       EXPECT_EQ(size, c.delivered);
       const Bytes expected = Native(c.signature);
       EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + c.delivered),
@@ -127,9 +132,11 @@ TEST_F(TagAccess, PartialReadsAtTheEdges) {
       EXPECT_EQ(buffer[c.delivered], 0xEE);
     }
     uint32_t size = 4;
-    EXPECT_EQ(ORX_GetPartialProfileTag(ctx_, profile, nullptr, kCprt, 0, &size), 1100u);
+    EXPECT_EQ(ORX_GetPartialProfileTag(ctx_, profile, nullptr, kCprt, 0, &size),
+              ORX_ERR_BAD_ARGUMENT);
     Bytes buffer(4);
-    EXPECT_EQ(ORX_GetPartialProfileTag(ctx_, profile, buffer.data(), kCprt, 0, nullptr), 1100u);
+    EXPECT_EQ(ORX_GetPartialProfileTag(ctx_, profile, buffer.data(), kCprt, 0, nullptr),
+              ORX_ERR_BAD_ARGUMENT);
   }
 }
 
@@ -140,7 +147,7 @@ TEST_F(TagAccess, ReadsFromInsideATagOfAReadOnlyProfileStayInFileOrder) {
     ProfileRecord* profile = Open(source);
     Bytes piece(4);
     uint32_t size = 4;
-    ASSERT_EQ(ORX_GetPartialProfileTag(ctx_, profile, piece.data(), kRXYZ, 8, &size), 0u);
+    ASSERT_EQ(ORX_GetPartialProfileTag(ctx_, profile, piece.data(), kRXYZ, 8, &size), ORX_OK);
     const Bytes& expected = ReadOnly(source) ? fileOrder : native;
     EXPECT_EQ(piece, Bytes(expected.begin() + 8, expected.begin() + 12))
         << "source " << static_cast<int>(source);
@@ -157,16 +164,16 @@ TEST_F(TagAccess, PartialWritesAtTheEdgesWriteInPlaceOrGrowTheTag) {
   // The copyright tag has 32 bytes.
   const Case cases[] = {
       {4, 4, false, 0, 32},
-      {28, 4, false, 0, 32},
-      {16, 0, false, 0, 32},
-      {32, 4, false, 0, 36},
-      {30, 6, false, 0, 36},
-      {30, 6, true, 0, 36},
-      {0, 40, false, 0, 40},
-      {0, 8, true, 0, 32},
-      {33, 4, false, 1100, 32},
-      {8, 0xFFFFFFFCu, false, 1100, 32},  // offset + size wraps in 32 bits
-      {0xFFFFFFFFu, 2, false, 1100, 32},
+      {28, 4, false, ORX_OK, 32},
+      {16, 0, false, ORX_OK, 32},
+      {32, 4, false, ORX_OK, 36},
+      {30, 6, false, ORX_OK, 36},
+      {30, 6, true, ORX_OK, 36},
+      {0, 40, false, ORX_OK, 40},
+      {0, 8, true, ORX_OK, 32},
+      {33, 4, false, ORX_ERR_BAD_ARGUMENT, 32},
+      {8, 0xFFFFFFFCu, false, ORX_ERR_BAD_ARGUMENT, 32},  // offset + size wraps in 32 bits
+      {0xFFFFFFFFu, 2, false, ORX_ERR_BAD_ARGUMENT, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "offset " << c.offset << " size " << c.size);
@@ -182,7 +189,7 @@ TEST_F(TagAccess, PartialWritesAtTheEdgesWriteInPlaceOrGrowTheTag) {
     const Bytes now = ReadTag(ctx_, profile, kCprt);
     ASSERT_EQ(now.size(), c.newSize);
     Bytes expected = old;
-    if (c.status == 0) {
+    if (c.status == ORX_OK) {
       const uint64_t end = uint64_t{c.offset} + c.size;
       if (end > old.size()) {
         expected.assign(old.begin(), old.begin() + (c.offset == 0 ? 0 : c.offset));
@@ -201,13 +208,13 @@ TEST_F(TagAccess, PartialWritesAtTheEdgesWriteInPlaceOrGrowTheTag) {
 TEST_F(TagAccess, NewTagsStartAtOffsetZeroAndWholeWritesAreRoundedToWords) {
   ProfileRecord* profile = Open(Source::kReadWriteFile);
   const uint32_t sizeWord = HeaderSizeWord(profile);
-  EXPECT_EQ(ORX_SetPartialProfileTag(ctx_, profile, nullptr, kNew, 4, 8), 1100u);
-  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, nullptr, kNew, 0, 12), 0u);
+  EXPECT_EQ(ORX_SetPartialProfileTag(ctx_, profile, nullptr, kNew, 4, 8), ORX_ERR_BAD_ARGUMENT);
+  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, nullptr, kNew, 0, 12), ORX_OK);
   EXPECT_EQ(ReadTag(ctx_, profile, kNew), Bytes(12, 0));
   EXPECT_EQ(HeaderSizeWord(profile), sizeWord + 12 + 12);
 
   const Bytes thirteen = OpaqueBody(13, 1);
-  ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, thirteen.data(), kWtpt, 13), 0u);
+  ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, thirteen.data(), kWtpt, 13), ORX_OK);
   Bytes expected = thirteen;
   expected.resize(16, 0);
   EXPECT_EQ(ReadTag(ctx_, profile, kWtpt), expected);
@@ -220,10 +227,10 @@ TEST_F(TagAccess, TableAndDataGrowBeyondTheirSpareRoom) {
   constexpr uint32_t kTags = 40;  // more entries than 256 spare bytes hold, 8000 data bytes
   for (uint32_t i = 0; i < kTags; ++i) {
     const Bytes body = OpaqueBody(200, static_cast<uint8_t>(i));
-    ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, body.data(), 0x41000000u + i, 200), 0u);
+    ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, body.data(), 0x41000000u + i, 200), ORX_OK);
   }
   uint32_t count = 0;
-  ASSERT_EQ(ORX_GetIndexProfileTag(ctx_, profile, &count, nullptr), 0u);
+  ASSERT_EQ(ORX_GetIndexProfileTag(ctx_, profile, &count, nullptr), ORX_OK);
   EXPECT_EQ(count, kTags);
   EXPECT_EQ(HeaderSizeWord(profile), 144u + kTags * 212);
   for (uint32_t i = 0; i < kTags; ++i) {
@@ -231,7 +238,7 @@ TEST_F(TagAccess, TableAndDataGrowBeyondTheirSpareRoom) {
   }
   // A tag that grows from inside keeps the bytes before the write.
   const Bytes tail = OpaqueBody(6000, 9);
-  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, tail.data(), 0x41000005u, 100, 6000), 0u);
+  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, tail.data(), 0x41000005u, 100, 6000), ORX_OK);
   Bytes expected = OpaqueBody(200, 5);
   expected.resize(100);
   expected.insert(expected.end(), tail.begin(), tail.end());
@@ -243,7 +250,7 @@ TEST_F(TagAccess, WritingOneOfASharedPairChangesOnlyThatTag) {
   ProfileRecord* profile = Open(Source::kReadWriteFile);
   const uint32_t sizeWord = HeaderSizeWord(profile);
   const uint8_t patch[4] = {1, 2, 3, 4};
-  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, patch, kGTRC, 12, 4), 0u);
+  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, patch, kGTRC, 12, 4), ORX_OK);
   EXPECT_EQ(ReadTag(ctx_, profile, kRTRC), Native(kRTRC));
   Bytes expected = Native(kGTRC);
   std::memcpy(expected.data() + 12, patch, 4);
@@ -254,19 +261,19 @@ TEST_F(TagAccess, WritingOneOfASharedPairChangesOnlyThatTag) {
 TEST_F(TagAccess, AReferenceCopiesTheSourceIntoABlockOfItsOwn) {
   ProfileRecord* profile = Open(Source::kReadWriteFile);
   const uint32_t sizeWord = HeaderSizeWord(profile);
-  ASSERT_EQ(ORX_SetProfileTagReference(ctx_, profile, kRXYZ, kWtpt), 0u);
+  ASSERT_EQ(ORX_SetProfileTagReference(ctx_, profile, kRXYZ, kWtpt), ORX_OK);
   EXPECT_EQ(ReadTag(ctx_, profile, kWtpt), Native(kRXYZ));
   EXPECT_EQ(HeaderSizeWord(profile), sizeWord + 20 + 12);
   const uint8_t patch[4] = {9, 9, 9, 9};
-  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, patch, kWtpt, 8, 4), 0u);
+  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, patch, kWtpt, 8, 4), ORX_OK);
   EXPECT_EQ(ReadTag(ctx_, profile, kRXYZ), Native(kRXYZ));
-  EXPECT_EQ(ORX_SetProfileTagReference(ctx_, profile, kRXYZ, kWtpt), 1300u);
-  EXPECT_EQ(ORX_SetProfileTagReference(ctx_, profile, kNew, Sig4("othr")), 1160u);
+  EXPECT_EQ(ORX_SetProfileTagReference(ctx_, profile, kRXYZ, kWtpt), ORX_ERR_TAG_PRESENT);
+  EXPECT_EQ(ORX_SetProfileTagReference(ctx_, profile, kNew, Sig4("othr")), ORX_ERR_TAG_NOT_FOUND);
   // A tag of no bytes can be referenced too.
-  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, nullptr, kNew, 0, 0), 0u);
-  ASSERT_EQ(ORX_SetProfileTagReference(ctx_, profile, kNew, Sig4("othr")), 0u);
+  ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, nullptr, kNew, 0, 0), ORX_OK);
+  ASSERT_EQ(ORX_SetProfileTagReference(ctx_, profile, kNew, Sig4("othr")), ORX_OK);
   uint32_t size = 7;
-  EXPECT_EQ(ORX_GetProfileTag(ctx_, profile, nullptr, Sig4("othr"), &size), 0u);
+  EXPECT_EQ(ORX_GetProfileTag(ctx_, profile, nullptr, Sig4("othr"), &size), ORX_OK);
   EXPECT_EQ(size, 0u);
 }
 
@@ -287,10 +294,10 @@ TEST_F(TagAccess, RemovalKeepsDataThatAnotherTagStillUses) {
     const uint32_t sizeWord = HeaderSizeWord(profile);
     const uint32_t used = profile->dataUsed;
     const uint32_t size = static_cast<uint32_t>(Native(c.removed).size());
-    ASSERT_EQ(ORX_RemoveProfileTag(ctx_, profile, c.removed), 0u);
+    ASSERT_EQ(ORX_RemoveProfileTag(ctx_, profile, c.removed), ORX_OK);
     OrxStatus status = 0;
     ReadTag(ctx_, profile, c.removed, &status);
-    EXPECT_EQ(status, 1160u);
+    EXPECT_EQ(status, ORX_ERR_TAG_NOT_FOUND);
     for (uint32_t other : {kRXYZ, kRTRC, kGTRC, kCprt}) {
       if (other != c.removed) {
         EXPECT_EQ(ReadTag(ctx_, profile, other), Native(other));
@@ -301,8 +308,8 @@ TEST_F(TagAccess, RemovalKeepsDataThatAnotherTagStillUses) {
     EXPECT_EQ(profile->dataUsed, used - (c.blockGoes ? size : 0));
   }
   ProfileRecord* profile = Open(Source::kReadWriteFile);
-  EXPECT_EQ(ORX_RemoveProfileTag(ctx_, profile, kNew), 1160u);
-  EXPECT_EQ(ORX_RemoveProfileTag(ctx_, OpenNew(), kNew), 1160u);
+  EXPECT_EQ(ORX_RemoveProfileTag(ctx_, profile, kNew), ORX_ERR_TAG_NOT_FOUND);
+  EXPECT_EQ(ORX_RemoveProfileTag(ctx_, OpenNew(), kNew), ORX_ERR_TAG_NOT_FOUND);
 }
 
 TEST_F(TagAccess, RemovalTreatsEntriesWithOneOffsetAsSharingWhateverTheirSizes) {
@@ -315,20 +322,20 @@ TEST_F(TagAccess, RemovalTreatsEntriesWithOneOffsetAsSharingWhateverTheirSizes) 
                                    .Build();
   ProfileLocation location = MemFiles::Location("shared.icc");
   ProfileRecord* profile = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_WRITE), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_WRITE), ORX_OK);
   opened_.push_back(profile);
   const Bytes& bigNative = big;
   ASSERT_EQ(ReadTag(ctx_, profile, Sig4("big ")), bigNative);
 
-  ASSERT_EQ(ORX_RemoveProfileTag(ctx_, profile, Sig4("smal")), 0u);
+  ASSERT_EQ(ORX_RemoveProfileTag(ctx_, profile, Sig4("smal")), ORX_OK);
   EXPECT_EQ(ReadTag(ctx_, profile, Sig4("big ")), bigNative);
   EXPECT_EQ(ReadTag(ctx_, profile, kCprt), Native(kCprt));
 
   // And the other way round: the short entry keeps the block alive.
   ProfileRecord* again = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &again, ORX_MODE_READ_WRITE), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &again, ORX_MODE_READ_WRITE), ORX_OK);
   opened_.push_back(again);
-  ASSERT_EQ(ORX_RemoveProfileTag(ctx_, again, Sig4("big ")), 0u);
+  ASSERT_EQ(ORX_RemoveProfileTag(ctx_, again, Sig4("big ")), ORX_OK);
   EXPECT_EQ(ReadTag(ctx_, again, Sig4("smal")), Bytes(big.begin(), big.begin() + 8));
   EXPECT_EQ(ReadTag(ctx_, again, kCprt), Native(kCprt));
 }
@@ -336,17 +343,17 @@ TEST_F(TagAccess, RemovalTreatsEntriesWithOneOffsetAsSharingWhateverTheirSizes) 
 TEST_F(TagAccess, IndexOfTags) {
   ProfileRecord* profile = Open(Source::kReadOnlyFile);
   uint32_t index = 99;
-  ASSERT_EQ(ORX_GetIndexProfileTag(ctx_, profile, &index, nullptr), 0u);
+  ASSERT_EQ(ORX_GetIndexProfileTag(ctx_, profile, &index, nullptr), ORX_OK);
   EXPECT_EQ(index, 4u);
   const uint32_t positions[][2] = {{kRXYZ, 0}, {kRTRC, 1}, {kGTRC, 2}, {kCprt, 3}};
   for (const auto& p : positions) {
-    ASSERT_EQ(ORX_GetIndexProfileTag(ctx_, profile, &index, &p[0]), 0u);
+    ASSERT_EQ(ORX_GetIndexProfileTag(ctx_, profile, &index, &p[0]), ORX_OK);
     EXPECT_EQ(index, p[1]);
   }
-  EXPECT_EQ(ORX_GetIndexProfileTag(ctx_, profile, &index, &kNew), 1160u);
-  EXPECT_EQ(ORX_GetIndexProfileTag(ctx_, profile, nullptr, nullptr), 1100u);
-  EXPECT_EQ(ORX_GetIndexProfileTag(ctx_, OpenNew(), &index, &kRXYZ), 1160u);
-  ASSERT_EQ(ORX_GetIndexProfileTag(ctx_, OpenNew(), &index, nullptr), 0u);
+  EXPECT_EQ(ORX_GetIndexProfileTag(ctx_, profile, &index, &kNew), ORX_ERR_TAG_NOT_FOUND);
+  EXPECT_EQ(ORX_GetIndexProfileTag(ctx_, profile, nullptr, nullptr), ORX_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(ORX_GetIndexProfileTag(ctx_, OpenNew(), &index, &kRXYZ), ORX_ERR_TAG_NOT_FOUND);
+  ASSERT_EQ(ORX_GetIndexProfileTag(ctx_, OpenNew(), &index, nullptr), ORX_OK);
   EXPECT_EQ(index, 0u);
 }
 
@@ -406,13 +413,13 @@ TEST_F(TagAccess, ReadOnlyProfilesRefuseWritersAndCreatedProfilesRefuseReaders) 
   for (const NamedOperation& op : kOperations) {
     SCOPED_TRACE(op.name);
     ProfileRecord* readOnly = Open(Source::kReadOnlyFile);
-    EXPECT_EQ(op.run(ctx_, readOnly), op.writes ? 1025u : 0u);
+    EXPECT_EQ(op.run(ctx_, readOnly), op.writes ? ORX_ERR_ACCESS_MODE : ORX_OK);
     ProfileRecord* created = OpenNew(ORX_MODE_CREATE);
     // The created profile holds a copyright tag for those writers that need one.
-    ASSERT_EQ(ORX_SetProfileTag(ctx_, created, nullptr, kCprt, 8), 0u);
-    EXPECT_EQ(op.run(ctx_, created), op.writes ? 0u : 1025u);
-    EXPECT_EQ(op.run(ctx_, nullptr), 1115u);
-    EXPECT_EQ(op.run(nullptr, readOnly), 1680u);
+    ASSERT_EQ(ORX_SetProfileTag(ctx_, created, nullptr, kCprt, 8), ORX_OK);
+    EXPECT_EQ(op.run(ctx_, created), op.writes ? ORX_OK : ORX_ERR_ACCESS_MODE);
+    EXPECT_EQ(op.run(ctx_, nullptr), ORX_ERR_MISSING_DATA);
+    ExpectNoContext([&](Context* none) { return op.run(none, readOnly); });
   }
 }
 
@@ -443,21 +450,21 @@ TEST_F(TagAccess, AFailedReallocationLeavesTheTagsAsTheyWere) {
     const ProfileSnapshot before = Snapshot(profile);
     const uint32_t used = profile->dataUsed;
     ctx_.allocator().FailAt(1);
-    EXPECT_EQ(c.write(ctx_, profile), 1110u);
+    EXPECT_EQ(c.write(ctx_, profile), ORX_ERR_REALLOC);
     ctx_.allocator().FailAt(0);
     EXPECT_TRUE(Snapshot(profile) == before);
     EXPECT_EQ(profile->dataUsed, used);
-    EXPECT_EQ(c.write(ctx_, profile), 0u) << "and the same write then succeeds";
+    EXPECT_EQ(c.write(ctx_, profile), ORX_OK) << "and the same write then succeeds";
     EXPECT_EQ(ReadTag(ctx_, profile, kRTRC), Native(kRTRC));
   }
   // A full table grows first; a failure there adds nothing.
   ProfileRecord* profile = OpenNew();
   for (uint32_t i = 0; i < 22; ++i) {
-    ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, nullptr, 0x42000000u + i, 4), 0u);
+    ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, nullptr, 0x42000000u + i, 4), ORX_OK);
   }
   const ProfileSnapshot full = Snapshot(profile);
   ctx_.allocator().FailAt(1);
-  EXPECT_EQ(ORX_SetProfileTag(ctx_, profile, nullptr, kNew, 4), 1110u);
+  EXPECT_EQ(ORX_SetProfileTag(ctx_, profile, nullptr, kNew, 4), ORX_ERR_REALLOC);
   ctx_.allocator().FailAt(0);
   EXPECT_TRUE(Snapshot(profile) == full);
 }
@@ -489,10 +496,10 @@ TEST_F(TagAccess, WritingThePrivateInformationTagRefreshesTheWriterVersion) {
     profile->writerVersion = 7;
     profile->descCountRule = 5;
     if (c.offset != 0) {
-      ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, nullptr, kQtmI, 40), 0u);
+      ASSERT_EQ(ORX_SetProfileTag(ctx_, profile, nullptr, kQtmI, 40), ORX_OK);
     }
     const Bytes tag = record(c.writer, c.size);
-    ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, tag.data(), kQtmI, c.offset, c.size), 0u);
+    ASSERT_EQ(ORX_SetPartialProfileTag(ctx_, profile, tag.data(), kQtmI, c.offset, c.size), ORX_OK);
     EXPECT_EQ(profile->writerVersion, c.writerAfter);
     // The description count rule stays as decided when the profile was opened.
     EXPECT_EQ(profile->descCountRule, 5u);
@@ -503,14 +510,15 @@ TEST_F(TagAccess, WritingThePrivateInformationTagRefreshesTheWriterVersion) {
   profile->descCountRule = 5;
   Bytes large = record(0x01060000, 9000);
   ctx_.allocator().FailAt(1);
-  EXPECT_EQ(ORX_SetPartialProfileTag(ctx_, profile, large.data(), kQtmI, 0, 9000), 1110u);
+  EXPECT_EQ(ORX_SetPartialProfileTag(ctx_, profile, large.data(), kQtmI, 0, 9000), ORX_ERR_REALLOC);
   ctx_.allocator().FailAt(0);
   EXPECT_EQ(profile->writerVersion, 7u);
   EXPECT_EQ(profile->descCountRule, 5u);
   ProfileRecord* readOnly = Open(Source::kReadOnlyFile);
   const uint32_t writer = readOnly->writerVersion;
   const uint32_t rule = readOnly->descCountRule;
-  EXPECT_EQ(ORX_SetPartialProfileTag(ctx_, readOnly, large.data(), kQtmI, 0, 24), 1025u);
+  EXPECT_EQ(ORX_SetPartialProfileTag(ctx_, readOnly, large.data(), kQtmI, 0, 24),
+            ORX_ERR_ACCESS_MODE);
   EXPECT_EQ(readOnly->writerVersion, writer);
   EXPECT_EQ(readOnly->descCountRule, rule);
 }

@@ -35,14 +35,30 @@ TEST(ClassifyProfile, KindsAndRefusals) {
     OrxStatus status;
     uint32_t kind;
   } cases[] = {
-      {"scnr", "GRAY", xyz, 0, 1},    {"scnr", "RGB ", lab, 0, 2},    {"scnr", "3CLR", xyz, 0, 2},
-      {"scnr", "CMYK", lab, 0, 3},    {"scnr", "4CLR", xyz, 0, 11},   {"scnr", "9CLR", xyz, 0, 11},
-      {"scnr", "ACLR", xyz, 0, 11},   {"mntr", "GRAY", xyz, 0, 4},    {"mntr", "RGB ", xyz, 0, 5},
-      {"mntr", "3CLR", xyz, 0, 5},    {"mntr", "4CLR", lab, 0, 11},   {"prtr", "GRAY", lab, 0, 6},
-      {"prtr", "RGB ", lab, 0, 7},    {"prtr", "CMY ", lab, 0, 7},    {"prtr", "CMYK", lab, 0, 7},
-      {"prtr", "3CLR", lab, 0, 7},    {"prtr", "6CLR", lab, 0, 7},    {"prtr", "ACLR", lab, 0, 7},
-      {"spac", "YCbr", xyz, 0, 8},    {"spac", "Lab ", lab, 0, 8},    {"link", "CMYK", Sig4("RGB "), 0, 9},
-      {"abst", "Lab ", lab, 0, 10},   {"abst", "HSV ", xyz, 0, 10},   {"abst", "XYZ ", 0, 0, 10},
+      {"scnr", "GRAY", xyz, ORX_OK, 1},
+      {"scnr", "RGB ", lab, ORX_OK, 2},
+      {"scnr", "3CLR", xyz, ORX_OK, 2},
+      {"scnr", "CMYK", lab, ORX_OK, 3},
+      {"scnr", "4CLR", xyz, ORX_OK, 11},
+      {"scnr", "9CLR", xyz, ORX_OK, 11},
+      {"scnr", "ACLR", xyz, ORX_OK, 11},
+      {"mntr", "GRAY", xyz, ORX_OK, 4},
+      {"mntr", "RGB ", xyz, ORX_OK, 5},
+      {"mntr", "3CLR", xyz, ORX_OK, 5},
+      {"mntr", "4CLR", lab, ORX_OK, 11},
+      {"prtr", "GRAY", lab, ORX_OK, 6},
+      {"prtr", "RGB ", lab, ORX_OK, 7},
+      {"prtr", "CMY ", lab, ORX_OK, 7},
+      {"prtr", "CMYK", lab, ORX_OK, 7},
+      {"prtr", "3CLR", lab, ORX_OK, 7},
+      {"prtr", "6CLR", lab, ORX_OK, 7},
+      {"prtr", "ACLR", lab, ORX_OK, 7},
+      {"spac", "YCbr", xyz, ORX_OK, 8},
+      {"spac", "Lab ", lab, ORX_OK, 8},
+      {"link", "CMYK", Sig4("RGB "), ORX_OK, 9},
+      {"abst", "Lab ", lab, ORX_OK, 10},
+      {"abst", "HSV ", xyz, ORX_OK, 10},
+      {"abst", "XYZ ", 0, ORX_OK, 10},
       // Refused: spaces outside the class's row, n-colour ones as not supported.
       {"scnr", "CMY ", lab, ORX_ERR_BAD_PROFILE, 0},
       {"scnr", "FCLR", lab, ORX_ERR_NOT_SUPPORTED, 0},
@@ -60,7 +76,7 @@ TEST(ClassifyProfile, KindsAndRefusals) {
     const ProfileHeader h = HeaderOf(Sig4(c.deviceClass), Sig4(c.space), c.pcs);
     uint32_t kind = 99;
     EXPECT_EQ(ClassifyProfile(&h, &kind), c.status) << c.deviceClass << " " << c.space;
-    EXPECT_EQ(kind, c.status == 0 ? c.kind : 99u) << c.deviceClass << " " << c.space;
+    EXPECT_EQ(kind, c.status == ORX_OK ? c.kind : 99u) << c.deviceClass << " " << c.space;
   }
 }
 
@@ -102,17 +118,25 @@ TEST(LoadLutTag, ChoosesTheTagByDirectionAndIntentWithFallbacks) {
                                            .Tag(Sig4("gamt"), Lut8Body(3, 1, 6))
                                            .Build();
   OpenedProfile profile(ctx, ImageLocation(printer), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
   const struct {
     uint32_t direction, intent;
     OrxStatus status;
     uint8_t grid;
   } cases[] = {
-      {2, 1, 0, 2}, {2, 2, 0, 2},  // no 'A2B1': 'A2B0'
-      {3, 3, 0, 4}, {3, 2, 0, 3}, {3, 4, 0, 3},  // 'B2A3' absent too
-      {4, 1, 0, 5}, {4, 3, 0, 5}, {5, 0, 0, 6}, {5, 9, 0, 6},  // the gamut tag has no intent
-      {1, 1, 0, 2}, {7, 2, 0, 2},  // any other direction as 2
-      {2, 0, ORX_ERR_BAD_ARGUMENT, 0}, {3, 5, ORX_ERR_BAD_ARGUMENT, 0},
+      {2, 1, ORX_OK, 2},
+      {2, 2, ORX_OK, 2},  // no 'A2B1': 'A2B0'
+      {3, 3, ORX_OK, 4},
+      {3, 2, ORX_OK, 3},
+      {3, 4, ORX_OK, 3},  // 'B2A3' absent too
+      {4, 1, ORX_OK, 5},
+      {4, 3, ORX_OK, 5},
+      {5, 0, ORX_OK, 6},
+      {5, 9, ORX_OK, 6},  // the gamut tag has no intent
+      {1, 1, ORX_OK, 2},
+      {7, 2, ORX_OK, 2},  // any other direction as 2
+      {2, 0, ORX_ERR_BAD_ARGUMENT, 0},
+      {3, 5, ORX_ERR_BAD_ARGUMENT, 0},
   };
   for (const auto& c : cases) {
     const Loaded l = Load(ctx, profile, c.direction, c.intent);
@@ -147,7 +171,8 @@ TEST(LoadLutTag, ChoosesTheTagByDirectionAndIntentWithFallbacks) {
   }
   uint8_t* body = nullptr;
   uint32_t size = 0;
-  EXPECT_EQ(LoadLutTag(nullptr, profile, 2, 1, 0, 0, 0, 0, 0, &body, &size), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext(
+      [&](Context* none) { return LoadLutTag(none, profile, 2, 1, 0, 0, 0, 0, 0, &body, &size); });
   EXPECT_EQ(LoadLutTag(ctx, nullptr, 2, 1, 0, 0, 0, 0, 0, &body, &size), ORX_ERR_MISSING_DATA);
 }
 
@@ -246,20 +271,20 @@ TEST(LoadLutTag, BodiesAreMeasuredAgainstTheirFields) {
     std::vector<uint8_t> body;
     OrxStatus status;
   } cases[] = {
-      {"mft1 complete", Lut8Body(3, 3, 9), 0},
+      {"mft1 complete", Lut8Body(3, 3, 9), ORX_OK},
       {"mft1 one byte short", Shorter(Lut8Body(3, 3, 9), 1), ORX_ERR_TAG_TOO_SHORT},
       {"mft1 of 52 bytes", Truncated(Lut8Body(1, 1, 2), 52), ORX_ERR_TAG_TOO_SHORT},
       // 16^8 grid points are 2^32: a 32-bit product would wrap to 0 and pass.
       {"mft1 grid of 2^32 points", WithByte(Lut8Body(8, 1, 2), 10, 16), ORX_ERR_TAG_TOO_SHORT},
-      {"mft2 complete", lut16, 0},
+      {"mft2 complete", lut16, ORX_OK},
       {"mft2 output tables short by one entry", Shorter(lut16, 2), ORX_ERR_TAG_TOO_SHORT},
       {"mft2 of 56 bytes", Truncated(Lut16Body(1, 1, 1, 2, 1), 56), ORX_ERR_TAG_TOO_SHORT},
       {"mft2 grid of 2^32 points", WithByte(Lut16Body(8, 1, 2, 2, 2), 10, 16),
        ORX_ERR_TAG_TOO_SHORT},
-      {"mAB complete, curves aligned", LutABBody({}), 0},
-      {"mAB curves of even counts", LutABBody(even), 0},
+      {"mAB complete, curves aligned", LutABBody({}), ORX_OK},
+      {"mAB curves of even counts", LutABBody(even), ORX_OK},
       {"mAB one byte short", Shorter(LutABBody({}), 1), ORX_ERR_TAG_TOO_SHORT},
-      {"mAB 8-bit grid", LutABBody(eightBit), 0},
+      {"mAB 8-bit grid", LutABBody(eightBit), ORX_OK},
       {"mAB no curve after the alignment", LutABBody(junk), ORX_ERR_BAD_PROFILE},
       {"mAB A curves of another type", LutABBody(textFirst), ORX_ERR_BAD_PROFILE},
       {"mAB precision 3", LutABBody(precision3), ORX_ERR_BAD_PROFILE},
@@ -267,7 +292,7 @@ TEST(LoadLutTag, BodiesAreMeasuredAgainstTheirFields) {
       {"mAB without elements", LutABBody(noElements), ORX_ERR_BAD_PROFILE},
       {"mAB B curves beyond the body", LutABBody(bPastEnd), ORX_ERR_TAG_TOO_SHORT},
       {"mAB shorter than its head", Truncated(LutABBody({}), 28), ORX_ERR_TAG_TOO_SHORT},
-      {"mBA complete", LutABBody(toA), 0},
+      {"mBA complete", LutABBody(toA), ORX_OK},
       {"mBA one byte short", Shorter(LutABBody(toA), 1), ORX_ERR_TAG_TOO_SHORT},
       {"a tone curve", CurveBody({1, 2, 3}), ORX_ERR_BAD_PROFILE},
   };
@@ -277,11 +302,11 @@ TEST(LoadLutTag, BodiesAreMeasuredAgainstTheirFields) {
     const std::vector<uint8_t> image =
         IccProfile(Sig4("prtr"), Sig4("CMYK"), Sig4("Lab ")).Tag(Sig4("A2B0"), c.body).Build();
     OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-    ASSERT_EQ(profile.status(), 0u);
+    ASSERT_EQ(profile.status(), ORX_OK);
     uint8_t* body = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(LoadLutTag(ctx, profile, 2, 1, 0, 0, 0, 0, 0, &body, &size), c.status);
-    if (c.status == 0) {
+    if (c.status == ORX_OK) {
       EXPECT_EQ(size, c.body.size());
       ASSERT_NE(body, nullptr);
       EXPECT_EQ(GetNative32(body), GetBe32(c.body, 0));
@@ -315,7 +340,7 @@ TEST(ColorantAndCurveLoaders, CraftedShortAndMistypedTags) {
        image({{"rXYZ", red}, {"gXYZ", green}, {"bXYZ", blue}, {"rTRC", gamma},
               {"gTRC", CurveBody({0, 0x8000, 0xFFFF})},
               {"bTRC", ParametricBody(4, {1, 2, 3, 4, 5, 6, 7})}}),
-       0, 1, 0},
+       ORX_OK, 1, ORX_OK},
       {"blue missing", image({{"rXYZ", red}, {"gXYZ", green}, {"rTRC", gamma}, {"gTRC", gamma}}),
        ORX_ERR_TAG_NOT_FOUND, 1, ORX_ERR_TAG_NOT_FOUND},
       {"green short",
@@ -331,20 +356,20 @@ TEST(ColorantAndCurveLoaders, CraftedShortAndMistypedTags) {
        ORX_ERR_TAG_NOT_FOUND, 0, ORX_ERR_TAG_TOO_SHORT},
       {"gray without kTRC", image({{"rTRC", gamma}}, "GRAY"), ORX_ERR_TAG_NOT_FOUND, 0,
        ORX_ERR_TAG_NOT_FOUND},
-      {"gray", image({{"kTRC", gamma}}, "GRAY"), ORX_ERR_TAG_NOT_FOUND, 0, 0},
+      {"gray", image({{"kTRC", gamma}}, "GRAY"), ORX_ERR_TAG_NOT_FOUND, 0, ORX_OK},
   };
   TestContext ctx;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     OpenedProfile profile(ctx, ImageLocation(c.image), ORX_MODE_READ_ONLY);
-    ASSERT_EQ(profile.status(), 0u);
+    ASSERT_EQ(profile.status(), ORX_OK);
     int32_t colorants[9] = {};
     EXPECT_EQ(ReadColorantTags(ctx, profile, colorants), c.colorants);
     EXPECT_EQ(colorants[0], c.firstRed);
     uint8_t* curves[3] = {nullptr, nullptr, nullptr};
     const size_t live = ctx.liveBlocks();
     EXPECT_EQ(ReadTrcTags(ctx, profile, curves), c.curves);
-    if (c.curves != 0) {
+    if (c.curves != ORX_OK) {
       EXPECT_EQ(ctx.liveBlocks(), live);  // every body read before the failure is freed
       EXPECT_EQ(curves[0], nullptr);
       continue;
@@ -415,11 +440,11 @@ TEST(ColorantAndCurveLoaders, EveryMatrixTrcProfileDebianInstalls) {
     if (!matrixTrc && !grayTrc) continue;
 
     OpenedProfile profile(ctx, FileLocation(path), ORX_MODE_READ_ONLY);
-    ASSERT_EQ(profile.status(), 0u);
+    ASSERT_EQ(profile.status(), ORX_OK);
     if (matrixTrc) {
       ++matrixProfiles;
       int32_t colorants[9];
-      ASSERT_EQ(ReadColorantTags(ctx, profile, colorants), 0u);
+      ASSERT_EQ(ReadColorantTags(ctx, profile, colorants), ORX_OK);
       for (int c = 0; c < 3; ++c) {
         const std::vector<uint8_t> xyz = view.Body(Sig4(rgbTags[c]));
         for (int k = 0; k < 3; ++k) {
@@ -428,7 +453,7 @@ TEST(ColorantAndCurveLoaders, EveryMatrixTrcProfileDebianInstalls) {
       }
     }
     uint8_t* curves[3] = {nullptr, nullptr, nullptr};
-    ASSERT_EQ(ReadTrcTags(ctx, profile, curves), 0u);
+    ASSERT_EQ(ReadTrcTags(ctx, profile, curves), ORX_OK);
     for (int c = 0; c < (gray ? 1 : 3); ++c) {
       ASSERT_NE(curves[c], nullptr);
       const std::vector<uint8_t> body = view.Body(Sig4(gray ? "kTRC" : rgbTags[3 + c]));
@@ -456,7 +481,7 @@ TEST(LoadLutTag, EveryLookupTableOfTheDebianProfiles) {
     uint32_t kind;
     if (ClassifyProfile(&header, &kind) != 0 || kind == kKindAbstract) continue;
     OpenedProfile profile(ctx, FileLocation(path), ORX_MODE_READ_ONLY);
-    ASSERT_EQ(profile.status(), 0u);
+    ASSERT_EQ(profile.status(), ORX_OK);
     const struct {
       const char* tag;
       uint32_t direction, intent;
@@ -466,7 +491,8 @@ TEST(LoadLutTag, EveryLookupTableOfTheDebianProfiles) {
       if (stored.empty()) continue;
       uint8_t* body = nullptr;
       uint32_t size = 0;
-      ASSERT_EQ(LoadLutTag(ctx, profile, t.direction, t.intent, 0, 0, 0, 0, 0, &body, &size), 0u)
+      ASSERT_EQ(LoadLutTag(ctx, profile, t.direction, t.intent, 0, 0, 0, 0, 0, &body, &size),
+                ORX_OK)
           << t.tag;
       EXPECT_EQ(size, stored.size());
       EXPECT_EQ(GetNative32(body), GetBe32(stored, 0));
@@ -490,7 +516,7 @@ TEST(ColorantAndCurveLoaders, LoadersAreCleanUnderAllocationFailures) {
                                          .Tag(Sig4("A2B0"), LutABBody({}))
                                          .Build();
   OpenedProfile profile(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  ASSERT_EQ(profile.status(), 0u);
+  ASSERT_EQ(profile.status(), ORX_OK);
   ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
     uint8_t* body = nullptr;
     uint32_t size;

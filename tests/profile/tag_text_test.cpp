@@ -154,18 +154,18 @@ TEST(TagTextRealProfiles, TextsAgreeWithTheStoredBytes) {
     const auto tags = StoredTextTags(path);
     for (uint32_t mode : {ORX_MODE_READ_ONLY, ORX_MODE_READ_WRITE}) {
       OpenedProfile profile(ctx, location, mode);
-      ASSERT_EQ(profile.status(), 0u) << path;
+      ASSERT_EQ(profile.status(), ORX_OK) << path;
       for (const auto& [signature, body] : tags) {
         SCOPED_TRACE(path + " " + SigName(signature) + " mode " + std::to_string(mode));
         const std::optional<Expected> expected = ExpectedText(body, signature);
         if (!expected) continue;
         if (signature == Sig4("desc")) ++descriptions;
         const Text ascii = QueryAndRead(ctx, profile, signature, ORX_TEXT_ASCII);
-        ASSERT_EQ(ascii.status, 0u);
+        ASSERT_EQ(ascii.status, ORX_OK);
         EXPECT_EQ(ascii.bytes, expected->ascii);
         if (expected->unicodeKnown) {
           const Text unicode = QueryAndRead(ctx, profile, signature, ORX_TEXT_UNICODE);
-          ASSERT_EQ(unicode.status, 0u);
+          ASSERT_EQ(unicode.status, ORX_OK);
           EXPECT_EQ(unicode.bytes, expected->unicode);
         }
       }
@@ -189,16 +189,16 @@ INSTANTIATE_TEST_SUITE_P(Modes, DescText,
 TEST_P(DescText, PartsOfAWellFormedDescription) {
   OpenedProfile p(ctx, WithTag("desc", DescBody("Display", "Display", 0x656E0000)),
                 GetParam());
-  ASSERT_EQ(p.status(), 0u);
+  ASSERT_EQ(p.status(), ORX_OK);
   Text t = QueryAndRead(ctx, p.get(), Sig4("desc"), ORX_TEXT_ASCII);
-  EXPECT_EQ(t.status, 0u);
+  EXPECT_EQ(t.status, ORX_OK);
   EXPECT_EQ(t.bytes, TextBytes("Display", true));
   EXPECT_EQ(t.code, 0u);
   t = QueryAndRead(ctx, p.get(), Sig4("desc"), ORX_TEXT_UNICODE);
   EXPECT_EQ(t.bytes, Utf16("Display"));
   EXPECT_EQ(t.code, 0x656E0000u);
   t = GetText(ctx, p.get(), Sig4("desc"), ORX_TEXT_SCRIPTCODE, 0);
-  EXPECT_EQ(t.status, 0u);
+  EXPECT_EQ(t.status, ORX_OK);
   EXPECT_EQ(t.size, 0u);
 
   // A short buffer takes the first bytes; the rest of a longer one is zeroed.
@@ -212,12 +212,11 @@ TEST_P(DescText, PartsOfAWellFormedDescription) {
   // A null code pointer is allowed; a buffer of size 0 returns at once.
   uint32_t size = 0;
   uint8_t untouched = 0xAA;
-  EXPECT_EQ(ORX_GetTagText(ctx, p.get(), Sig4("desc"), ORX_TEXT_ASCII, &size, nullptr,
-                           &untouched),
-            0u);
+  EXPECT_EQ(ORX_GetTagText(ctx, p.get(), Sig4("desc"), ORX_TEXT_ASCII, &size, nullptr, &untouched),
+            ORX_OK);
   EXPECT_EQ(untouched, 0xAA);
   EXPECT_EQ(ORX_GetTagText(ctx, p.get(), Sig4("desc"), ORX_TEXT_ASCII, &size, nullptr, nullptr),
-            0u);
+            ORX_OK);
   EXPECT_EQ(size, 8u);
 }
 
@@ -260,9 +259,9 @@ TEST_P(DescText, TolerantLayouts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OpenedProfile p(ctx, WithTag("desc", c.body), GetParam());
-    ASSERT_EQ(p.status(), 0u);
+    ASSERT_EQ(p.status(), ORX_OK);
     const Text query = GetText(ctx, p.get(), Sig4("desc"), c.kind, 0);
-    EXPECT_EQ(query.status, 0u);
+    EXPECT_EQ(query.status, ORX_OK);
     EXPECT_EQ(query.size, c.size);
     EXPECT_EQ(query.code, c.code);
     const Text read = GetText(ctx, p.get(), Sig4("desc"), c.kind, 100);
@@ -287,7 +286,7 @@ TEST_P(DescText, CutAndShortBodiesAreRefused) {
   for (const auto& body : {asciiPastEnd.data(), unicodePastEnd.data(), scriptPastEnd.data(),
                            tiny.data()}) {
     OpenedProfile p(ctx, WithTag("desc", body), GetParam());
-    ASSERT_EQ(p.status(), 0u);
+    ASSERT_EQ(p.status(), ORX_OK);
     for (uint32_t kind : {ORX_TEXT_ASCII, ORX_TEXT_UNICODE, ORX_TEXT_SCRIPTCODE}) {
       EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), kind, 0).status, ORX_ERR_TAG_TOO_SHORT);
       EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), kind, 64).status, ORX_ERR_TAG_TOO_SHORT);
@@ -297,13 +296,14 @@ TEST_P(DescText, CutAndShortBodiesAreRefused) {
 
 TEST_P(DescText, ArgumentsAndAbsentTags) {
   OpenedProfile p(ctx, WithTag("desc", DescBody("x")), GetParam());
-  ASSERT_EQ(p.status(), 0u);
+  ASSERT_EQ(p.status(), ORX_OK);
   uint32_t size = 5;
   EXPECT_EQ(GetText(ctx, p.get(), Sig4("wtpt"), ORX_TEXT_ASCII, 0).status, ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), 4, 0).status, ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), 0, 8).status, ORX_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ORX_GetTagText(nullptr, p.get(), Sig4("desc"), 1, &size, nullptr, nullptr),
-            ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) {
+    return ORX_GetTagText(none, p.get(), Sig4("desc"), 1, &size, nullptr, nullptr);
+  });
   EXPECT_EQ(ORX_GetTagText(ctx, p.get(), Sig4("desc"), 1, nullptr, nullptr, nullptr),
             ORX_ERR_BAD_ARGUMENT);
   EXPECT_EQ(ORX_GetTagText(ctx, nullptr, Sig4("desc"), 1, &size, nullptr, nullptr),
@@ -312,10 +312,10 @@ TEST_P(DescText, ArgumentsAndAbsentTags) {
     size = 5;
     uint8_t buffer[4] = {};
     const uint32_t signature = Sig4(absent);
-    EXPECT_EQ(ORX_GetTagText(ctx, p.get(), signature, 1, &size, nullptr, nullptr), 0u);
+    EXPECT_EQ(ORX_GetTagText(ctx, p.get(), signature, 1, &size, nullptr, nullptr), ORX_OK);
     EXPECT_EQ(size, 0u);
     size = 4;
-    EXPECT_EQ(ORX_GetTagText(ctx, p.get(), signature, 2, &size, nullptr, buffer), 0u);
+    EXPECT_EQ(ORX_GetTagText(ctx, p.get(), signature, 2, &size, nullptr, buffer), ORX_OK);
     EXPECT_EQ(size, 0u);
   }
 }
@@ -330,11 +330,11 @@ TEST(DescTextRule, TheProfileRecordsRuleDecides) {
   const std::vector<uint8_t> image = WithTag("desc", body);
   for (uint32_t rule : {0u, 1u}) {
     OpenedProfile p(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-    ASSERT_EQ(p.status(), 0u);
+    ASSERT_EQ(p.status(), ORX_OK);
     EXPECT_EQ(p->descCountRule, 1u);  // what opening decides for a version 2 profile
     p->descCountRule = rule;
     const Text t = GetText(ctx, p, Sig4("desc"), ORX_TEXT_UNICODE, 0);
-    EXPECT_EQ(t.status, 0u);
+    EXPECT_EQ(t.status, ORX_OK);
     EXPECT_EQ(t.size, rule == 0 ? 1u : 2u);
   }
 }
@@ -343,7 +343,7 @@ TEST(DescTextRule, TheProfileRecordsRuleDecides) {
 
 TEST_P(DescText, PlainCopyrightText) {
   OpenedProfile p(ctx, WithTag("cprt", TextBody("Copyright")), GetParam());
-  ASSERT_EQ(p.status(), 0u);
+  ASSERT_EQ(p.status(), ORX_OK);
   const uint32_t cprt = Sig4("cprt");
   EXPECT_EQ(GetText(ctx, p.get(), cprt, ORX_TEXT_UNICODE, 0).size, 18u);
   Text t = GetText(ctx, p.get(), cprt, ORX_TEXT_UNICODE, 18, 0x12345678);
@@ -365,7 +365,7 @@ TEST_P(DescText, PlainCopyrightText) {
 TEST_P(DescText, LongAndCutCopyrightTexts) {
   const std::string longText(80, 'L');
   OpenedProfile p(ctx, WithTag("cprt", TextBody(longText)), GetParam());
-  ASSERT_EQ(p.status(), 0u);
+  ASSERT_EQ(p.status(), ORX_OK);
   const uint32_t cprt = Sig4("cprt");
   EXPECT_EQ(GetText(ctx, p.get(), cprt, ORX_TEXT_SCRIPTCODE, 0).size, 67u);
   Text t = GetText(ctx, p.get(), cprt, ORX_TEXT_SCRIPTCODE, 67);
@@ -380,11 +380,11 @@ TEST_P(DescText, LongAndCutCopyrightTexts) {
   ByteWriter cut;
   cut.sig("text");
   OpenedProfile unterminated(ctx, WithTag("cprt", open), GetParam());
-  ASSERT_EQ(unterminated.status(), 0u);
+  ASSERT_EQ(unterminated.status(), ORX_OK);
   t = QueryAndRead(ctx, unterminated.get(), cprt, ORX_TEXT_ASCII);
   EXPECT_EQ(t.bytes, TextBytes("abcd", true));
   OpenedProfile tooShort(ctx, WithTag("cprt", cut), GetParam());
-  ASSERT_EQ(tooShort.status(), 0u);
+  ASSERT_EQ(tooShort.status(), ORX_OK);
   EXPECT_EQ(GetText(ctx, tooShort.get(), cprt, ORX_TEXT_ASCII, 0).status, ORX_ERR_TAG_TOO_SHORT);
   EXPECT_EQ(GetText(ctx, tooShort.get(), cprt, ORX_TEXT_ASCII, 16).status,
             ORX_ERR_TAG_TOO_SHORT);
@@ -425,7 +425,7 @@ std::vector<uint8_t> Mluc(const std::vector<MlucRecordSpec>& records, uint32_t c
 
 TEST_P(DescText, MlucChoosesByLanguageAndCountry) {
   OpenedProfile p(ctx, WithTag("desc", Mluc({{kEnGB, "Colour"}, {kDeDE, "Farbe"}})), GetParam());
-  ASSERT_EQ(p.status(), 0u);
+  ASSERT_EQ(p.status(), ORX_OK);
   const uint32_t desc = Sig4("desc");
   Text t = QueryAndRead(ctx, p.get(), desc, ORX_TEXT_ASCII, 0);
   EXPECT_EQ(t.bytes, TextBytes("Colour", true));
@@ -462,16 +462,16 @@ TEST_P(DescText, MlucChoosesByLanguageAndCountry) {
 TEST_P(DescText, MlucWithoutEnglishOrRecords) {
   const uint32_t desc = Sig4("desc");
   OpenedProfile german(ctx, WithTag("desc", Mluc({{kDeDE, "Farbe"}})), GetParam());
-  ASSERT_EQ(german.status(), 0u);
+  ASSERT_EQ(german.status(), ORX_OK);
   Text t = GetText(ctx, german.get(), desc, ORX_TEXT_ASCII, 0, kEnUS);
-  EXPECT_EQ(t.status, 0u);
+  EXPECT_EQ(t.status, ORX_OK);
   EXPECT_EQ(t.size, 0u);
   t = GetText(ctx, german.get(), desc, ORX_TEXT_UNICODE, 0, 0);
   EXPECT_EQ(t.size, 0u);
   EXPECT_EQ(t.code, 0u);
   OpenedProfile empty(ctx, WithTag("desc", Mluc({})), GetParam());
   t = GetText(ctx, empty.get(), desc, ORX_TEXT_UNICODE, 0, kEnUS);
-  EXPECT_EQ(t.status, 0u);
+  EXPECT_EQ(t.status, ORX_OK);
   EXPECT_EQ(t.size, 0u);
   EXPECT_EQ(t.code, 0u);
 }
@@ -481,7 +481,7 @@ TEST_P(DescText, MlucRecordsBoundedByTheTag) {
   const uint32_t desc = Sig4("desc");
   // The only record's text runs 3 bytes past the tag's end.
   OpenedProfile cut(ctx, WithTag("desc", Mluc({{kEnUS, "Overrun"}}, kAuto, 3)), GetParam());
-  ASSERT_EQ(cut.status(), 0u);
+  ASSERT_EQ(cut.status(), ORX_OK);
   EXPECT_EQ(GetText(ctx, cut.get(), desc, ORX_TEXT_UNICODE, 0).size, 14u - 4u);
   EXPECT_EQ(GetText(ctx, cut.get(), desc, ORX_TEXT_ASCII, 0).size, 7u + 1u - 1u);
   Text t = GetText(ctx, cut.get(), desc, ORX_TEXT_UNICODE, 14);
@@ -495,13 +495,13 @@ TEST_P(DescText, MlucRecordsBoundedByTheTag) {
   // An offset whose sum with the length wraps in 32 bits is past the tag: unusable.
   OpenedProfile wrapping(ctx, WithTag("desc", Mluc({{kEnUS, "Wrap", 0xFFFFFFF8u, 0x10}})),
                        GetParam());
-  ASSERT_EQ(wrapping.status(), 0u);
+  ASSERT_EQ(wrapping.status(), ORX_OK);
   for (uint32_t code : {0u, kEnUS}) {
     t = GetText(ctx, wrapping.get(), desc, ORX_TEXT_UNICODE, 0, code);
-    EXPECT_EQ(t.status, 0u);
+    EXPECT_EQ(t.status, ORX_OK);
     EXPECT_EQ(t.size, 0u);
     t = GetText(ctx, wrapping.get(), desc, ORX_TEXT_ASCII, 8, code);
-    EXPECT_EQ(t.status, 0u);
+    EXPECT_EQ(t.status, ORX_OK);
     EXPECT_EQ(t.size, 0u);
   }
 
@@ -510,7 +510,7 @@ TEST_P(DescText, MlucRecordsBoundedByTheTag) {
   OpenedProfile afterCut(ctx, WithTag("desc", Mluc({{kEnUS, "Cut", kAuto, 0xFFFFFFF0u},
                                                   {kEnGB, "Fine"}})),
                        GetParam());
-  ASSERT_EQ(afterCut.status(), 0u);
+  ASSERT_EQ(afterCut.status(), ORX_OK);
   t = GetText(ctx, afterCut.get(), desc, ORX_TEXT_UNICODE, 0, kEnGB);
   EXPECT_EQ(t.code, kEnUS);
   EXPECT_EQ(t.size, 14u);  // "Cut" and the bytes behind it to the tag's end
@@ -519,9 +519,9 @@ TEST_P(DescText, MlucRecordsBoundedByTheTag) {
 
   // A record count far beyond the records the tag holds.
   OpenedProfile many(ctx, WithTag("desc", Mluc({{kEnUS, "hi"}}, 0x7FFFFFFF)), GetParam());
-  ASSERT_EQ(many.status(), 0u);
+  ASSERT_EQ(many.status(), ORX_OK);
   t = GetText(ctx, many.get(), desc, ORX_TEXT_ASCII, 0);
-  EXPECT_EQ(t.status, 0u);
+  EXPECT_EQ(t.status, ORX_OK);
   EXPECT_EQ(t.size, 3u);
 }
 

@@ -81,9 +81,9 @@ TEST_F(Templates, CreatedProfilesCarryTheLibrarysHeaderAndTags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deviceClass);
     ProfileRecord* profile = nullptr;
-    ASSERT_EQ(ORX_CreateTemplateProfile(ctx_, c.deviceClass, c.colorSpace, &profile), 0u);
+    ASSERT_EQ(ORX_CreateTemplateProfile(ctx_, c.deviceClass, c.colorSpace, &profile), ORX_OK);
     ProfileHeader h{};
-    ASSERT_EQ(ORX_GetProfileInfo(ctx_, profile, &h), 0u);
+    ASSERT_EQ(ORX_GetProfileInfo(ctx_, profile, &h), ORX_OK);
     EXPECT_EQ(h.cmmType, Sig4("QTMS"));
     EXPECT_EQ(h.version, 0x02100000u);
     EXPECT_EQ(h.deviceClass, c.deviceClass);
@@ -110,7 +110,7 @@ TEST_F(Templates, CreatedProfilesCarryTheLibrarysHeaderAndTags) {
     const std::string prefix = dir_.path() + "\\color\\templ";
     EXPECT_EQ(std::string(profile->location.u.name).substr(0, prefix.size()), prefix);
     EXPECT_FALSE(std::filesystem::exists(OsName(profile))) << "no file until it is saved";
-    ASSERT_EQ(ORX_CloseProfile(ctx_, profile), 0u);
+    ASSERT_EQ(ORX_CloseProfile(ctx_, profile), ORX_OK);
   }
   EXPECT_EQ(FilesInColorDirectory(), 0u);
 }
@@ -120,19 +120,22 @@ TEST_F(Templates, UnsupportedRequestsAndArguments) {
   const uint32_t refused[][2] = {
       {Sig4("prtr"), Sig4("CMYK")}, {Sig4("mntr"), Sig4("CMYK")}, {Sig4("scnr"), Sig4("GRAY")}};
   for (const auto& r : refused) {
-    EXPECT_EQ(ORX_CreateTemplateProfile(ctx_, r[0], r[1], &profile), 1180u);
+    EXPECT_EQ(ORX_CreateTemplateProfile(ctx_, r[0], r[1], &profile), ORX_ERR_UNSUPPORTED_VARIANT);
     EXPECT_EQ(profile, nullptr);
   }
-  EXPECT_EQ(ORX_CreateTemplateProfile(ctx_, Sig4("scnr"), Sig4("RGB "), nullptr), 1100u);
-  EXPECT_EQ(ORX_CreateTemplateProfile(nullptr, Sig4("scnr"), Sig4("RGB "), &profile), 1680u);
+  EXPECT_EQ(ORX_CreateTemplateProfile(ctx_, Sig4("scnr"), Sig4("RGB "), nullptr),
+            ORX_ERR_BAD_ARGUMENT);
+  ExpectNoContext([&](Context* none) {
+    return ORX_CreateTemplateProfile(none, Sig4("scnr"), Sig4("RGB "), &profile);
+  });
 }
 
 TEST_F(Templates, ASavedScannerTemplateParsesIndependently) {
   ProfileRecord* profile = nullptr;
-  ASSERT_EQ(ORX_CreateTemplateProfile(ctx_, Sig4("scnr"), Sig4("RGB "), &profile), 0u);
-  ASSERT_EQ(ORX_SaveProfile(ctx_, profile), 0u);
+  ASSERT_EQ(ORX_CreateTemplateProfile(ctx_, Sig4("scnr"), Sig4("RGB "), &profile), ORX_OK);
+  ASSERT_EQ(ORX_SaveProfile(ctx_, profile), ORX_OK);
   const std::string path = OsName(profile);
-  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), 0u);
+  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), ORX_OK);
   const IccFileView file(ReadFileBytes(path));
   ASSERT_TRUE(file.ok);
   const Bytes& b = file.bytes;
@@ -207,7 +210,7 @@ TEST_F(Templates, ASavedScannerTemplateParsesIndependently) {
 
 TEST_F(Templates, ALinkTemplateCarriesOnlyItsTexts) {
   ProfileRecord* profile = nullptr;
-  ASSERT_EQ(ORX_CreateTemplateProfile(ctx_, Sig4("link"), Sig4("CMYK"), &profile), 0u);
+  ASSERT_EQ(ORX_CreateTemplateProfile(ctx_, Sig4("link"), Sig4("CMYK"), &profile), ORX_OK);
   const Bytes desc = ReadTag(ctx_, profile, Sig4("desc"));
   EXPECT_EQ(desc.size(), 200u) << "90 + 3 x 36, stored rounded up to words";
   if (desc.size() >= 48) {
@@ -215,7 +218,7 @@ TEST_F(Templates, ALinkTemplateCarriesOnlyItsTexts) {
     EXPECT_EQ(GetNative32(desc.data() + 8), 36u);
     EXPECT_EQ(desc[198], 0);
   }
-  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), 0u);
+  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), ORX_OK);
 }
 
 MonitorDescription Description(uint32_t selector, const double primaries[9],
@@ -262,10 +265,10 @@ TEST_F(Templates, MonitorDescriptionsWithChromaticities) {
   const MonitorDescription d = Description(0, primaries, gammas);
   ProfileLocation location = MonitorLocation(d);
   ProfileRecord* profile = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_ONLY), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_ONLY), ORX_OK);
   EXPECT_EQ(profile->location.accessMode, static_cast<uint32_t>(ORX_MODE_READ_WRITE));
   ProfileHeader h{};
-  ASSERT_EQ(ORX_GetProfileInfo(ctx_, profile, &h), 0u);
+  ASSERT_EQ(ORX_GetProfileInfo(ctx_, profile, &h), ORX_OK);
   EXPECT_EQ(h.deviceClass, Sig4("mntr"));
   EXPECT_EQ(h.colorSpace, Sig4("RGB "));
 
@@ -300,7 +303,7 @@ TEST_F(Templates, MonitorDescriptionsWithChromaticities) {
   ExpectCurveEntry(ctx_, profile, Sig4("rTRC"), 0x0233);
   ExpectCurveEntry(ctx_, profile, Sig4("gTRC"), 0x0100);
   ExpectCurveEntry(ctx_, profile, Sig4("bTRC"), 0x01CD);
-  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), 0u);
+  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), ORX_OK);
   EXPECT_EQ(FilesInColorDirectory(), 0u);
 }
 
@@ -311,7 +314,7 @@ TEST_F(Templates, MonitorDescriptionsWithXyzValues) {
   const MonitorDescription d = Description(0, primaries, gammas);
   ProfileLocation location = MonitorLocation(d);
   ProfileRecord* profile = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_WRITE), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_WRITE), ORX_OK);
   int32_t xyz[3][3];
   int32_t sum[3] = {};
   for (int i = 0; i < 9; ++i) {
@@ -323,7 +326,7 @@ TEST_F(Templates, MonitorDescriptionsWithXyzValues) {
   ExpectXyzTag(ctx_, profile, Sig4("gXYZ"), xyz[1], 0);
   ExpectXyzTag(ctx_, profile, Sig4("bXYZ"), xyz[2], 0);
   ExpectXyzTag(ctx_, profile, Sig4("wtpt"), sum, 0);
-  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), 0u);
+  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), ORX_OK);
 }
 
 TEST_F(Templates, OtherSelectorsAndNamedFiles) {
@@ -333,34 +336,35 @@ TEST_F(Templates, OtherSelectorsAndNamedFiles) {
   MonitorDescription d = Description(7, primaries, gammas);
   ProfileLocation location = MonitorLocation(d);
   ProfileRecord* profile = nullptr;
-  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_CREATE), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_CREATE), ORX_OK);
   const int32_t red[3] = {Fixed(0.418344f), Fixed(0.2126f), Fixed(0.014619f)};
   ExpectXyzTag(ctx_, profile, Sig4("rXYZ"), red, 0);
   const int32_t white[3] = {Fixed(0.95f), Fixed(1.0f), Fixed(1.09f)};
   ExpectXyzTag(ctx_, profile, Sig4("wtpt"), white, 0);
   ExpectCurveEntry(ctx_, profile, Sig4("gTRC"), 0x0233);
-  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), 0u);
+  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), ORX_OK);
 
   // Three equal chromaticities give no primaries matrix: the half-made template goes.
   const double same[9] = {0.3, 0.3, 0.4, 0.3, 0.3, 0.4, 0.3, 0.3, 0.4};
   MonitorDescription singular = Description(0, same, gammas);
   ProfileLocation singularLocation = MonitorLocation(singular);
-  EXPECT_EQ(ORX_OpenProfile(ctx_, &singularLocation, &profile, ORX_MODE_READ_ONLY), 1660u);
+  EXPECT_EQ(ORX_OpenProfile(ctx_, &singularLocation, &profile, ORX_MODE_READ_ONLY),
+            ORX_ERR_SINGULAR_MATRIX);
   EXPECT_EQ(profile, nullptr);
   EXPECT_EQ(ctx_.liveBlocks(), 0u);
   EXPECT_EQ(FilesInColorDirectory(), 0u);
 
   d.selector = 2;
-  EXPECT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_ONLY), 1430u);
+  EXPECT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_ONLY), ORX_ERR_NOT_SUPPORTED);
   EXPECT_EQ(profile, nullptr);
 
   // A description that names a file opens that file.
   const std::string path = dir_.File("named.icc");
   ASSERT_TRUE(WriteFileBytes(path, IccProfile().Tag(Sig4("cprt"), TextBody("named")).Build()));
   std::strncpy(d.name, path.c_str(), sizeof d.name - 1);
-  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_ONLY), 0u);
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &location, &profile, ORX_MODE_READ_ONLY), ORX_OK);
   EXPECT_EQ(ReadTag(ctx_, profile, Sig4("cprt")), TextBody("named", kNativeOrder));
-  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), 0u);
+  ASSERT_EQ(ORX_CloseProfile(ctx_, profile), ORX_OK);
 }
 
 TEST_F(Templates, AFailedPlaceholderDeletionIsReported) {
@@ -369,7 +373,7 @@ TEST_F(Templates, AFailedPlaceholderDeletionIsReported) {
   ContextCallbacks callbacks = files.Callbacks();
   TestContext ctx(&callbacks);
   ProfileRecord* profile = nullptr;
-  EXPECT_EQ(ORX_CreateTemplateProfile(ctx, Sig4("scnr"), Sig4("RGB "), &profile), 1130u);
+  EXPECT_EQ(ORX_CreateTemplateProfile(ctx, Sig4("scnr"), Sig4("RGB "), &profile), ORX_ERR_FILE_IO);
   EXPECT_EQ(profile, nullptr);
   EXPECT_EQ(files.calls(MemFiles::kOpen), 0u) << "nothing is opened after the failure";
   EXPECT_EQ(FilesInColorDirectory(), 1u) << "the placeholder the callback could not remove";
@@ -381,8 +385,8 @@ TEST_F(Templates, AFailedPlaceholderDeletionIsReported) {
   FileCallLog log(callbacks, true);
   ContextCallbacks logged = log.Callbacks();
   TestContext withDisk(&logged);
-  ASSERT_EQ(ORX_CreateTemplateProfile(withDisk, Sig4("scnr"), Sig4("RGB "), &profile), 0u);
-  ASSERT_EQ(ORX_CloseProfile(withDisk, profile), 0u);
+  ASSERT_EQ(ORX_CreateTemplateProfile(withDisk, Sig4("scnr"), Sig4("RGB "), &profile), ORX_OK);
+  ASSERT_EQ(ORX_CloseProfile(withDisk, profile), ORX_OK);
   EXPECT_EQ(FilesInColorDirectory(), 0u);
 }
 

@@ -51,52 +51,67 @@ constexpr uint32_t k21 = 0x02100000;
 
 // The classes and the tags each requires, with the spaces that decide the row.
 const ValidationCase kCases[] = {
-    {"monitor RGB matrix", "mntr", "RGB ", "XYZ ", k20, Tags(kCommon, kMatrix), 0},
+    {"monitor RGB matrix", "mntr", "RGB ", "XYZ ", k20, Tags(kCommon, kMatrix), ORX_OK},
     {"monitor RGB without gTRC", "mntr", "RGB ", "XYZ ", k20, Tags(kCommon, kMatrix, {"gTRC"}),
-     1020},
-    {"monitor RGB tables at 2.1", "mntr", "RGB ", "XYZ ", k21, Tags(kCommon, {"A2B0", "B2A0"}), 0},
+     ORX_ERR_BAD_PROFILE},
+    {"monitor RGB tables at 2.1", "mntr", "RGB ", "XYZ ", k21, Tags(kCommon, {"A2B0", "B2A0"}),
+     ORX_OK},
     {"monitor RGB tables at 2.0", "mntr", "RGB ", "XYZ ", k20, Tags(kCommon, {"A2B0", "B2A0"}),
-     1020},
+     ORX_ERR_BAD_PROFILE},
     {"monitor RGB tables, low version bits ignored", "mntr", "RGB ", "XYZ ", 0x020FFFFF,
-     Tags(kCommon, {"A2B0", "B2A0"}), 1020},
+     Tags(kCommon, {"A2B0", "B2A0"}), ORX_ERR_BAD_PROFILE},
     {"monitor RGB at 4.3, one table only", "mntr", "3CLR", "Lab ", 0x04300000,
-     Tags(kCommon, {"A2B0", "rXYZ"}), 1020},
-    {"monitor gray curve", "mntr", "GRAY", "XYZ ", k20, Tags(kCommon, {"kTRC"}), 0},
-    {"monitor gray tables", "mntr", "GRAY", "XYZ ", k21, Tags(kCommon, {"B2A0", "A2B0"}), 0},
-    {"monitor 4CLR", "mntr", "4CLR", "Lab ", k20, Tags(kCommon, {"B2A0", "A2B0"}), 0},
-    {"monitor CMYK", "mntr", "CMYK", "Lab ", k21, Tags(kCommon, {"B2A0", "A2B0"}), 1020},
-    {"monitor without wtpt", "mntr", "RGB ", "XYZ ", k20, Tags({"desc", "cprt"}, kMatrix), 1020},
-    {"without desc", "mntr", "RGB ", "XYZ ", k20, Tags({"cprt", "wtpt"}, kMatrix), 1020},
-    {"without cprt", "mntr", "RGB ", "XYZ ", k20, Tags({"desc", "wtpt"}, kMatrix), 1020},
-    {"scanner gray curve", "scnr", "GRAY", "XYZ ", k20, Tags(kCommon, {"kTRC"}), 0},
-    {"scanner gray table at 2.1", "scnr", "GRAY", "XYZ ", k21, Tags(kCommon, {"A2B0"}), 0},
-    {"scanner gray table at 2.0", "scnr", "GRAY", "XYZ ", k20, Tags(kCommon, {"A2B0"}), 1020},
-    {"scanner RGB table", "scnr", "RGB ", "XYZ ", k21, Tags(kCommon, {"A2B0", "bXYZ"}), 0},
-    {"scanner CMY table at 2.0", "scnr", "CMY ", "Lab ", k20, Tags(kCommon, {"A2B0"}), 0},
-    {"scanner CMYK without table", "scnr", "CMYK", "Lab ", k21, kCommon, 1020},
-    {"scanner Lab", "scnr", "Lab ", "XYZ ", k21, Tags(kCommon, {"A2B0"}), 1020},
-    {"printer CMYK", "prtr", "CMYK", "Lab ", k20, Tags(kCommon, kPrinter), 0},
+     Tags(kCommon, {"A2B0", "rXYZ"}), ORX_ERR_BAD_PROFILE},
+    {"monitor gray curve", "mntr", "GRAY", "XYZ ", k20, Tags(kCommon, {"kTRC"}), ORX_OK},
+    {"monitor gray tables", "mntr", "GRAY", "XYZ ", k21, Tags(kCommon, {"B2A0", "A2B0"}), ORX_OK},
+    {"monitor 4CLR", "mntr", "4CLR", "Lab ", k20, Tags(kCommon, {"B2A0", "A2B0"}), ORX_OK},
+    {"monitor CMYK", "mntr", "CMYK", "Lab ", k21, Tags(kCommon, {"B2A0", "A2B0"}),
+     ORX_ERR_BAD_PROFILE},
+    {"monitor without wtpt", "mntr", "RGB ", "XYZ ", k20, Tags({"desc", "cprt"}, kMatrix),
+     ORX_ERR_BAD_PROFILE},
+    {"without desc", "mntr", "RGB ", "XYZ ", k20, Tags({"cprt", "wtpt"}, kMatrix),
+     ORX_ERR_BAD_PROFILE},
+    {"without cprt", "mntr", "RGB ", "XYZ ", k20, Tags({"desc", "wtpt"}, kMatrix),
+     ORX_ERR_BAD_PROFILE},
+    {"scanner gray curve", "scnr", "GRAY", "XYZ ", k20, Tags(kCommon, {"kTRC"}), ORX_OK},
+    {"scanner gray table at 2.1", "scnr", "GRAY", "XYZ ", k21, Tags(kCommon, {"A2B0"}), ORX_OK},
+    {"scanner gray table at 2.0", "scnr", "GRAY", "XYZ ", k20, Tags(kCommon, {"A2B0"}),
+     ORX_ERR_BAD_PROFILE},
+    {"scanner RGB table", "scnr", "RGB ", "XYZ ", k21, Tags(kCommon, {"A2B0", "bXYZ"}), ORX_OK},
+    {"scanner CMY table at 2.0", "scnr", "CMY ", "Lab ", k20, Tags(kCommon, {"A2B0"}), ORX_OK},
+    {"scanner CMYK without table", "scnr", "CMYK", "Lab ", k21, kCommon, ORX_ERR_BAD_PROFILE},
+    {"scanner Lab", "scnr", "Lab ", "XYZ ", k21, Tags(kCommon, {"A2B0"}), ORX_ERR_BAD_PROFILE},
+    {"printer CMYK", "prtr", "CMYK", "Lab ", k20, Tags(kCommon, kPrinter), ORX_OK},
     {"printer CMYK without gamt", "prtr", "CMYK", "Lab ", k20, Tags(kCommon, kPrinter, {"gamt"}),
-     1020},
-    {"printer ACLR", "prtr", "ACLR", "Lab ", k20, Tags(kCommon, kPrinter), 0},
-    {"printer gray", "prtr", "GRAY", "Lab ", k20, Tags(kCommon, {"kTRC"}), 0},
-    {"printer gray tables", "prtr", "GRAY", "Lab ", k21, Tags(kCommon, {"A2B0", "B2A0"}), 1020},
-    {"printer HSV", "prtr", "HSV ", "Lab ", k21, Tags(kCommon, kPrinter), 1020},
-    {"link without wtpt", "link", "RGB ", "CMYK", k20, {"desc", "cprt", "pseq", "A2B0"}, 0},
-    {"link without pseq", "link", "RGB ", "CMYK", k20, {"desc", "cprt", "wtpt", "A2B0"}, 1020},
-    {"colour space", "spac", "Luv ", "XYZ ", k20, Tags(kCommon, {"B2A0", "A2B0"}), 0},
-    {"colour space without B2A0", "spac", "Luv ", "XYZ ", k20, Tags(kCommon, {"A2B0"}), 1020},
-    {"abstract Lab", "abst", "Lab ", "Lab ", k20, Tags(kCommon, {"A2B0"}), 0},
-    {"abstract from RGB to XYZ", "abst", "RGB ", "XYZ ", k20, Tags(kCommon, {"A2B0"}), 0},
-    {"abstract RGB to RGB", "abst", "RGB ", "RGB ", k20, Tags(kCommon, {"A2B0"}), 1020},
-    {"named colour", "nmcl", "RGB ", "Lab ", k20, Tags(kCommon, {"ncl2"}), 0},
-    {"named colour without ncl2", "nmcl", "RGB ", "Lab ", k20, kCommon, 1020},
-    {"unknown class", "xxxx", "RGB ", "Lab ", k20, Tags(kCommon, {"A2B0", "B2A0"}), 1020},
-    {"colour space FCLR", "prtr", "FCLR", "Lab ", k20, Tags(kCommon, kPrinter), 1430},
-    {"colour space 2CLR", "prtr", "2CLR", "Lab ", k20, Tags(kCommon, kPrinter), 1430},
-    {"colour space unknown", "prtr", "ABCD", "Lab ", k20, Tags(kCommon, kPrinter), 1020},
-    {"connection space FCLR", "prtr", "CMYK", "FCLR", k20, Tags(kCommon, kPrinter), 1020},
-    {"no acsp", "mntr", "RGB ", "XYZ ", k20, Tags(kCommon, kMatrix), 1020, "ascp"},
+     ORX_ERR_BAD_PROFILE},
+    {"printer ACLR", "prtr", "ACLR", "Lab ", k20, Tags(kCommon, kPrinter), ORX_OK},
+    {"printer gray", "prtr", "GRAY", "Lab ", k20, Tags(kCommon, {"kTRC"}), ORX_OK},
+    {"printer gray tables", "prtr", "GRAY", "Lab ", k21, Tags(kCommon, {"A2B0", "B2A0"}),
+     ORX_ERR_BAD_PROFILE},
+    {"printer HSV", "prtr", "HSV ", "Lab ", k21, Tags(kCommon, kPrinter), ORX_ERR_BAD_PROFILE},
+    {"link without wtpt", "link", "RGB ", "CMYK", k20, {"desc", "cprt", "pseq", "A2B0"}, ORX_OK},
+    {"link without pseq", "link", "RGB ", "CMYK", k20, {"desc", "cprt", "wtpt", "A2B0"},
+     ORX_ERR_BAD_PROFILE},
+    {"colour space", "spac", "Luv ", "XYZ ", k20, Tags(kCommon, {"B2A0", "A2B0"}), ORX_OK},
+    {"colour space without B2A0", "spac", "Luv ", "XYZ ", k20, Tags(kCommon, {"A2B0"}),
+     ORX_ERR_BAD_PROFILE},
+    {"abstract Lab", "abst", "Lab ", "Lab ", k20, Tags(kCommon, {"A2B0"}), ORX_OK},
+    {"abstract from RGB to XYZ", "abst", "RGB ", "XYZ ", k20, Tags(kCommon, {"A2B0"}), ORX_OK},
+    {"abstract RGB to RGB", "abst", "RGB ", "RGB ", k20, Tags(kCommon, {"A2B0"}),
+     ORX_ERR_BAD_PROFILE},
+    {"named colour", "nmcl", "RGB ", "Lab ", k20, Tags(kCommon, {"ncl2"}), ORX_OK},
+    {"named colour without ncl2", "nmcl", "RGB ", "Lab ", k20, kCommon, ORX_ERR_BAD_PROFILE},
+    {"unknown class", "xxxx", "RGB ", "Lab ", k20, Tags(kCommon, {"A2B0", "B2A0"}),
+     ORX_ERR_BAD_PROFILE},
+    {"colour space FCLR", "prtr", "FCLR", "Lab ", k20, Tags(kCommon, kPrinter),
+     ORX_ERR_NOT_SUPPORTED},
+    {"colour space 2CLR", "prtr", "2CLR", "Lab ", k20, Tags(kCommon, kPrinter),
+     ORX_ERR_NOT_SUPPORTED},
+    {"colour space unknown", "prtr", "ABCD", "Lab ", k20, Tags(kCommon, kPrinter),
+     ORX_ERR_BAD_PROFILE},
+    {"connection space FCLR", "prtr", "CMYK", "FCLR", k20, Tags(kCommon, kPrinter),
+     ORX_ERR_BAD_PROFILE},
+    {"no acsp", "mntr", "RGB ", "XYZ ", k20, Tags(kCommon, kMatrix), ORX_ERR_BAD_PROFILE, "ascp"},
 };
 
 class Validation : public ::testing::TestWithParam<uint32_t> {
@@ -115,7 +130,7 @@ TEST_P(Validation, ClassesAndTheTagsTheyRequire) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> image = Image(c);
     OpenedProfile p(ctx, ImageLocation(image), GetParam());
-    ASSERT_EQ(p.status(), 0u);
+    ASSERT_EQ(p.status(), ORX_OK);
     EXPECT_EQ(ORX_ValidateProfile(ctx, p), c.expected);
   }
 }
@@ -125,13 +140,13 @@ TEST(ValidationArguments, ContextProfileAndMode) {
   const std::vector<uint8_t> image = Image(kCases[0]);
   {
     OpenedProfile created(ctx, ImageLocation(image), ORX_MODE_CREATE);
-    ASSERT_EQ(created.status(), 0u);
+    ASSERT_EQ(created.status(), ORX_OK);
     EXPECT_EQ(ORX_ValidateProfile(ctx, created), ORX_ERR_ACCESS_MODE);
   }
   OpenedProfile p(ctx, ImageLocation(image), ORX_MODE_READ_ONLY);
-  EXPECT_EQ(ORX_ValidateProfile(nullptr, p), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ORX_ValidateProfile(none, p); });
   EXPECT_EQ(ORX_ValidateProfile(ctx, nullptr), ORX_ERR_MISSING_DATA);
-  EXPECT_EQ(ORXValidateProfile(p), 0u);
+  EXPECT_EQ(ORXValidateProfile(p), ORX_OK);
 }
 
 TEST(ValidationCleanup, AllocationFailuresLeaveNothing) {

@@ -88,7 +88,7 @@ TEST(AppearanceSweep, CamStagesStayInRange) {
                           sizeof p.fromXyz);
               p.keepNeutral = mode;
               PreparedStage prepared(context, stage.prepare, stage.apply, stage.dispose, &p);
-              ASSERT_EQ(prepared.status(), 0u);
+              ASSERT_EQ(prepared.status(), ORX_OK);
               ExpectInRange(prepared.Run(sweep), uint16_t((1u << bits) - 1));
             }
           }
@@ -119,7 +119,7 @@ TEST(AppearanceSweep, Cie94StaysInRange) {
           p.keepNeutral = outputBits == 8;
           PreparedStage prepared(context, PrepareCie94Adaptation, ApplyCie94Adaptation,
                                  DisposeCie94Adaptation, &p);
-          ASSERT_EQ(prepared.status(), 0u);
+          ASSERT_EQ(prepared.status(), ORX_OK);
           ExpectInRange(prepared.Run(sweep), uint16_t((1u << outputBits) - 1));
         }
       }

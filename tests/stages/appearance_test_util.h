@@ -64,7 +64,7 @@ class PreparedStage {
   }
   ~PreparedStage() {
     if (data_ != nullptr) {
-      EXPECT_EQ(dispose_(context_, data_), 0u);
+      EXPECT_EQ(dispose_(context_, data_), ORX_OK);
     }
   }
   PreparedStage(const PreparedStage&) = delete;
@@ -77,7 +77,7 @@ class PreparedStage {
   std::vector<Triple> Run(const std::vector<Triple>& in) const {
     std::vector<WorkPixel4> px(in.size());
     for (size_t i = 0; i < in.size(); ++i) px[i] = {{0xBEEF, in[i][0], in[i][1], in[i][2]}};
-    EXPECT_EQ(apply_(context_, px.data(), data_, static_cast<uint16_t>(px.size())), 0u);
+    EXPECT_EQ(apply_(context_, px.data(), data_, static_cast<uint16_t>(px.size())), ORX_OK);
     std::vector<Triple> out(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
       EXPECT_EQ(px[i].slot[0], 0xBEEF) << "slot 0 is not the stage's";
@@ -102,7 +102,7 @@ inline void ExpectPrepareCleanUnderFailures(StagePrepareFn prepare, StageDispose
   const uint64_t failures = ExpectCleanUnderAllocationFailures(context, [&](Context* c) {
     void* data = reinterpret_cast<void*>(1);
     const OrxStatus status = prepare(c, params, &data);
-    if (status == 0) return dispose(c, data);
+    if (status == ORX_OK) return dispose(c, data);
     EXPECT_EQ(status, ORX_ERR_NO_MEMORY);
     EXPECT_EQ(data, nullptr) << "a failed prepare stored a block";
     return status;

@@ -118,7 +118,7 @@ TEST(Cam02Reference, ForwardAndInverseAgreeWithReferenceEngine) {
     const CamConvertParams params = MakeCamParams(*side, *side);
     PreparedStage stage(context, PrepareCam02Convert, ApplyCam02Convert, DisposeCam02Convert,
                         &params);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     const auto& data = *static_cast<const Cam02ConvertData*>(stage.data());
     const ReferenceCam02 reference(*side);
 
@@ -162,7 +162,7 @@ TEST(Cam02Reference, ConversionBetweenConditionsMatchesReferenceWithinOneCode) {
     const CamConvertParams params = MakeCamParams(*pair.from, *pair.to);
     PreparedStage stage(context, PrepareCam02Convert, ApplyCam02Convert, DisposeCam02Convert,
                         &params);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     const ReferenceCam02 source(*pair.from), destination(*pair.to);
     const std::vector<Triple> out = stage.Run(grid);
     for (size_t i = 0; i < grid.size(); ++i) {
@@ -192,7 +192,7 @@ TEST(Cam02Convert, EqualConditionsReturnTheInputWithinOneCode) {
       const CamConvertParams params = MakeCamParams(*side, *side, mode);
       PreparedStage stage(context, PrepareCam02Convert, ApplyCam02Convert, DisposeCam02Convert,
                           &params);
-      ASSERT_EQ(stage.status(), 0u);
+      ASSERT_EQ(stage.status(), ORX_OK);
       std::vector<Triple> grid = GamutGrid(8);
       grid.push_back({0, 0, 0});
       grid.push_back({2047, 2047, 2047});
@@ -215,8 +215,8 @@ TEST(Cam02Convert, RoundTripBetweenTwoConditionsReturnsWithinTwoCodes) {
     const CamConvertParams back = MakeCamParams(kBrightD50, kOfficeD65, mode);
     PreparedStage a(context, PrepareCam02Convert, ApplyCam02Convert, DisposeCam02Convert, &there);
     PreparedStage b(context, PrepareCam02Convert, ApplyCam02Convert, DisposeCam02Convert, &back);
-    ASSERT_EQ(a.status(), 0u);
-    ASSERT_EQ(b.status(), 0u);
+    ASSERT_EQ(a.status(), ORX_OK);
+    ASSERT_EQ(b.status(), ORX_OK);
     const std::vector<Triple> grid = GamutGrid(10);
     const std::vector<Triple> middle = a.Run(grid);
     const std::vector<Triple> out = b.Run(middle);
@@ -245,7 +245,7 @@ TEST(Cam02Convert, BlackStaysBlack) {
     const CamConvertParams params = MakeCamParams(*c.from, *c.to, c.mode);
     PreparedStage stage(context, PrepareCam02Convert, ApplyCam02Convert, DisposeCam02Convert,
                         &params);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     EXPECT_EQ(stage.Run(Triple{0, 0, 0}), (Triple{0, 0, 0}));
     // The inverse of J = 0 and of C = 0 takes no 0/0: black and a gray come out finite.
     const auto& data = *static_cast<const Cam02ConvertData*>(stage.data());
@@ -275,8 +275,8 @@ TEST(Cam02Convert, NeutralPixelsGetOneValue) {
   params.keepNeutral = 1;
   PreparedStage neutral(context, PrepareCam02Convert, ApplyCam02Convert, DisposeCam02Convert,
                         &params);
-  ASSERT_EQ(plain.status(), 0u);
-  ASSERT_EQ(neutral.status(), 0u);
+  ASSERT_EQ(plain.status(), ORX_OK);
+  ASSERT_EQ(neutral.status(), ORX_OK);
 
   // 11-bit data: differences below 12 are neutral.
   const struct {
@@ -307,7 +307,7 @@ TEST(Cam02Convert, MemoAndCount) {
   const CamConvertParams params = MakeCamParams(kOfficeD65, kDimA);
   PreparedStage stage(context, PrepareCam02Convert, ApplyCam02Convert, DisposeCam02Convert,
                       &params);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   const std::vector<Triple> in = {{900, 800, 300}, {900, 800, 300}, {100, 800, 300},
                                   {900, 800, 300}};
   const std::vector<Triple> out = stage.Run(in);
@@ -316,9 +316,9 @@ TEST(Cam02Convert, MemoAndCount) {
   EXPECT_EQ(stage.Run(in[2]), out[2]);
 
   WorkPixel4 px = {{1, 2, 3, 4}};
-  EXPECT_EQ(ApplyCam02Convert(context, &px, stage.data(), 0), 0u);
+  EXPECT_EQ(ApplyCam02Convert(context, &px, stage.data(), 0), ORX_OK);
   EXPECT_EQ(px.slot[1], 2);
-  EXPECT_EQ(ApplyCam02Convert(nullptr, &px, stage.data(), 1), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ApplyCam02Convert(none, &px, stage.data(), 1); });
   EXPECT_EQ(ApplyCam02Convert(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(px.slot[1], 2);
 }
@@ -337,10 +337,10 @@ TEST(Cam02Convert, PrepareFailuresLeaveNothing) {
   }
   CamConvertParams params = MakeCamParams(kOfficeD65, kBrightD50);
   void* data = nullptr;
-  EXPECT_EQ(PrepareCam02Convert(nullptr, &params, &data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return PrepareCam02Convert(none, &params, &data); });
   params.inputBits = 16;
   EXPECT_EQ(PrepareCam02Convert(context, &params, &data), ORX_ERR_UNSUPPORTED_VARIANT);
-  EXPECT_EQ(DisposeCam02Convert(nullptr, data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return DisposeCam02Convert(none, data); });
   EXPECT_EQ(DisposeCam02Convert(context, nullptr), ORX_ERR_MISSING_DATA);
 
   params = MakeCamParams(kOfficeD65, kBrightD50);

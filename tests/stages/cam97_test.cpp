@@ -186,8 +186,8 @@ struct Terms97 {
   Cam97ForwardTerms forward{};
   Cam97InverseTerms inverse{};
   explicit Terms97(const Cam97Condition& c) {
-    EXPECT_EQ(PrepareCam97ForwardTerms(c, &forward, forwardTable.data()), 0u);
-    EXPECT_EQ(PrepareCam97InverseTerms(c, &inverse), 0u);
+    EXPECT_EQ(PrepareCam97ForwardTerms(c, &forward, forwardTable.data()), ORX_OK);
+    EXPECT_EQ(PrepareCam97InverseTerms(c, &inverse), ORX_OK);
     inverse.responseTable = inverseTable.data();
   }
   void ClearResponses() {
@@ -425,7 +425,7 @@ TEST(Cam97Convert, ConversionMatchesPublishedModel) {
     const CamConvertParams params = MakeCamParams(conv.from, conv.to, conv.mode);
     PreparedStage stage(context, PrepareCam97Convert, ApplyCam97Convert, DisposeCam97Convert,
                         &params);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     const Cam97Reference source(conv.from.white, conv.to.white, 1.0, conv.from.La, conv.from.Yb,
                                 conv.from.surround);
     const Cam97Reference destination(conv.to.white, conv.from.white, 1.0, conv.to.La, conv.to.Yb,
@@ -466,7 +466,7 @@ TEST(Cam97Convert, EqualConditionsNearlyReturnTheInput) {
     const CamConvertParams params = MakeCamParams(side, side, mode);
     PreparedStage stage(context, PrepareCam97Convert, ApplyCam97Convert, DisposeCam97Convert,
                         &params);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     const std::vector<Triple> grid = GamutCodes(8);
     const std::vector<Triple> out = stage.Run(grid);
     for (size_t i = 0; i < grid.size(); ++i) {
@@ -514,8 +514,8 @@ TEST(Cam97Convert, BlackNeutralMemoAndCount) {
   params.keepNeutral = 1;
   PreparedStage neutral(context, PrepareCam97Convert, ApplyCam97Convert, DisposeCam97Convert,
                         &params);
-  ASSERT_EQ(plain.status(), 0u);
-  ASSERT_EQ(neutral.status(), 0u);
+  ASSERT_EQ(plain.status(), ORX_OK);
+  ASSERT_EQ(neutral.status(), ORX_OK);
 
   EXPECT_LE(MaxDifference(plain.Run(Triple{0, 0, 0}), Triple{0, 0, 0}), 1);
 
@@ -541,8 +541,8 @@ TEST(Cam97Convert, BlackNeutralMemoAndCount) {
   EXPECT_EQ(out[1], out[0]);
   EXPECT_LE(MaxDifference(out[2], out[0]), 2);
   WorkPixel4 px = {{9, 8, 7, 6}};
-  EXPECT_EQ(ApplyCam97Convert(context, &px, plain.data(), 0), 0u);
-  EXPECT_EQ(ApplyCam97Convert(nullptr, &px, plain.data(), 1), ORX_ERR_NO_CONTEXT);
+  EXPECT_EQ(ApplyCam97Convert(context, &px, plain.data(), 0), ORX_OK);
+  ExpectNoContext([&](Context* none) { return ApplyCam97Convert(none, &px, plain.data(), 1); });
   EXPECT_EQ(ApplyCam97Convert(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(px.slot[0], 9);
   EXPECT_EQ(px.slot[1], 8);
@@ -563,8 +563,8 @@ TEST(Cam97Convert, PrepareFailuresLeaveNothing) {
   const CamConvertParams params =
       MakeCamParams({kWhiteD65, 318.31f, 20, 1}, {kWhiteD50, 100.0f, 20, 1});
   void* data = nullptr;
-  EXPECT_EQ(PrepareCam97Convert(nullptr, &params, &data), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(DisposeCam97Convert(nullptr, data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return PrepareCam97Convert(none, &params, &data); });
+  ExpectNoContext([&](Context* none) { return DisposeCam97Convert(none, data); });
   EXPECT_EQ(DisposeCam97Convert(context, nullptr), ORX_ERR_MISSING_DATA);
   ExpectPrepareCleanUnderFailures(PrepareCam97Convert, DisposeCam97Convert, &params);
 }

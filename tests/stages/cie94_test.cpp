@@ -138,7 +138,7 @@ TEST(Cie94Adaptation, MatchesPublishedTransform) {
     const Cie94Params params = MakeParams(c);
     PreparedStage stage(context, PrepareCie94Adaptation, ApplyCie94Adaptation,
                         DisposeCie94Adaptation, &params);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     std::vector<Triple> grid;
     for (uint16_t r = 0; r <= 255; r += 15) {
       for (uint16_t g = 0; g <= 255; g += 15) {
@@ -181,7 +181,7 @@ TEST(Cie94Adaptation, StrongAdaptationKeepsBrightColoursBright) {
   const Cie94Params params = MakeParams(c);
   PreparedStage stage(context, PrepareCie94Adaptation, ApplyCie94Adaptation,
                       DisposeCie94Adaptation, &params);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   for (const Triple& in : {Triple{195, 255, 0}, Triple{180, 255, 60}, Triple{255, 255, 255},
                            Triple{150, 255, 150}}) {
     const Triple out = stage.Run(in);
@@ -199,7 +199,7 @@ TEST(Cie94Adaptation, ElevenBitOutputAndTopOfRange) {
   const Cie94Params params = MakeParams(c, 8, 11);
   PreparedStage stage(context, PrepareCie94Adaptation, ApplyCie94Adaptation,
                       DisposeCie94Adaptation, &params);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   for (const Triple& in : {Triple{255, 255, 255}, Triple{255, 0, 0}, Triple{128, 64, 200}}) {
     const Triple out = stage.Run(in);
     const Vec e = Expected(c, in, 255, 2047);
@@ -214,7 +214,7 @@ TEST(Cie94Adaptation, EqualSidesAndBlack) {
   const Cie94Params params = MakeParams(kCases[3]);
   PreparedStage stage(context, PrepareCie94Adaptation, ApplyCie94Adaptation,
                       DisposeCie94Adaptation, &params);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   for (uint16_t v = 0; v <= 255; v += 5) {
     for (const Triple& in : {Triple{v, v, v}, Triple{v, 0, 0}, Triple{0, v, 0}, Triple{0, 0, v},
                              Triple{255, v, 128}}) {
@@ -259,8 +259,8 @@ TEST(Cie94Adaptation, NeutralRuleAndCount) {
     }
   }
   WorkPixel4 px = {{1, 2, 3, 4}};
-  EXPECT_EQ(ApplyCie94Adaptation(context, &px, plain.data(), 0), 0u);
-  EXPECT_EQ(ApplyCie94Adaptation(nullptr, &px, plain.data(), 1), ORX_ERR_NO_CONTEXT);
+  EXPECT_EQ(ApplyCie94Adaptation(context, &px, plain.data(), 0), ORX_OK);
+  ExpectNoContext([&](Context* none) { return ApplyCie94Adaptation(none, &px, plain.data(), 1); });
   EXPECT_EQ(ApplyCie94Adaptation(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   Cie94AdaptationData empty{};
   EXPECT_EQ(ApplyCie94Adaptation(context, &px, &empty, 1), ORX_ERR_MISSING_DATA);
@@ -271,13 +271,13 @@ TEST(Cie94Adaptation, PrepareFailures) {
   TestContext context;
   Cie94Params params = MakeParams(kCases[0]);
   void* data = nullptr;
-  EXPECT_EQ(PrepareCie94Adaptation(nullptr, &params, &data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return PrepareCie94Adaptation(none, &params, &data); });
   for (uint16_t bits : {0, 12}) {
     params.outputBits = bits;
     EXPECT_EQ(PrepareCie94Adaptation(context, &params, &data), ORX_ERR_UNSUPPORTED_VARIANT);
   }
   EXPECT_EQ(context.liveBlocks(), 0u);
-  EXPECT_EQ(DisposeCie94Adaptation(nullptr, data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return DisposeCie94Adaptation(none, data); });
   EXPECT_EQ(DisposeCie94Adaptation(context, nullptr), ORX_ERR_MISSING_DATA);
   params = MakeParams(kCases[0]);
   ExpectPrepareCleanUnderFailures(PrepareCie94Adaptation, DisposeCie94Adaptation, &params);

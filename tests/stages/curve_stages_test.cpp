@@ -101,7 +101,7 @@ TEST(ChannelCurves, IntegerMembersMapTheirSlotsOnly) {
         uint16_t* table = MakeCurveTable(ctx, m.channels, bits);
         OrxStatus status = 1;
         void* data = PrepareMember(ctx, m, table, bits, &status);
-        ASSERT_EQ(status, 0u);
+        ASSERT_EQ(status, ORX_OK);
         const unsigned slots = SlotsForChannels(m.channels);
         const unsigned first = slots - m.channels;
         const uint32_t mask = (1u << bits) - 1;
@@ -112,7 +112,7 @@ TEST(ChannelCurves, IntegerMembersMapTheirSlotsOnly) {
           }
         }
         const std::vector<uint16_t> before = pixels;
-        EXPECT_EQ(m.apply(ctx, pixels.data(), data, count), 0u);
+        EXPECT_EQ(m.apply(ctx, pixels.data(), data, count), ORX_OK);
         for (size_t i = 0; i < kChunkPixels; ++i) {
           for (unsigned s = 0; s < slots; ++s) {
             const uint16_t in = before[i * slots + s];
@@ -121,7 +121,7 @@ TEST(ChannelCurves, IntegerMembersMapTheirSlotsOnly) {
                 << "pixel " << i << " slot " << s;
           }
         }
-        EXPECT_EQ(m.dispose(ctx, data), 0u);
+        EXPECT_EQ(m.dispose(ctx, data), ORX_OK);
         EXPECT_EQ(ctx.liveBlocks(), 0u);
       }
     }
@@ -135,10 +135,10 @@ TEST(ChannelCurves, ThreeChannelTablesAreChannelMajor) {
   for (int i = 0; i < 3 * 256; ++i) table[i] = static_cast<uint16_t>(i);
   const ChannelCurvesParams p{table, 3, 8};
   void* data = nullptr;
-  ASSERT_EQ(PrepareChannelCurves(ctx, &p, &data), 0u);
+  ASSERT_EQ(PrepareChannelCurves(ctx, &p, &data), ORX_OK);
   EXPECT_EQ(static_cast<ChannelCurvesData*>(data)->entries, 256u);
   WorkPixel4 px{{9, 0, 0, 0}};
-  ASSERT_EQ(ApplyChannelCurves3(ctx, &px, data, 1), 0u);
+  ASSERT_EQ(ApplyChannelCurves3(ctx, &px, data, 1), ORX_OK);
   EXPECT_EQ(px.slot[0], 9);
   EXPECT_EQ(px.slot[1], 0);
   EXPECT_EQ(px.slot[2], 256);
@@ -151,7 +151,7 @@ TEST(ChannelCurves, SkipNeutralLeavesEqualTriplesAlone) {
   uint16_t* table = MakeCurveTable(ctx, 3, 8);
   const ChannelCurvesParams p{table, 3, 8};
   void* data = nullptr;
-  ASSERT_EQ(PrepareChannelCurves(ctx, &p, &data), 0u);
+  ASSERT_EQ(PrepareChannelCurves(ctx, &p, &data), ORX_OK);
   struct Case {
     WorkPixel4 in;
     WorkPixel4 out;
@@ -164,18 +164,18 @@ TEST(ChannelCurves, SkipNeutralLeavesEqualTriplesAlone) {
   };
   for (const Case& c : cases) {
     WorkPixel4 px = c.in;
-    ASSERT_EQ(ApplyChannelCurves3SkipNeutral(ctx, &px, data, 1), 0u);
+    ASSERT_EQ(ApplyChannelCurves3SkipNeutral(ctx, &px, data, 1), ORX_OK);
     EXPECT_EQ(std::memcmp(&px, &c.out, sizeof px), 0)
         << px.slot[0] << " " << px.slot[1] << " " << px.slot[2] << " " << px.slot[3];
   }
   // A full chunk of alternating neutral and coloured pixels.
   std::vector<WorkPixel4> chunk(kChunkPixels);
   for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = cases[i % 4].in;
-  ASSERT_EQ(ApplyChannelCurves3SkipNeutral(ctx, chunk.data(), data, kChunkPixels), 0u);
+  ASSERT_EQ(ApplyChannelCurves3SkipNeutral(ctx, chunk.data(), data, kChunkPixels), ORX_OK);
   for (size_t i = 0; i < chunk.size(); ++i) {
     ASSERT_EQ(std::memcmp(&chunk[i], &cases[i % 4].out, sizeof(WorkPixel4)), 0) << i;
   }
-  EXPECT_EQ(DisposeChannelCurves(ctx, data), 0u);
+  EXPECT_EQ(DisposeChannelCurves(ctx, data), ORX_OK);
 }
 
 TEST(ChannelCurves, FloatMembersRoundIntoTheTable) {
@@ -197,7 +197,7 @@ TEST(ChannelCurves, FloatMembersRoundIntoTheTable) {
       uint16_t* table = MakeCurveTable(ctx, m.channels, 8);
       OrxStatus status = 1;
       void* data = PrepareMember(ctx, m, table, 8, &status);
-      ASSERT_EQ(status, 0u);
+      ASSERT_EQ(status, ORX_OK);
       const unsigned slots = SlotsForChannels(m.channels);
       const unsigned first = slots - m.channels;
       std::vector<float> pixels(size_t{kChunkPixelsFloat} * slots, -5.0f);
@@ -207,7 +207,7 @@ TEST(ChannelCurves, FloatMembersRoundIntoTheTable) {
         }
       }
       const std::vector<float> before = pixels;
-      ASSERT_EQ(m.apply(ctx, pixels.data(), data, count), 0u);
+      ASSERT_EQ(m.apply(ctx, pixels.data(), data, count), ORX_OK);
       for (size_t i = 0; i < kChunkPixelsFloat; ++i) {
         for (unsigned s = 0; s < slots; ++s) {
           const float got = pixels[i * slots + s];
@@ -221,7 +221,7 @@ TEST(ChannelCurves, FloatMembersRoundIntoTheTable) {
           }
         }
       }
-      EXPECT_EQ(m.dispose(ctx, data), 0u);
+      EXPECT_EQ(m.dispose(ctx, data), ORX_OK);
       EXPECT_EQ(ctx.liveBlocks(), 0u);
     }
   }
@@ -234,19 +234,22 @@ TEST(ChannelCurves, ContractFailures) {
   const ChannelCurvesParams p{nullptr, 3, 8};
   void* data = reinterpret_cast<void*>(0x1);
   for (StagePrepareFn prepare : {&PrepareChannelCurves, &PrepareCurveTablesFloat}) {
-    EXPECT_EQ(prepare(nullptr, &p, &data), 1680u);
+    orx::test::ExpectNoContext([&](Context* none) { return prepare(none, &p, &data); });
   }
-  EXPECT_EQ(PrepareChannelCurvesWithShared(nullptr, &p, &data), 1680u);
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return PrepareChannelCurvesWithShared(none, &p, &data); });
   for (const CurveMember& m : kIntegerMembers) {
-    EXPECT_EQ(m.apply(nullptr, &px, data, 1), 1680u) << m.name;
-    EXPECT_EQ(m.apply(ctx, &px, nullptr, 1), 1115u) << m.name;
+    SCOPED_TRACE(m.name);
+    orx::test::ExpectNoContext([&](Context* none) { return m.apply(none, &px, data, 1); });
+    EXPECT_EQ(m.apply(ctx, &px, nullptr, 1), ORX_ERR_MISSING_DATA) << m.name;
   }
-  EXPECT_EQ(ApplyChannelCurves3SkipNeutral(nullptr, &px, data, 1), 1680u);
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return ApplyChannelCurves3SkipNeutral(none, &px, data, 1); });
   EXPECT_EQ(std::memcmp(&px, &before, sizeof px), 0);
   for (StageDisposeFn dispose :
        {&DisposeChannelCurves, &DisposeChannelCurvesWithShared, &DisposeCurveTablesFloat}) {
-    EXPECT_EQ(dispose(nullptr, data), 1680u);
-    EXPECT_EQ(dispose(ctx, nullptr), 1115u);
+    orx::test::ExpectNoContext([&](Context* none) { return dispose(none, data); });
+    EXPECT_EQ(dispose(ctx, nullptr), ORX_ERR_MISSING_DATA);
   }
 }
 
@@ -259,7 +262,7 @@ TEST(ChannelCurves, PrepareUnderFailingAllocator) {
       if (table == nullptr) return ORX_ERR_NO_MEMORY;
       OrxStatus status = 1;
       void* data = PrepareMember(c, m, table, 8, &status);
-      if (status != 0) {
+      if (status != ORX_OK) {
         Release(c, table);
         return status;
       }
@@ -301,7 +304,7 @@ void CheckToneCurves(cmsHPROFILE profile) {
     }
     const ChannelCurvesParams p{table, 3, static_cast<uint16_t>(bits)};
     void* data = nullptr;
-    ASSERT_EQ(PrepareChannelCurves(ctx, &p, &data), 0u);
+    ASSERT_EQ(PrepareChannelCurves(ctx, &p, &data), ORX_OK);
     std::vector<WorkPixel4> pixels(entries);
     for (uint32_t v = 0; v < entries; ++v) {
       pixels[v] = WorkPixel4{{0, uint16_t(v), uint16_t(entries - 1 - v), uint16_t(v)}};
@@ -310,7 +313,7 @@ void CheckToneCurves(cmsHPROFILE profile) {
       ASSERT_EQ(ApplyChannelCurves3(
                     ctx, &pixels[first], data,
                     static_cast<uint16_t>(std::min<uint32_t>(kChunkPixels, entries - first))),
-                0u);
+                ORX_OK);
     }
     for (uint32_t v = 0; v < entries; ++v) {
       EXPECT_NEAR(pixels[v].slot[1], points[0][v], 1.0) << v;

@@ -61,12 +61,12 @@ class DirectTable {
   DirectTable(TestContext& context, uint8_t (*node)(int, int, int, int)) : context_(context) {
     grid_ = NewGrid(context, node);
     const DirectRgbTableParams params{grid_, 33};
-    EXPECT_EQ(PrepareDirectRgbTable(context, &params, &data_), 0u);
+    EXPECT_EQ(PrepareDirectRgbTable(context, &params, &data_), ORX_OK);
   }
-  ~DirectTable() { EXPECT_EQ(DisposeDirectRgbTable(context_, data_), 0u); }
+  ~DirectTable() { EXPECT_EQ(DisposeDirectRgbTable(context_, data_), ORX_OK); }
   const uint8_t* grid() const { return grid_; }
   std::vector<Bytes> Run(std::vector<Bytes> px) const {
-    EXPECT_EQ(ApplyDirectRgbTable(context_, px.data(), data_, uint16_t(px.size())), 0u);
+    EXPECT_EQ(ApplyDirectRgbTable(context_, px.data(), data_, uint16_t(px.size())), ORX_OK);
     return px;
   }
 
@@ -155,8 +155,9 @@ TEST(DirectRgbTable, PrepareOwnershipAndFailures) {
   params = {nullptr, 33};
   EXPECT_EQ(PrepareDirectRgbTable(context, &params, &data), ORX_ERR_MISSING_DATA);
   params = {grid, 33};
-  EXPECT_EQ(PrepareDirectRgbTable(nullptr, &params, &data), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(context.liveBlocks(), 1u) << "a refused grid stays with the caller";
+  ExpectNoContext(
+      [&](Context* none) { return PrepareDirectRgbTable(none, &params, &data); },
+      [&] { EXPECT_EQ(context.liveBlocks(), 1u) << "a refused grid stays with the caller"; });
   Release(context, grid);
 
   // On success the stage owns the grid and frees it; on failure the caller still has it.
@@ -166,7 +167,7 @@ TEST(DirectRgbTable, PrepareOwnershipAndFailures) {
     const DirectRgbTableParams p{g, 33};
     void* d = nullptr;
     const OrxStatus status = PrepareDirectRgbTable(c, &p, &d);
-    if (status != 0) {
+    if (status != ORX_OK) {
       EXPECT_EQ(d, nullptr);
       Release(c, g);
       return status;
@@ -176,8 +177,8 @@ TEST(DirectRgbTable, PrepareOwnershipAndFailures) {
   EXPECT_EQ(context.liveBlocks(), 0u);
 
   PackedWorkPixel4 px = {{1, 2, 3, 4}};
-  EXPECT_EQ(ApplyDirectRgbTable(nullptr, &px, nullptr, 1), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ApplyDirectRgbTable(none, &px, nullptr, 1); });
   EXPECT_EQ(ApplyDirectRgbTable(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(px.slot[1], 2);
-  EXPECT_EQ(DisposeDirectRgbTable(nullptr, nullptr), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return DisposeDirectRgbTable(none, nullptr); });
 }

@@ -44,12 +44,12 @@ struct XyzStage {
   void* data = nullptr;
   explicit XyzStage(const float white[3]) {
     WhitePointConversionPayload p{{white[0], white[1], white[2]}, 11, 8};
-    EXPECT_EQ(PrepareXyzToLabFloat(ctx, &p, &data), 0u);
+    EXPECT_EQ(PrepareXyzToLabFloat(ctx, &p, &data), ORX_OK);
   }
   ~XyzStage() { DisposeXyzToLabFloat(ctx, data); }
   FloatWorkPixel4 Run(double x, double y, double z) {
     FloatWorkPixel4 px{{-3.0f, float(x * kXyzScale), float(y * kXyzScale), float(z * kXyzScale)}};
-    EXPECT_EQ(ApplyXyzToLabFloat(ctx, &px, data, 1), 0u);
+    EXPECT_EQ(ApplyXyzToLabFloat(ctx, &px, data, 1), ORX_OK);
     EXPECT_EQ(px.slot[0], -3.0f);
     return px;
   }
@@ -90,12 +90,12 @@ TEST(XyzToLabFloat, EdgeCases) {
                          float((255 - i) * 3.3 * kXyzScale / 10)}};
   }
   std::vector<FloatWorkPixel4> before = chunk;
-  ASSERT_EQ(ApplyXyzToLabFloat(stage.ctx, chunk.data(), stage.data, 0), 0u);
+  ASSERT_EQ(ApplyXyzToLabFloat(stage.ctx, chunk.data(), stage.data, 0), ORX_OK);
   ASSERT_EQ(std::memcmp(chunk.data(), before.data(), chunk.size() * sizeof(FloatWorkPixel4)), 0);
-  ASSERT_EQ(ApplyXyzToLabFloat(stage.ctx, chunk.data(), stage.data, kChunkPixelsFloat), 0u);
+  ASSERT_EQ(ApplyXyzToLabFloat(stage.ctx, chunk.data(), stage.data, kChunkPixelsFloat), ORX_OK);
   for (uint16_t i = 0; i < kChunkPixelsFloat; ++i) {
     FloatWorkPixel4 one = before[i];
-    ASSERT_EQ(ApplyXyzToLabFloat(stage.ctx, &one, stage.data, 1), 0u);
+    ASSERT_EQ(ApplyXyzToLabFloat(stage.ctx, &one, stage.data, 1), ORX_OK);
     ASSERT_EQ(std::memcmp(&one, &chunk[i], sizeof one), 0) << i;
   }
 }
@@ -147,18 +147,18 @@ TEST(XyzToLabFloat, ContractAndFailingAllocator) {
   TestContext ctx;
   WhitePointConversionPayload p{{96.42f, 100.0f, 82.49f}, 11, 8};
   void* data = nullptr;
-  EXPECT_EQ(PrepareXyzToLabFloat(nullptr, &p, &data), 1680u);
+  orx::test::ExpectNoContext([&](Context* none) { return PrepareXyzToLabFloat(none, &p, &data); });
   FloatWorkPixel4 px{{1, 2, 3, 4}};
-  EXPECT_EQ(ApplyXyzToLabFloat(nullptr, &px, &p, 1), 1680u);
-  EXPECT_EQ(ApplyXyzToLabFloat(ctx, &px, nullptr, 1), 1115u);
+  orx::test::ExpectNoContext([&](Context* none) { return ApplyXyzToLabFloat(none, &px, &p, 1); });
+  EXPECT_EQ(ApplyXyzToLabFloat(ctx, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(px.slot[1], 2.0f);
-  EXPECT_EQ(DisposeXyzToLabFloat(nullptr, &p), 1680u);
-  EXPECT_EQ(DisposeXyzToLabFloat(ctx, nullptr), 1115u);
+  orx::test::ExpectNoContext([&](Context* none) { return DisposeXyzToLabFloat(none, &p); });
+  EXPECT_EQ(DisposeXyzToLabFloat(ctx, nullptr), ORX_ERR_MISSING_DATA);
   orx::test::ExpectCleanUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
     void* d = nullptr;
     const OrxStatus s = PrepareXyzToLabFloat(c, &p, &d);
     if (s != 0) return s;
-    EXPECT_EQ(ApplyXyzToLabFloat(c, &px, d, 0), 0u);
+    EXPECT_EQ(ApplyXyzToLabFloat(c, &px, d, 0), ORX_OK);
     return DisposeXyzToLabFloat(c, d);
   });
 }
@@ -232,10 +232,10 @@ struct TableStage {
   TableStage(const FloatTable& k, uint32_t grid, uint32_t out, uint32_t seed = 1)
       : kind(k), g(grid), outputs(out), table(MakeTable(ctx, k.inputs, grid, out, seed)) {
     const ClutFloatParams p{table, g, outputs};
-    EXPECT_EQ(kind.prepare(ctx, &p, &data), 0u);
+    EXPECT_EQ(kind.prepare(ctx, &p, &data), ORX_OK);
   }
   ~TableStage() {
-    EXPECT_EQ(kind.dispose(ctx, data), 0u);
+    EXPECT_EQ(kind.dispose(ctx, data), ORX_OK);
     EXPECT_EQ(ctx.liveBlocks(), 0u);
   }
   uint8_t Node(const uint32_t* index, uint32_t output) const {
@@ -258,14 +258,14 @@ TEST(ClutFloat, GridOf33NodesEdgeCases) {
   for (uint32_t k = 0; k <= 31; ++k) {  // multiples of the step read one node each
     const double x[3] = {8.0 * k, 8.0 * (31 - k), 8.0 * (k / 2)};
     FloatWorkPixel4 px = Pixel(3, x);
-    ASSERT_EQ(s.kind.apply(s.ctx, &px, s.data, 1), 0u);
+    ASSERT_EQ(s.kind.apply(s.ctx, &px, s.data, 1), ORX_OK);
     const uint32_t index[3] = {k, 31 - k, k / 2};
     for (uint32_t o = 0; o < 3; ++o) ASSERT_EQ(px.slot[1 + o], s.Node(index, o)) << k;
   }
   {  // 255 reads node 32 with full weight; 254 blends nodes 31 and 32 as 2/8 and 6/8
     const double x[3] = {255, 254, 0};
     FloatWorkPixel4 px = Pixel(3, x);
-    ASSERT_EQ(s.kind.apply(s.ctx, &px, s.data, 1), 0u);
+    ASSERT_EQ(s.kind.apply(s.ctx, &px, s.data, 1), ORX_OK);
     const uint32_t n31[3] = {32, 31, 0}, n32[3] = {32, 32, 0};
     for (uint32_t o = 0; o < 3; ++o) {
       EXPECT_NEAR(px.slot[1 + o], (2.0 * s.Node(n31, o) + 6.0 * s.Node(n32, o)) / 8, 1e-4);
@@ -278,7 +278,7 @@ TEST(ClutFloat, OutputsGoToTheLastSlots) {
     TableStage s(kIn3, 17, outputs);
     const double x[3] = {255, 255, 255};
     FloatWorkPixel4 px = Pixel(3, x);
-    ASSERT_EQ(s.kind.apply(s.ctx, &px, s.data, 1), 0u);
+    ASSERT_EQ(s.kind.apply(s.ctx, &px, s.data, 1), ORX_OK);
     const uint32_t last[3] = {16, 16, 16};
     for (uint32_t slot = 0; slot < 4; ++slot) {
       const bool written = slot >= 4 - outputs;
@@ -311,7 +311,7 @@ TEST(ClutFloat, AgreesWithMultilinearInterpolation) {
         }
         px[n] = Pixel(c.kind->inputs, in[n].data());
       }
-      ASSERT_EQ(s.kind.apply(s.ctx, px.data(), s.data, count), 0u);
+      ASSERT_EQ(s.kind.apply(s.ctx, px.data(), s.data, count), ORX_OK);
       for (uint16_t n = 0; n < count; ++n) {
         for (uint32_t o = 0; o < c.outputs; ++o) {
           ASSERT_NEAR(px[n].slot[4 - c.outputs + o],
@@ -340,8 +340,8 @@ TEST(ClutFloat, InputsOutsideTheTableReadItsEnds) {
             px.slot[4 - kind->inputs + i] = i % 2 == 0 ? high : low;
             clamped.slot[4 - kind->inputs + i] = i % 2 == 0 ? 255.0f : 0.0f;
           }
-          ASSERT_EQ(s.kind.apply(s.ctx, &px, s.data, 1), 0u);
-          ASSERT_EQ(s.kind.apply(s.ctx, &clamped, s.data, 1), 0u);
+          ASSERT_EQ(s.kind.apply(s.ctx, &px, s.data, 1), ORX_OK);
+          ASSERT_EQ(s.kind.apply(s.ctx, &clamped, s.data, 1), ORX_OK);
           for (int k = 0; k < 4; ++k) ASSERT_EQ(px.slot[k], clamped.slot[k]) << high << " " << low;
         }
       }
@@ -355,12 +355,12 @@ TEST(ClutFloat, ContractFailures) {
     uint8_t table[16] = {};
     void* data = nullptr;
     const ClutFloatParams ok{table, 2, 1};
-    EXPECT_EQ(kind->prepare(nullptr, &ok, &data), 1680u);
+    orx::test::ExpectNoContext([&](Context* none) { return kind->prepare(none, &ok, &data); });
     // Outputs beyond the 4-float record, or grids without a cell or a step: refused.
     for (ClutFloatParams bad : {ClutFloatParams{table, 17, 0}, ClutFloatParams{table, 17, 5},
                                 ClutFloatParams{table, 0, 3}, ClutFloatParams{table, 1, 3},
                                 ClutFloatParams{table, 258, 3}}) {
-      EXPECT_EQ(kind->prepare(ctx, &bad, &data), 1180u);
+      EXPECT_EQ(kind->prepare(ctx, &bad, &data), ORX_ERR_UNSUPPORTED_VARIANT);
       EXPECT_EQ(ctx.liveBlocks(), 0u);
     }
     ClutFloatData noTable{};
@@ -368,15 +368,15 @@ TEST(ClutFloat, ContractFailures) {
     noTable.step = 256;
     noTable.outputs = 1;
     FloatWorkPixel4 px{{1, 2, 3, 4}};
-    EXPECT_EQ(kind->apply(nullptr, &px, &noTable, 1), 1680u);
-    EXPECT_EQ(kind->apply(ctx, &px, nullptr, 1), 1115u);
-    EXPECT_EQ(kind->apply(ctx, &px, &noTable, 1), 1115u);
+    orx::test::ExpectNoContext([&](Context* none) { return kind->apply(none, &px, &noTable, 1); });
+    EXPECT_EQ(kind->apply(ctx, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
+    EXPECT_EQ(kind->apply(ctx, &px, &noTable, 1), ORX_ERR_MISSING_DATA);
     EXPECT_EQ(px.slot[3], 4.0f);
-    EXPECT_EQ(kind->dispose(nullptr, &noTable), 1680u);
-    EXPECT_EQ(kind->dispose(ctx, nullptr), 1115u);
+    orx::test::ExpectNoContext([&](Context* none) { return kind->dispose(none, &noTable); });
+    EXPECT_EQ(kind->dispose(ctx, nullptr), ORX_ERR_MISSING_DATA);
     // Count 0 touches nothing.
     TableStage s(*kind, 3, 2);
-    EXPECT_EQ(s.kind.apply(s.ctx, &px, s.data, 0), 0u);
+    EXPECT_EQ(s.kind.apply(s.ctx, &px, s.data, 0), ORX_OK);
     EXPECT_EQ(px.slot[3], 4.0f);
   }
 }

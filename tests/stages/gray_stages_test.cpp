@@ -103,7 +103,7 @@ TEST_P(GrayStage, GivesTheValue) {
   const GrayCase& c = GetParam();
   TestContext context;
   PreparedStage stage(context, c.ops, c.params);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   const WorkPixel4 out = stage.Applied(c.in);
   EXPECT_TRUE(SamePixel(out, c.out)) << out << ", expected " << c.out;
 }
@@ -112,7 +112,7 @@ TEST_P(GrayStage, CountsZeroOneAndChunkAgree) {
   const GrayCase& c = GetParam();
   TestContext context;
   PreparedStage stage(context, c.ops, c.params);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   ExpectCountsAgree(stage, {c.in, c.out, Pixel(255, 0, 128, 255)});
 }
 
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, GrayStage, ::testing::ValuesIn(kCases), CaseNam
 TEST(GrayToXyz, EveryGrayMatchesTheWhiteShare) {
   TestContext context;
   PreparedStage stage(context, kGrayToXyz, &kGrayToXyz8);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   std::vector<WorkPixel4> in;
   for (unsigned g = 0; g < 256; ++g) in.push_back(Pixel(3, 0, 0, uint16_t(g)));
   const std::vector<WorkPixel4> out = stage.Applied(in);
@@ -179,7 +179,7 @@ TEST(UcrByTables, RemovesTheTableAmountsAndReplacesBlack) {
   {
     const UcrPayload p = tables.Payload();
     PreparedStage stage(context, kUcrByTables, &p);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     EXPECT_TRUE(SamePixel(stage.Applied(Pixel(50, 100, 150, 80)), Pixel(0, 20, 70, 0)));
     EXPECT_TRUE(SamePixel(stage.Applied(Pixel(255, 255, 255, 255)), Pixel(0, 0, 0, 0)));
     ExpectCountsAgree(stage, {Pixel(50, 100, 150, 80), Pixel(0, 20, 70, 0), Pixel(9, 9, 9, 9)});
@@ -190,7 +190,7 @@ TEST(UcrByTables, RemovesTheTableAmountsAndReplacesBlack) {
   ASSERT_TRUE(tables.Make(context, &Distinct));
   const UcrPayload p = tables.Payload();
   PreparedStage stage(context, kUcrByTables, &p);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   // Black 100: C loses 50, M 33, Y 25; the new black is 155.
   EXPECT_TRUE(SamePixel(stage.Applied(Pixel(60, 30, 200, 100)), Pixel(10, 0, 175, 155)));
   // A black beyond the tables reads their last entry.
@@ -206,7 +206,7 @@ TEST(UcrByTables, RefusesMissingTables) {
     UcrPayload p = tables.Payload();
     p.tables[missing] = nullptr;
     void* data = nullptr;
-    ASSERT_EQ(PrepareUcr(context, &p, &data), 0u);
+    ASSERT_EQ(PrepareUcr(context, &p, &data), ORX_OK);
     WorkPixel4 px = Pixel(50, 100, 150, 80);
     EXPECT_EQ(ApplyUcrByTables(context, &px, data, 1), ORX_ERR_MISSING_DATA);
     EXPECT_TRUE(SamePixel(px, Pixel(50, 100, 150, 80)));
@@ -215,11 +215,11 @@ TEST(UcrByTables, RefusesMissingTables) {
     static_cast<UcrData*>(data)->tables[1] = nullptr;
     static_cast<UcrData*>(data)->tables[2] = nullptr;
     static_cast<UcrData*>(data)->tables[3] = nullptr;
-    EXPECT_EQ(DisposeUcr(context, data), 0u);
+    EXPECT_EQ(DisposeUcr(context, data), ORX_OK);
   }
   WorkPixel4 px = Pixel(1, 2, 3, 4);
   EXPECT_EQ(ApplyUcrByTables(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
-  EXPECT_EQ(ApplyUcrByTables(nullptr, &px, nullptr, 1), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return ApplyUcrByTables(none, &px, nullptr, 1); });
   tables.Free(context);
   EXPECT_EQ(context.liveBlocks(), 0u);
 }
@@ -237,7 +237,7 @@ TEST(UcrByTables, PrepareUnderFailingAllocator) {
     const UcrPayload p = tables.Payload();
     void* data = nullptr;
     const OrxStatus status = PrepareUcr(c, &p, &data);
-    if (status != 0) {
+    if (status != ORX_OK) {
       tables.Free(c);
       return status;
     }

@@ -63,8 +63,8 @@ Triple Complement(const Triple& t) {
 
 TEST(HlsStages, Cases) {
   Stages s;
-  ASSERT_EQ(s.rgbToHls.status(), 0u);
-  ASSERT_EQ(s.hlsToRgb.status(), 0u);
+  ASSERT_EQ(s.rgbToHls.status(), ORX_OK);
+  ASSERT_EQ(s.hlsToRgb.status(), ORX_OK);
   const struct {
     Triple rgb, hls;
   } toHls[] = {
@@ -154,7 +154,7 @@ TEST(HueRemap, Cases) {
     HueRemapPayload payload{};
     for (int i = 0; i < 4; ++i) payload.anchors[i] = anchors[i];
     PreparedStage stage(context, PrepareHueRemap, ApplyHueRemap, DisposeHueRemap, &payload);
-    EXPECT_EQ(stage.status(), 0u);
+    EXPECT_EQ(stage.status(), ORX_OK);
     std::vector<Triple> in;
     for (uint16_t h = 0; h <= 255; ++h) in.push_back({h, 77, 99});
     const std::vector<Triple> out = stage.Run(in);
@@ -218,7 +218,7 @@ TEST(HueRemap, AnchorsOffTheScaleAreRefused) {
   // Every accepted table feeds the 256 hues of the HLS-to-RGB stage.
   HueRemapPayload payload{{0.0f, 6.0f, 5.9f, 0.01f}};
   PreparedStage stage(context, PrepareHueRemap, ApplyHueRemap, DisposeHueRemap, &payload);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   for (uint16_t h : {0, 1, 128, 255, 256, 0xFFFF}) EXPECT_LE(stage.Run(Triple{h, 0, 0})[0], 255);
 }
 
@@ -230,16 +230,16 @@ TEST(HlsStages, PreparesAndArguments) {
 
   TestContext context;
   void* data = reinterpret_cast<void*>(1);
-  EXPECT_EQ(PrepareRgbToHls(nullptr, nullptr, &data), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(PrepareHueRemap(nullptr, &payload, &data), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(data, nullptr);
+  ExpectNoContext([&](Context* none) { return PrepareRgbToHls(none, nullptr, &data); });
+  ExpectNoContext([&](Context* none) { return PrepareHueRemap(none, &payload, &data); },
+                  [&] { EXPECT_EQ(data, nullptr); });
   WorkPixel4 px = {{1, 2, 3, 4}};
   const StageApplyFn applies[] = {ApplyRgbToHls, ApplyCmyToHls, ApplyHlsToRgb, ApplyHlsToCmy,
                                   ApplyHueRemap};
   for (StageApplyFn apply : applies) {
-    EXPECT_EQ(apply(nullptr, &px, &px, 1), ORX_ERR_NO_CONTEXT);
+    ExpectNoContext([&](Context* none) { return apply(none, &px, &px, 1); });
     EXPECT_EQ(apply(context, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   }
   EXPECT_EQ(px.slot[1], 2);
-  EXPECT_EQ(DisposeHueRemap(nullptr, nullptr), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return DisposeHueRemap(none, nullptr); });
 }

@@ -191,7 +191,7 @@ using Converter = std::function<Triple(const Triple&)>;
 void ExpectMatchesReference(const LabXyzCase& c, const Converter& toLab, const Converter& toXyz) {
   TestContext context;
   PreparedStage stage(context, c.ops, c.params);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   const std::vector<WorkPixel4> inputs = InputGrid(c.in, c.gridStep);
   const std::vector<WorkPixel4> results = stage.Applied(inputs);
   for (size_t i = 0; i < inputs.size(); ++i) {
@@ -225,7 +225,7 @@ TEST_P(LabXyzStage, CountsZeroOneAndChunkAgree) {
   const LabXyzCase& c = GetParam();
   TestContext context;
   PreparedStage stage(context, c.ops, c.params);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   const uint16_t max = SlotMax(c.in);
   ExpectCountsAgree(stage, {Pixel(7, max, max / 2, max / 2), Pixel(7, 0, 0, 0),
                             Pixel(7, max / 3, max / 5, max), Pixel(7, 1, max, 2)});
@@ -240,7 +240,7 @@ TEST_P(LabXyzStage, RefusesMissingContext) {
   const LabXyzCase& c = GetParam();
   TestContext context;
   // The XYZ-to-Lab8 stage with a white point answers 0 from a dispose without a context.
-  const OrxStatus disposeStatus = c.ops.dispose == &DisposeXyzToLab8 ? 0 : ORX_ERR_NO_CONTEXT;
+  const OrxStatus disposeStatus = c.ops.dispose == &DisposeXyzToLab8 ? ORX_OK : ORX_ERR_NO_CONTEXT;
   ExpectNoContextRefused(context, c.ops, c.params, disposeStatus);
 }
 
@@ -286,7 +286,7 @@ TEST_P(LabXyzExact, GivesTheValue) {
   const ExactCase& c = GetParam();
   TestContext context;
   PreparedStage stage(context, c.ops, c.params);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   const WorkPixel4 out = stage.Applied(c.in);
   EXPECT_TRUE(SamePixel(out, c.out)) << out << ", expected " << c.out;
 }
@@ -302,7 +302,7 @@ TEST(XyzToLab, SlotValuesAbove2047ReadAs2047) {
                                                      {kXyzToLab11Norm, &kBits11}};
   for (const auto& [ops, params] : stages) {
     PreparedStage stage(context, ops, params);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     for (const WorkPixel4& p : {Pixel(0, 4000, 2047, 65535), Pixel(0, 2047, 2048, 100)}) {
       WorkPixel4 limited = p;
       for (unsigned c = 1; c < 4; ++c) limited.slot[c] = std::min<uint16_t>(p.slot[c], 2047);

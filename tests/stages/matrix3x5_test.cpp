@@ -72,7 +72,7 @@ TEST(Matrix3x5, CasesAgainstTheMatrix) {
     SCOPED_TRACE(table.name);
     const Matrix3x5Params params = MakeParams(table.type, table.m);
     PreparedStage stage(context, PrepareMatrix3x5, ApplyMatrix3x5, DisposeMatrix3x5, &params);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     for (const auto& [in, out] : table.cases) {
       EXPECT_EQ(stage.Run(in), out) << in[0] << " " << in[1] << " " << in[2];
       EXPECT_EQ(Expected(table.type, table.m, in), out) << "the case table itself";
@@ -97,7 +97,7 @@ TEST(Matrix3x5, RandomMatricesWithinOneCode) {
     for (uint32_t type : {kProduct, kMinimum}) {
       const Matrix3x5Params params = MakeParams(type, m);
       PreparedStage stage(context, PrepareMatrix3x5, ApplyMatrix3x5, DisposeMatrix3x5, &params);
-      ASSERT_EQ(stage.status(), 0u);
+      ASSERT_EQ(stage.status(), ORX_OK);
       std::vector<Triple> in = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
       for (int i = 0; i < 200; ++i) {
         in.push_back({uint16_t(value(random)), uint16_t(value(random)), uint16_t(value(random))});
@@ -161,7 +161,7 @@ TEST(Matrix3x5, PrepareAndArguments) {
   TestContext context;
   Matrix3x5Params params = MakeParams(kProduct, kIdentity);
   void* data = nullptr;
-  EXPECT_EQ(PrepareMatrix3x5(nullptr, &params, &data), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return PrepareMatrix3x5(none, &params, &data); });
   params.inputBits = 11;
   EXPECT_EQ(PrepareMatrix3x5(context, &params, &data), ORX_ERR_UNSUPPORTED_VARIANT);
   EXPECT_EQ(data, nullptr);
@@ -170,8 +170,8 @@ TEST(Matrix3x5, PrepareAndArguments) {
 
   PreparedStage stage(context, PrepareMatrix3x5, ApplyMatrix3x5, DisposeMatrix3x5, &params);
   WorkPixel4 px = {{7, 1, 2, 3}};
-  EXPECT_EQ(ApplyMatrix3x5(nullptr, &px, stage.data(), 1), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(ApplyMatrix3x5(context, &px, stage.data(), 0), 0u);
+  ExpectNoContext([&](Context* none) { return ApplyMatrix3x5(none, &px, stage.data(), 1); });
+  EXPECT_EQ(ApplyMatrix3x5(context, &px, stage.data(), 0), ORX_OK);
   EXPECT_EQ(px.slot[1], 1);
-  EXPECT_EQ(DisposeMatrix3x5(nullptr, stage.data()), ORX_ERR_NO_CONTEXT);
+  ExpectNoContext([&](Context* none) { return DisposeMatrix3x5(none, stage.data()); });
 }

@@ -309,7 +309,7 @@ TEST_P(MatrixTrcProfile, XyzMatchesTheProfile) {
     p.outputBits = outputBits;
     const double half = ((1u << outputBits) - 1) / 2.0;
     PreparedStage stage(context, kMatrixTrc, &p);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     const std::vector<WorkPixel4> xyz = stage.Applied(inputs_);
     for (size_t i = 0; i < inputs_.size(); ++i) {
       double ref[3];
@@ -339,8 +339,8 @@ TEST_P(MatrixTrcProfile, GamutMemberAgrees) {
   TestContext context;
   PreparedStage plain(context, kMatrixTrc, &params_.params);
   PreparedStage gamut(context, kMatrixTrcGamut, &params_.params);
-  ASSERT_EQ(plain.status(), 0u);
-  ASSERT_EQ(gamut.status(), 0u);
+  ASSERT_EQ(plain.status(), ORX_OK);
+  ASSERT_EQ(gamut.status(), ORX_OK);
   const std::vector<WorkPixel4> a = plain.Applied(inputs_);
   const std::vector<WorkPixel4> b = gamut.Applied(inputs_);
   for (size_t i = 0; i < a.size(); ++i) {
@@ -363,8 +363,8 @@ TEST_P(MatrixTrcProfile, LabChainMatchesTheProfile) {
   const WhitePointConversionPayload white{{96.42f, 100.0f, 82.49f}, 11, uint16_t(lab11 ? 11 : 8)};
   PreparedStage matrix(context, kMatrixTrc, &params_.params);
   PreparedStage lab(context, lab11 ? kXyzToLab11 : kXyzToLab8, &white);
-  ASSERT_EQ(matrix.status(), 0u);
-  ASSERT_EQ(lab.status(), 0u);
+  ASSERT_EQ(matrix.status(), ORX_OK);
+  ASSERT_EQ(lab.status(), ORX_OK);
   std::vector<WorkPixel4> out = inputs_;
   matrix.Apply(out);
   lab.Apply(out);
@@ -417,7 +417,7 @@ TEST_P(MatrixTrcProfile, LabChainMatchesTheProfile) {
 TEST_P(MatrixTrcProfile, CountsZeroOneAndChunkAgree) {
   TestContext context;
   PreparedStage stage(context, kMatrixTrc, &params_.params);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   const uint16_t max = uint16_t(inMax_);
   ExpectCountsAgree(stage, {Pixel(3, max, max, max), Pixel(3, 0, 0, 0), Pixel(3, max, 0, max / 3),
                             Pixel(3, 1, 2, 3)});
@@ -480,8 +480,8 @@ TEST_P(MatrixTrcSums, RoundAndFlag) {
   TestContext context;
   PreparedStage plain(context, kMatrixTrc, &p);
   PreparedStage gamut(context, kMatrixTrcGamut, &p);
-  ASSERT_EQ(plain.status(), 0u);
-  ASSERT_EQ(gamut.status(), 0u);
+  ASSERT_EQ(plain.status(), ORX_OK);
+  ASSERT_EQ(gamut.status(), ORX_OK);
   const WorkPixel4 in = Pixel(77, c.in0, c.in1, 0);
   const WorkPixel4 a = plain.Applied(in);
   const WorkPixel4 b = gamut.Applied(in);
@@ -514,7 +514,7 @@ TEST(MatrixTrc, WorkingScaleFollowsTheOutputBits) {
     TestContext context;
     const MatrixTrcParams p = Identity(8, s.bits);
     PreparedStage stage(context, kMatrixTrc, &p);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     const auto& d = stage.block<MatrixTrcData>();
     EXPECT_EQ(d.entries, 256);
     EXPECT_EQ(d.shift, s.shift) << s.bits;
@@ -532,7 +532,7 @@ TEST(MatrixTrc, IdentityGivesEveryValueBack) {
     TestContext context;
     const MatrixTrcParams p = Identity(bits, bits);
     PreparedStage stage(context, kMatrixTrc, &p);
-    ASSERT_EQ(stage.status(), 0u);
+    ASSERT_EQ(stage.status(), ORX_OK);
     std::vector<WorkPixel4> in;
     const unsigned max = (1u << bits) - 1;
     for (unsigned v = 0; v <= max; ++v)
@@ -550,7 +550,7 @@ TEST(MatrixTrc, OffsetsShiftTheOutputs) {
   p.offset[1] = -0.5f;  // - 127.5
   p.offset[2] = 1.0f / 255.0f;
   PreparedStage stage(context, kMatrixTrc, &p);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   for (unsigned v = 0; v <= 255; v += 17) {
     const WorkPixel4 out = stage.Applied(Pixel(0, uint16_t(v), uint16_t(v), uint16_t(v)));
     EXPECT_EQ(out.slot[1], std::min(255u, v + 64)) << v;
@@ -579,7 +579,7 @@ TEST(MatrixTrc, EncodingsScaleCoefficientsAndOffsets) {
   TestContext context;
   auto run = [&](const MatrixTrcParams& p) {
     PreparedStage stage(context, kMatrixTrc, &p);
-    EXPECT_EQ(stage.status(), 0u);
+    EXPECT_EQ(stage.status(), ORX_OK);
     return stage.Applied(in);
   };
   const std::vector<WorkPixel4> plain = run(scaled(kMatrixPlain, 1.0f));
@@ -623,7 +623,7 @@ TEST(MatrixTrc, InverseCurvesAndNegativeTermsMatchDoublePrecision) {
   };
   TestContext context;
   PreparedStage stage(context, kMatrixTrc, &p);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   const std::vector<WorkPixel4> in = RgbGrid(255, 5);
   const std::vector<WorkPixel4> out = stage.Applied(in);
   for (size_t i = 0; i < in.size(); ++i) {
@@ -654,7 +654,7 @@ TEST(MatrixTrc, SampledCurveGivesZeroForInputZero) {
   }
   TestContext context;
   PreparedStage stage(context, kMatrixTrc, &p);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   EXPECT_TRUE(SamePixel(stage.Applied(Pixel(1, 0, 0, 0)), Pixel(1, 0, 0, 0)));
   const WorkPixel4 two = stage.Applied(Pixel(1, 2, 2, 2));
   for (unsigned c = 1; c < 4; ++c) EXPECT_NEAR(two.slot[c], (0.5 * 2 / 255 + 0.5) * 255, 0.75);
@@ -698,14 +698,14 @@ TEST(MatrixTrc, RefusesMissingContext) {
   TestContext context;
   const MatrixTrcParams p = Identity(8, 8);
   void* data = nullptr;
-  ASSERT_EQ(PrepareMatrixTrc(context, &p, &data), 0u);
+  ASSERT_EQ(PrepareMatrixTrc(context, &p, &data), ORX_OK);
   WorkPixel4 px = Pixel(1, 2, 3, 4);
-  EXPECT_EQ(ApplyMatrixTrc(nullptr, &px, data, 1), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(ApplyMatrixTrcGamut(nullptr, &px, data, 1), ORX_ERR_NO_CONTEXT);
-  EXPECT_TRUE(SamePixel(px, Pixel(1, 2, 3, 4)));
-  EXPECT_EQ(DisposeMatrixTrc(nullptr, data), ORX_ERR_NO_CONTEXT);
-  EXPECT_EQ(context.liveBlocks(), 2u) << "block and term tables";
-  EXPECT_EQ(DisposeMatrixTrc(context, data), 0u);
+  ExpectNoContext([&](Context* none) { return ApplyMatrixTrc(none, &px, data, 1); });
+  ExpectNoContext([&](Context* none) { return ApplyMatrixTrcGamut(none, &px, data, 1); },
+                  [&] { EXPECT_TRUE(SamePixel(px, Pixel(1, 2, 3, 4))); });
+  ExpectNoContext([&](Context* none) { return DisposeMatrixTrc(none, data); },
+                  [&] { EXPECT_EQ(context.liveBlocks(), 2u) << "block and term tables"; });
+  EXPECT_EQ(DisposeMatrixTrc(context, data), ORX_OK);
   EXPECT_EQ(context.liveBlocks(), 0u);
 }
 
@@ -761,7 +761,7 @@ TEST_P(MatrixTrcCurves, SamplesTheIccFunction) {
   std::vector<float> table(kEntries, -1);
   ASSERT_EQ(SampleMatrixTrcCurve(table.data(), float(c.p[0]), scale, tableMax, outMax, kEntries,
                                  c.kind, params),
-            0u);
+            ORX_OK);
   EXPECT_EQ(table[0], 0.0f);
   double rounded[7];
   rounded[0] = float(c.p[0]);
@@ -774,7 +774,7 @@ TEST_P(MatrixTrcCurves, SamplesTheIccFunction) {
   std::fill(table.begin(), table.end(), -1.0f);
   ASSERT_EQ(SampleMatrixTrcCurve(table.data(), float(1.0 / c.p[0]), scale, tableMax, outMax,
                                  kEntries, uint16_t(c.kind | kInverseCurve), params),
-            0u);
+            ORX_OK);
   EXPECT_EQ(table[0], 0.0f);
   for (uint32_t i = 1; i < kEntries; ++i) {
     const double y = table[i] / s;
@@ -794,7 +794,7 @@ TEST(MatrixTrcCurves, OnlyThePlainPowerIsNotLimited) {
   const float params[6] = {1, 0, 0, 0, 0, 0};
   std::vector<float> table(256);
   for (const uint16_t kind : {uint16_t{0}, uint16_t{0x8000}, uint16_t{1}, uint16_t{0x8001}}) {
-    ASSERT_EQ(SampleMatrixTrcCurve(table.data(), 2.0f, 1, 127, 255, 256, kind, params), 0u);
+    ASSERT_EQ(SampleMatrixTrcCurve(table.data(), 2.0f, 1, 127, 255, 256, kind, params), ORX_OK);
     const double top = std::pow(255.0 / 127.0, 2.0) * 255.0;
     EXPECT_NEAR(table[255], (kind & 0x7FFF) == 0 ? top : 255.0, 1e-3) << kind;
   }
@@ -847,7 +847,7 @@ TEST(MatrixTrc, DifferingCurvesAreSampledApart) {
   p.gamma[0] = 1.0f, p.gamma[1] = 2.0f, p.gamma[2] = 3.0f;
   TestContext context;
   PreparedStage stage(context, kMatrixTrc, &p);
-  ASSERT_EQ(stage.status(), 0u);
+  ASSERT_EQ(stage.status(), ORX_OK);
   const WorkPixel4 out = stage.Applied(Pixel(0, 128, 128, 128));
   const double x = 128.0 / 255.0;
   EXPECT_NEAR(out.slot[1], x * 255, 0.75);

@@ -63,7 +63,7 @@ const uint16_t* TableOf(void* data) { return static_cast<ChannelCurvesData*>(dat
 std::vector<uint16_t> Sample(const ParametricCurvesParams& p, unsigned channel = 0) {
   TestContext ctx;
   void* data = nullptr;
-  EXPECT_EQ(PrepareChannelCurvesFromParametric(ctx, &p, &data), 0u);
+  EXPECT_EQ(PrepareChannelCurvesFromParametric(ctx, &p, &data), ORX_OK);
   if (data == nullptr) return {};
   const uint32_t entries = 1u << p.inputBits;
   const uint16_t* t = TableOf(data) + channel * entries;
@@ -122,16 +122,16 @@ TEST(ParametricCurves, IntegerStageAppliesTheSampledTables) {
   ParametricCurvesParams p = OneCurve(kCurves[0], false, 11, 11, 3);
   p.gamma[1] = 1.0f;  // channel 1 the identity
   void* data = nullptr;
-  ASSERT_EQ(PrepareChannelCurvesFromParametric(ctx, &p, &data), 0u);
+  ASSERT_EQ(PrepareChannelCurvesFromParametric(ctx, &p, &data), ORX_OK);
   std::vector<WorkPixel4> px(kChunkPixels);
   for (uint16_t i = 0; i < kChunkPixels; ++i) px[i] = WorkPixel4{{7, i, i, uint16_t(2047 - i)}};
-  ASSERT_EQ(ApplyChannelCurves3(ctx, px.data(), data, kChunkPixels), 0u);
+  ASSERT_EQ(ApplyChannelCurves3(ctx, px.data(), data, kChunkPixels), ORX_OK);
   for (uint16_t i = 0; i < kChunkPixels; ++i) {
     ASSERT_EQ(px[i].slot[0], 7);
     ASSERT_EQ(px[i].slot[1], uint16_t(std::pow(i / 2047.0, 2.2) * 2047 + 0.5)) << i;
     ASSERT_EQ(px[i].slot[2], i);
   }
-  EXPECT_EQ(DisposeChannelCurves(ctx, data), 0u);
+  EXPECT_EQ(DisposeChannelCurves(ctx, data), ORX_OK);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
 }
 
@@ -140,21 +140,21 @@ TEST(ParametricCurves, UnsupportedTypes) {
   uint16_t table[4] = {};
   const float params[6] = {};
   for (uint16_t type : {uint16_t{5}, uint16_t{0x8005}, uint16_t{0x4001}, uint16_t{0xFFFF}}) {
-    EXPECT_EQ(SampleParametricCurve(table, 1, 3, 3, 4, type, params), 1430u);
+    EXPECT_EQ(SampleParametricCurve(table, 1, 3, 3, 4, type, params), ORX_ERR_NOT_SUPPORTED);
     ParametricCurvesParams p = OneCurve(kCurves[1], false, 8, 8, 3);
     p.curveType[2] = type;
     void* data = nullptr;
-    EXPECT_EQ(PrepareChannelCurvesFromParametric(ctx, &p, &data), 1430u);
+    EXPECT_EQ(PrepareChannelCurvesFromParametric(ctx, &p, &data), ORX_ERR_NOT_SUPPORTED);
     EXPECT_EQ(ctx.liveBlocks(), 0u);
     // The float stage cannot evaluate it either: it refuses, so no transform is built.
-    EXPECT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), 1180u);
+    EXPECT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), ORX_ERR_UNSUPPORTED_VARIANT);
     EXPECT_EQ(ctx.liveBlocks(), 0u);
   }
   for (uint16_t channels : {uint16_t{0}, uint16_t{11}}) {
     ParametricCurvesParams p = OneCurve(kCurves[1], false, 8, 8, 1);
     p.channels = channels;
     void* data = nullptr;
-    EXPECT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), 1180u);
+    EXPECT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), ORX_ERR_UNSUPPORTED_VARIANT);
   }
   EXPECT_EQ(table[0], 0);
 }
@@ -168,20 +168,20 @@ TEST(ParametricCurves, FloatStagePlacesChannelsLikeTheRecords) {
     Curve c{"", 0, 2.0f, {}};
     ParametricCurvesParams p = OneCurve(c, false, 8, 8, channels);
     void* data = nullptr;
-    ASSERT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), 0u);
+    ASSERT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), ORX_OK);
     const unsigned slots = SlotsForChannels(channels);
     const unsigned first = slots - channels;
     std::vector<float> px(3 * slots, 51.0f);
-    ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, 3), 0u);
+    ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, 3), ORX_OK);
     for (unsigned s = 0; s < px.size(); ++s) {
       const float expected = s % slots < first ? 51.0f : 0.2f * 0.2f * 255.0f;
       EXPECT_NEAR(px[s], expected, 1e-3) << s;
     }
     // A value equal to inMax gives outMax for any exponent.
     px.assign(slots, 255.0f);
-    ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, 1), 0u);
+    ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, 1), ORX_OK);
     EXPECT_EQ(px[slots - 1], 255.0f);
-    EXPECT_EQ(DisposeParametricCurvesFloat(ctx, data), 0u);
+    EXPECT_EQ(DisposeParametricCurvesFloat(ctx, data), ORX_OK);
     EXPECT_EQ(ctx.liveBlocks(), 0u);
   }
 }
@@ -196,11 +196,11 @@ TEST(ParametricCurves, FloatStageAppliesInverseCurves) {
       const ParametricCurvesParams p = OneCurve(c, inverse, 8, 8, 3);
       const std::vector<uint16_t> table = Sample(p);
       void* data = nullptr;
-      ASSERT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), 0u);
+      ASSERT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), ORX_OK);
       std::vector<FloatWorkPixel4> px(256);
       for (unsigned i = 0; i < 256; ++i)
         px[i] = FloatWorkPixel4{{-1.0f, float(i), float(i), float(i)}};
-      ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, 256), 0u);
+      ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, 256), ORX_OK);
       for (unsigned i = 0; i < 256; ++i) {
         const float y = px[i].slot[3];
         ASSERT_NEAR(std::min(std::max(y, 0.0f), 255.0f), table[i], 1.0) << i;
@@ -216,14 +216,18 @@ TEST(ParametricCurves, ContractFailuresAndFailingAllocator) {
   TestContext ctx;
   const ParametricCurvesParams p = OneCurve(kCurves[3], true, 11, 11, 4);
   void* data = nullptr;
-  EXPECT_EQ(PrepareChannelCurvesFromParametric(nullptr, &p, &data), 1680u);
-  EXPECT_EQ(PrepareParametricCurvesFloat(nullptr, &p, &data), 1680u);
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return PrepareChannelCurvesFromParametric(none, &p, &data); });
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return PrepareParametricCurvesFloat(none, &p, &data); });
   FloatWorkPixel4 px{{1, 2, 3, 4}};
-  EXPECT_EQ(ApplyParametricCurvesFloat(nullptr, &px, &px, 1), 1680u);
-  EXPECT_EQ(ApplyParametricCurvesFloat(ctx, &px, nullptr, 1), 1115u);
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return ApplyParametricCurvesFloat(none, &px, &px, 1); });
+  EXPECT_EQ(ApplyParametricCurvesFloat(ctx, &px, nullptr, 1), ORX_ERR_MISSING_DATA);
   EXPECT_EQ(px.slot[3], 4.0f);
-  EXPECT_EQ(DisposeParametricCurvesFloat(nullptr, &px), 1680u);
-  EXPECT_EQ(DisposeParametricCurvesFloat(ctx, nullptr), 1115u);
+  orx::test::ExpectNoContext(
+      [&](Context* none) { return DisposeParametricCurvesFloat(none, &px); });
+  EXPECT_EQ(DisposeParametricCurvesFloat(ctx, nullptr), ORX_ERR_MISSING_DATA);
 
   EXPECT_EQ(orx::test::ExpectCleanUnderAllocationFailures(
                 ctx,
@@ -286,12 +290,12 @@ TEST(ParametricCurves, FloatStageAgreesWithReferenceEngine) {
       TestContext ctx;
       const ParametricCurvesParams p = OneCurve(c, inverse, 11, 11, 1);
       void* data = nullptr;
-      ASSERT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), 0u);
+      ASSERT_EQ(PrepareParametricCurvesFloat(ctx, &p, &data), ORX_OK);
       std::vector<FloatWorkPixel4> px(kChunkPixelsFloat);
       for (unsigned i = 0; i < px.size(); ++i) px[i].slot[3] = i * 7.993f;
-      ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, 0), 0u);
+      ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, 0), ORX_OK);
       ASSERT_EQ(px[1].slot[3], 7.993f);
-      ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, kChunkPixelsFloat), 0u);
+      ASSERT_EQ(ApplyParametricCurvesFloat(ctx, px.data(), data, kChunkPixelsFloat), ORX_OK);
       for (unsigned i = 0; i < px.size(); ++i) {
         double y = cmsEvalToneCurveFloat(ref, static_cast<cmsFloat32Number>(i * 7.993f / 2047.0f));
         if (inverse) y = std::min(std::max(y, 0.0), 1.0);

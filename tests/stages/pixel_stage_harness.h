@@ -55,7 +55,7 @@ class PreparedStage {
     status_ = ops.prepare(context, params, &data_);
   }
   ~PreparedStage() {
-    if (status_ == 0 && data_ != nullptr) ops_.dispose(context_, data_);
+    if (status_ == ORX_OK && data_ != nullptr) ops_.dispose(context_, data_);
   }
   PreparedStage(const PreparedStage&) = delete;
   PreparedStage& operator=(const PreparedStage&) = delete;
@@ -71,7 +71,7 @@ class PreparedStage {
   void Apply(std::vector<WorkPixel4>& pixels, uint16_t chunk = kChunkPixels) const {
     for (size_t first = 0; first < pixels.size(); first += chunk) {
       const size_t n = std::min<size_t>(chunk, pixels.size() - first);
-      ASSERT_EQ(ops_.apply(context_, &pixels[first], data_, static_cast<uint16_t>(n)), 0u);
+      ASSERT_EQ(ops_.apply(context_, &pixels[first], data_, static_cast<uint16_t>(n)), ORX_OK);
     }
   }
   std::vector<WorkPixel4> Applied(std::vector<WorkPixel4> pixels,
@@ -110,7 +110,7 @@ inline void ExpectCountsAgree(const PreparedStage& stage, const std::vector<Work
   for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = pattern[i % pattern.size()];
 
   std::vector<WorkPixel4> zero = chunk;
-  EXPECT_EQ(stage.ApplyCount(zero.data(), 0), 0u);
+  EXPECT_EQ(stage.ApplyCount(zero.data(), 0), ORX_OK);
   EXPECT_TRUE(std::equal(zero.begin(), zero.end(), chunk.begin(), SamePixel)) << "count 0";
 
   const std::vector<WorkPixel4> whole = stage.Applied(chunk, kChunkPixels);
@@ -127,7 +127,7 @@ inline void ExpectPrepareClean(TestContext& context, const StageOps& ops, const 
   ExpectCleanUnderAllocationFailures(context, [&](Context* c) -> OrxStatus {
     void* data = nullptr;
     const OrxStatus status = ops.prepare(c, params, &data);
-    if (status != 0) return status;
+    if (status != ORX_OK) return status;
     return ops.dispose(c, data);
   });
 }
@@ -137,16 +137,17 @@ inline void ExpectPrepareClean(TestContext& context, const StageOps& ops, const 
 inline void ExpectNoContextRefused(TestContext& context, const StageOps& ops, const void* params,
                                    OrxStatus disposeStatus = ORX_ERR_NO_CONTEXT) {
   void* data = nullptr;
-  EXPECT_EQ(ops.prepare(nullptr, params, &data), ORX_ERR_NO_CONTEXT);
-  ASSERT_EQ(ops.prepare(context, params, &data), 0u);
+  ExpectNoContext([&](Context* none) { return ops.prepare(none, params, &data); });
+  ASSERT_EQ(ops.prepare(context, params, &data), ORX_OK);
   std::vector<WorkPixel4> pixels{Pixel(1, 2, 3, 4), Pixel(200, 100, 50, 25)};
   const std::vector<WorkPixel4> before = pixels;
-  EXPECT_EQ(ops.apply(nullptr, pixels.data(), data, 2), ORX_ERR_NO_CONTEXT);
-  EXPECT_TRUE(SamePixel(pixels[0], before[0]) && SamePixel(pixels[1], before[1]));
+  ExpectNoContext(
+      [&](Context* none) { return ops.apply(none, pixels.data(), data, 2); },
+      [&] { EXPECT_TRUE(SamePixel(pixels[0], before[0]) && SamePixel(pixels[1], before[1])); });
   const size_t live = context.liveBlocks();
-  EXPECT_EQ(ops.dispose(nullptr, data), disposeStatus);
-  EXPECT_EQ(context.liveBlocks(), live);
-  EXPECT_EQ(ops.dispose(context, data), 0u);
+  ExpectNoContext([&](Context* none) { return ops.dispose(none, data); },
+                  [&] { EXPECT_EQ(context.liveBlocks(), live); }, disposeStatus);
+  EXPECT_EQ(ops.dispose(context, data), ORX_OK);
   EXPECT_EQ(context.liveBlocks(), 0u);
 }
 

@@ -94,7 +94,7 @@ TestContext::TestContext(const ContextCallbacks* files) {
   callbacks.reallocate = memory.reallocate;
   callbacks.release = memory.release;
   const uint32_t version = ORX_INTERFACE_VERSION;
-  EXPECT_EQ(ORX_Initialize(&version, &callbacks, &context_), 0u);
+  EXPECT_EQ(ORX_Initialize(&version, &callbacks, &context_), ORX_OK);
 }
 
 TestContext::~TestContext() {
@@ -127,20 +127,28 @@ FailureRuns RunUnderAllocationFailures(TestContext& context,
     allocator.FailAt(0);
     EXPECT_EQ(allocator.liveBlocks(), baseline) << "after failing allocation " << n;
     if (!triggered) {
-      EXPECT_EQ(status, 0u) << "the run without a failure should succeed";
+      EXPECT_EQ(status, ORX_OK) << "the run without a failure should succeed";
       return runs;
     }
     runs.failing = n;
-    if (status == 0) ++runs.absorbed;
+    if (status == ORX_OK) ++runs.absorbed;
     if (mayAbsorb) continue;
-    EXPECT_NE(status, 0u) << "failing allocation " << n << " was reported as success";
-    if (allocator.liveBlocks() != baseline || status == 0) return runs;
+    EXPECT_NE(status, ORX_OK) << "failing allocation " << n << " was reported as success";
+    if (allocator.liveBlocks() != baseline || status == ORX_OK) return runs;
   }
   ADD_FAILURE() << "no run completed within " << limit << " allocations";
   return runs;
 }
 
 }  // namespace
+
+void ExpectNoContext(const std::function<OrxStatus(Context*)>& op,
+                     const std::function<void()>& outputs, OrxStatus expected, const char* file,
+                     int line) {
+  ::testing::ScopedTrace trace(file, line, "called without a context");
+  EXPECT_EQ(op(nullptr), expected);
+  if (outputs) outputs();
+}
 
 uint64_t ExpectCleanUnderAllocationFailures(TestContext& context,
                                             const std::function<OrxStatus(Context*)>& op,

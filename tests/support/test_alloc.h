@@ -1,5 +1,6 @@
 // A counting allocator for contexts under test: counts live blocks and can fail the Nth
-// allocation (reallocations count as allocations).
+// allocation (reallocations count as allocations). Also the checks every operation meets
+// without a context and under failing allocations.
 #ifndef ORX_TESTS_SUPPORT_TEST_ALLOC_H
 #define ORX_TESTS_SUPPORT_TEST_ALLOC_H
 
@@ -67,6 +68,14 @@ class TestContext {
   TestAllocator allocator_;
   Context* context_ = nullptr;
 };
+
+// Calls op with a null context, which it must refuse with `expected` (ORX_ERR_NO_CONTEXT
+// unless the operation answers another); `outputs`, when given, then checks what the refused
+// call had to leave untouched or null. A failure names the line of the caller.
+void ExpectNoContext(const std::function<OrxStatus(Context*)>& op,
+                     const std::function<void()>& outputs = nullptr,
+                     OrxStatus expected = ORX_ERR_NO_CONTEXT, const char* file = __builtin_FILE(),
+                     int line = __builtin_LINE());
 
 // Runs op with allocation N failing, N = 1, 2, ... until a run meets no failure. Each failing
 // run must return a non-zero status and leave no block allocated; the last run must succeed.

@@ -104,7 +104,7 @@ TEST(ElementList, ConversionAppenders) {
                                 {&AppendLabToXyzNormElement, ElementType::kLabToXyzNorm, 8, 11}};
   for (const Appender& a : appenders) {
     int32_t count = 34;
-    ASSERT_EQ(a.append(l.elements, white[0], white[1], white[2], &count), 0u);
+    ASSERT_EQ(a.append(l.elements, white[0], white[1], white[2], &count), ORX_OK);
     EXPECT_EQ(count, 35);
     const MappingElement& e = l.elements[34];
     EXPECT_EQ(e.type, a.type);
@@ -112,12 +112,12 @@ TEST(ElementList, ConversionAppenders) {
     EXPECT_EQ(e.payload.whitePoint.inputBits, a.inBits);
     EXPECT_EQ(e.payload.whitePoint.outputBits, a.outBits);
     l.elements[34].type = ElementType::kRgbToHls;
-    EXPECT_EQ(a.append(l.elements, 1, 2, 3, &count), 1240u);
+    EXPECT_EQ(a.append(l.elements, 1, 2, 3, &count), ORX_ERR_LIST_FULL);
     EXPECT_EQ(count, 35);
     EXPECT_EQ(l.elements[34].type, ElementType::kRgbToHls);
   }
   int32_t index = 3;
-  ASSERT_EQ(AppendXyzToLabElement(h.list, white, &index), 0u);
+  ASSERT_EQ(AppendXyzToLabElement(h.list, white, &index), ORX_OK);
   EXPECT_EQ(index, 4);
   EXPECT_EQ(l.elements[3].type, ElementType::kXyzToLab);
   EXPECT_EQ(l.elements[3].payload.whitePoint.inputBits, 11);
@@ -125,6 +125,6 @@ TEST(ElementList, ConversionAppenders) {
   EXPECT_EQ(l.count, 0);  // neither counted nor marked
   EXPECT_EQ(l.active[3], kElementDropped);
   index = 35;
-  EXPECT_EQ(AppendXyzToLabElement(h.list, white, &index), 1240u);
+  EXPECT_EQ(AppendXyzToLabElement(h.list, white, &index), ORX_ERR_LIST_FULL);
   EXPECT_EQ(index, 35);
 }

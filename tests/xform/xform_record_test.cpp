@@ -61,13 +61,15 @@ TEST(XformRecord, ChannelCountsOfColourSpaces) {
   EXPECT_EQ(GetColorSpaceChannelCount(0), 0xFFFF);
 
   XformRecord record{};
-  ASSERT_EQ(SetXformColorSpaces(&record, space::kCmyk, space::Signature("6CLR")), 0u);
+  ASSERT_EQ(SetXformColorSpaces(&record, space::kCmyk, space::Signature("6CLR")), ORX_OK);
   EXPECT_EQ(record.inputChannels, 4);
   EXPECT_EQ(record.outputChannels, 6);
   EXPECT_EQ(record.inputSpace, space::kCmyk);
   // An end without a channel count is refused and changes nothing.
-  EXPECT_EQ(SetXformColorSpaces(&record, space::kRgb, space::Signature("2CLR")), 1080u);
-  EXPECT_EQ(SetXformColorSpaces(&record, space::Signature("FCLR"), space::kRgb), 1080u);
+  EXPECT_EQ(SetXformColorSpaces(&record, space::kRgb, space::Signature("2CLR")),
+            ORX_ERR_COLOR_SPACE);
+  EXPECT_EQ(SetXformColorSpaces(&record, space::Signature("FCLR"), space::kRgb),
+            ORX_ERR_COLOR_SPACE);
   EXPECT_EQ(record.inputChannels, 4);
   EXPECT_EQ(record.outputSpace, space::Signature("6CLR"));
 }
@@ -79,13 +81,13 @@ TEST(XformRecord, TakesStagesUpToTheLimit) {
   for (int i = 0; i < kMaxStages; ++i) {
     ASSERT_EQ(InstallStage(record, &index, StageCode::kChannelCurves3, &FakeApply, &FakeDispose,
                            NewFakeBlock(ctx, i)),
-              0u);
+              ORX_OK);
     EXPECT_EQ(index, i + 1);
     EXPECT_EQ(record->stageCount, i + 1);
   }
   void* extra = NewFakeBlock(ctx, 99);
   EXPECT_EQ(InstallStage(record, &index, StageCode::kMatrixTrc, &FakeApply, &FakeDispose, extra),
-            1240u);
+            ORX_ERR_LIST_FULL);
   EXPECT_EQ(index, kMaxStages);
   EXPECT_EQ(record->stageCount, kMaxStages);
   Release(ctx, extra);
@@ -99,10 +101,10 @@ TEST(XformRecord, TakesStagesUpToTheLimit) {
   };
   EXPECT_EQ(PrepareAndInstallStage(ctx, record, &index, StageCode::kMatrixTrc, prepare, nullptr,
                                    &FakeApply, &FakeDispose),
-            1240u);
+            ORX_ERR_LIST_FULL);
   EXPECT_FALSE(prepared);
   EXPECT_EQ(record->code[34], StageCode::kChannelCurves3);
-  EXPECT_EQ(ORX_DisposeXform(ctx, record), 0u);
+  EXPECT_EQ(ORX_DisposeXform(ctx, record), ORX_OK);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
 }
 
@@ -122,7 +124,7 @@ TEST(XformRecord, PrepareOwnsItsTablesOnlyOnSuccess) {
   g_disposed = &disposed;
   EXPECT_EQ(PrepareAndInstallStage(ctx, record, &index, StageCode::kChannelCurves1, failing,
                                    &params, &ApplyChannelCurves1, &FakeDispose),
-            1430u);
+            ORX_ERR_NOT_SUPPORTED);
   EXPECT_TRUE(disposed.empty());
   EXPECT_EQ(index, 0);
   EXPECT_EQ(record->stageCount, 0);
@@ -132,11 +134,11 @@ TEST(XformRecord, PrepareOwnsItsTablesOnlyOnSuccess) {
   EXPECT_EQ(
       PrepareAndInstallStage(ctx, record, &index, StageCode::kChannelCurves1, &PrepareChannelCurves,
                              &params, &ApplyChannelCurves1, &DisposeChannelCurves),
-      0u);
+      ORX_OK);
   EXPECT_EQ(record->code[0], StageCode::kChannelCurves1);
   EXPECT_EQ(record->apply[0], &ApplyChannelCurves1);
   EXPECT_EQ(record->stageCount, 1);
-  EXPECT_EQ(ORX_DisposeXform(ctx, record), 0u);
+  EXPECT_EQ(ORX_DisposeXform(ctx, record), ORX_OK);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
   g_disposed = nullptr;
 }
@@ -164,14 +166,14 @@ TEST(XformRecord, DisposalTakesNestedStagesFirst) {
 
   std::vector<int> disposed;
   g_disposed = &disposed;
-  EXPECT_EQ(DisposeXformStages(ctx, record), 0u);
+  EXPECT_EQ(DisposeXformStages(ctx, record), ORX_OK);
   EXPECT_EQ(disposed, (std::vector<int>{10, 11, 1, 2}));
   EXPECT_EQ(record->stageCount, 0);
   EXPECT_EQ(record->nested, nullptr);
   EXPECT_EQ(ctx.liveBlocks(), 2u);  // the record and the repeat-skipping record
-  EXPECT_EQ(DisposeXformStages(nullptr, record), 0u);
-  EXPECT_EQ(DisposeXformStages(ctx, nullptr), 0u);
-  EXPECT_EQ(ORX_DisposeXform(ctx, record), 0u);
+  EXPECT_EQ(DisposeXformStages(nullptr, record), ORX_OK);
+  EXPECT_EQ(DisposeXformStages(ctx, nullptr), ORX_OK);
+  EXPECT_EQ(ORX_DisposeXform(ctx, record), ORX_OK);
   EXPECT_TRUE(ctx.allocator().IsLive(cache));
   Release(ctx, cache);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
@@ -179,15 +181,15 @@ TEST(XformRecord, DisposalTakesNestedStagesFirst) {
 }
 
 TEST(XformRecord, DisposeXformArguments) {
-  EXPECT_EQ(ORX_DisposeXform(nullptr, nullptr), 0u);
-  EXPECT_EQ(ORXDisposeXform(nullptr), 0u);
+  EXPECT_EQ(ORX_DisposeXform(nullptr, nullptr), ORX_OK);
+  EXPECT_EQ(ORXDisposeXform(nullptr), ORX_OK);
   XformRecord record{};
-  EXPECT_EQ(ORX_DisposeXform(nullptr, &record), 1680u);
+  orx::test::ExpectNoContext([&](Context* none) { return ORX_DisposeXform(none, &record); });
   // The plain form works on the default context.
   auto* onDefault =
       static_cast<XformRecord*>(AllocateZeroed(DefaultContext(), sizeof(XformRecord)));
   ASSERT_NE(onDefault, nullptr);
-  EXPECT_EQ(ORXDisposeXform(onDefault), 0u);
+  EXPECT_EQ(ORXDisposeXform(onDefault), ORX_OK);
 }
 
 TEST(XformRecord, StagesInstalledUnderFailingAllocatorLeaveNothing) {
