@@ -288,7 +288,15 @@ TEST_P(DescText, CutAndShortBodiesAreRefused) {
                            tiny.data()}) {
     OpenedProfile p(ctx, WithTag("desc", body), GetParam());
     ASSERT_EQ(p.status(), 0u);
+    // An ASCII part that fits is answered whatever the parts behind it hold.
+    const bool asciiFits = body != asciiPastEnd.data() && body != tiny.data();
     for (uint32_t kind : {ORX_TEXT_ASCII, ORX_TEXT_UNICODE, ORX_TEXT_SCRIPTCODE}) {
+      if (kind == ORX_TEXT_ASCII && asciiFits) {
+        const Text t = QueryAndRead(ctx, p.get(), Sig4("desc"), kind);
+        EXPECT_EQ(t.status, ORX_OK);
+        EXPECT_EQ(t.bytes, Bytes(body.begin() + 12, body.begin() + 14));
+        continue;
+      }
       EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), kind, 0).status, ORX_ERR_TAG_TOO_SHORT);
       EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), kind, 64).status, ORX_ERR_TAG_TOO_SHORT);
     }
