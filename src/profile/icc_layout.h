@@ -20,6 +20,7 @@ namespace icc {
 // Header and tag table: the 128-byte header, the tag count, then 12-byte entries.
 inline constexpr uint32_t kAcsp = Sig("acsp");
 inline constexpr uint32_t kHeaderSize = 128;
+inline constexpr uint32_t kVersionOffset = 8;
 inline constexpr uint32_t kSignatureOffset = 36;  // of 'acsp'
 inline constexpr uint32_t kTagCountOffset = 128;
 inline constexpr uint32_t kTagTableOffset = 132;

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "frame/paired_forms.h"
+#include "profile/byte_view.h"
 #include "profile/profile.h"
 
 namespace orx {
@@ -20,15 +22,23 @@ class ProfileSource {
   ProfileSource(const uint8_t* image, bool native) : image_(image), native_(native) {}
 
   bool isImage() const { return image_ != nullptr; }
+  // The numbers are native already: only memory images flagged so.
   bool native() const { return native_; }
-  const uint8_t* image() const { return image_; }
 
-  // The caller has checked that [offset, offset + size) lies inside the profile.
+  // A file's length, or an image's by its size field: nothing else tells how long it is.
+  OrxStatus Length(uint64_t* length) {
+    if (image_ == nullptr) return FileLength(length);
+    const uint32_t sizeField = ByteView(image_, sizeof(uint32_t)).Native32Or0(0);
+    *length = native_ ? sizeField : ByteSwap32(sizeField);
+    imageView_ = ByteView(image_, *length);
+    return ORX_OK;
+  }
+
+  // [offset, offset + size) of the profile; Length comes first.
   OrxStatus Read(uint64_t offset, void* destination, uint64_t size) const {
     if (size == 0) return ORX_OK;
     if (image_ != nullptr) {
-      std::memcpy(destination, image_ + offset, static_cast<size_t>(size));
-      return ORX_OK;
+      return imageView_.Copy(offset, destination, size) ? ORX_OK : ORX_ERR_BAD_PROFILE;
     }
     if (offset > INT32_MAX || size > UINT32_MAX) return ORX_ERR_FILE_IO;
     if (context_->seekFile(context_, context_->fileUserData, stream_,
@@ -40,7 +50,8 @@ class ProfileSource {
     return ORX_OK;
   }
 
-  // Length of a file: seek to the end, tell, seek back.
+ private:
+  // Seek to the end, tell, seek back.
   OrxStatus FileLength(uint64_t* length) const {
     void* user = context_->fileUserData;
     if (context_->seekFile(context_, user, stream_, 0, SEEK_END) != 0) return ORX_ERR_FILE_IO;
@@ -51,10 +62,10 @@ class ProfileSource {
     return ORX_OK;
   }
 
- private:
   Context* context_ = nullptr;
   void* stream_ = nullptr;
   const uint8_t* image_ = nullptr;
+  ByteView imageView_;
   bool native_ = false;
 };
 
@@ -189,30 +200,23 @@ OrxStatus LoadTagData(Context* context, ProfileRecord* profile, const ProfileSou
   return ConvertTagData(context, profile);
 }
 
-OrxStatus LoadExistingProfile(Context* context, ProfileRecord* profile,
-                              const ProfileSource& source, bool readWrite) {
+OrxStatus LoadExistingProfile(Context* context, ProfileRecord* profile, ProfileSource source,
+                              bool readWrite) {
   uint64_t profileSize;
+  OrxStatus status = source.Length(&profileSize);
+  if (status != ORX_OK) return status;
+  if (profileSize < kTagTableOffset) return ORX_ERR_BAD_PROFILE;
   alignas(4) uint8_t head[kTagTableOffset];
-  if (!source.isImage()) {
-    OrxStatus status = source.FileLength(&profileSize);
-    if (status != ORX_OK) return status;
-    if (profileSize < kTagTableOffset) return ORX_ERR_BAD_PROFILE;
-    status = source.Read(0, head, kTagTableOffset);
-    if (status != ORX_OK) return status;
-    SwapProfileHeader(head, 1, kTagTableOffset);
-  } else {
-    const uint32_t sizeField = LoadUInt32Unaligned(source.image());
-    profileSize = source.native() ? sizeField : ByteSwap32(sizeField);
-    if (profileSize < kTagTableOffset) return ORX_ERR_BAD_PROFILE;
-    std::memcpy(head, source.image(), kTagTableOffset);
-    if (!source.native()) SwapProfileHeader(head, 1, kTagTableOffset);
-  }
+  status = source.Read(0, head, kTagTableOffset);
+  if (status != ORX_OK) return status;
+  if (!source.native()) SwapProfileHeader(head, 1, kTagTableOffset);
 
-  const uint32_t version = LoadUInt32Unaligned(head + 8);
+  const ByteView header(head, sizeof head);
+  const uint32_t version = header.Native32Or0(kVersionOffset);
   if (version == kCompactHeaderVersion || !IsKnownMajorVersion(version)) {
     return ORX_ERR_BAD_PROFILE;
   }
-  const uint32_t count = LoadUInt32Unaligned(head + kIccHeaderSize);
+  const uint32_t count = header.Native32Or0(icc::kTagCountOffset);
   if (count > (profileSize - kTagTableOffset) / kTagEntrySize) return ORX_ERR_BAD_PROFILE;
   const uint32_t tableSize = static_cast<uint32_t>(TagTableSize(count));
 
@@ -228,9 +232,9 @@ OrxStatus LoadExistingProfile(Context* context, ProfileRecord* profile,
   }
 
   auto* table = reinterpret_cast<uint8_t*>(profile->directory);
-  OrxStatus status = source.Read(0, table, tableSize);
+  status = source.Read(0, table, tableSize);
   if (status != ORX_OK) return status;
-  if (!(source.isImage() && source.native())) SwapProfileHeader(table, 0, tableSize);
+  if (!source.native()) SwapProfileHeader(table, 0, tableSize);
   // The table was sized by the first read; a source that changed since is not trusted.
   if (std::memcmp(table, head, kTagTableOffset) != 0) return ORX_ERR_BAD_PROFILE;
 
@@ -248,7 +252,7 @@ OrxStatus LoadExistingProfile(Context* context, ProfileRecord* profile,
   return LoadTagData(context, profile, source, tableSize, profileSize);
 }
 
-// Step 12 of an open: the record's tables and data by the location's kind.
+// The record's tables and data by the location's kind.
 OrxStatus LoadProfile(Context* context, ProfileRecord* profile, uint32_t mode) {
   ProfileLocation& location = profile->location;
   void* user = context->fileUserData;
@@ -286,7 +290,7 @@ OrxStatus LoadProfile(Context* context, ProfileRecord* profile, uint32_t mode) {
   }
 }
 
-// The closing steps: the private information's version gate, then the writer version and
+// Finishes an open: the private information's version gate, then the writer version and
 // the description count rule. On failure the profile is closed.
 OrxStatus FinishOpen(Context* context, ProfileRecord* profile, ProfileRecord** out) {
   *out = nullptr;
@@ -340,7 +344,7 @@ ORX_API OrxStatus ORX_OpenProfile(Context* context, ProfileLocation* location,
   if (out == nullptr) return ORX_ERR_BAD_ARGUMENT;
   *out = nullptr;
   if (location == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  mode &= 0x7FFFFFFFu;
+  mode &= kOpenModeMask;
   ProfileLocation copy;
   std::memcpy(&copy, location, sizeof copy);
   if (mode < ORX_MODE_READ_ONLY || mode > ORX_MODE_READ_WRITE) return ORX_ERR_OPEN_MODE;
@@ -397,8 +401,7 @@ ORX_API OrxStatus ORX_OpenProfile(Context* context, ProfileLocation* location,
   return FinishOpen(context, holder.release(), out);
 }
 
-ORX_API OrxStatus ORXOpenProfile(ProfileLocation* location, ProfileRecord** out, uint32_t mode) {
-  return ORX_OpenProfile(DefaultContext(), location, out, mode);
-}
+ORX_PLAIN_FORM(OpenProfile, (ProfileLocation* location, ProfileRecord** out, uint32_t mode),
+               location, out, mode)
 
 }  // extern "C"
