@@ -86,12 +86,7 @@ OrxStatus MakeNewProfile(Context* context, ProfileRecord* profile) {
   return ORX_OK;
 }
 
-// Runs of entries with one offset share one block: the block is as large as the largest of
-// them and is converted once.
-struct Block {
-  uint32_t offset;
-  uint32_t size;
-};
+constexpr uint64_t RoundUpToWord(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
 
 // Lays the tag data out again when some tag size is not a multiple of 4: sizes are rounded
 // up so that every tag starts on a word, entries that shared a block keep sharing it.
@@ -110,7 +105,7 @@ OrxStatus RelayTagData(Context* context, ProfileRecord* profile, const ProfileSo
   uint64_t groupStart = 0;
   uint64_t groupSize = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t rounded = (uint64_t{remembered[i].size} + 3) & ~uint64_t{3};
+    const uint64_t rounded = RoundUpToWord(remembered[i].size);
     if (i == 0) {
       groupStart = remembered[0].offset;
       groupSize = rounded;
@@ -150,8 +145,75 @@ OrxStatus RelayTagData(Context* context, ProfileRecord* profile, const ProfileSo
   return ORX_OK;
 }
 
+// Walks the blocks of the data buffer in offset order. Entries with one offset share one
+// block, as large as the largest of them and converted once. visit(first, end, offset, largest) gets the run
+// order[first, end).
+template <typename Visit>
+void ForEachBlock(const TagEntry* entries, const uint32_t* order, uint32_t count, Visit visit) {
+  for (uint32_t i = 0; i < count;) {
+    const uint32_t first = i;
+    const uint32_t offset = entries[order[i]].offset;
+    uint32_t largest = 0;
+    for (; i < count && entries[order[i]].offset == offset; ++i) {
+      largest = std::max(largest, entries[order[i]].size);
+    }
+    visit(first, i, offset, largest);
+  }
+}
+
+// Tags that overlap at different offsets (malformed but readable) each get a block of their
+// own behind the data, copied before anything is converted: converted in place, each would
+// be converted over its neighbour's bytes. A block stays where it is unless it begins inside
+// an earlier block that stays.
+OrxStatus SeparateOverlappingBlocks(Context* context, ProfileRecord* profile,
+                                    const uint32_t* order, uint64_t* used) {
+  TagDirectory* directory = profile->directory;
+  const uint32_t count = directory->count;
+  TagEntry* entries = directory->entries();
+  auto forEachMoved = [&](auto move) {
+    uint64_t reach = 0;
+    ForEachBlock(entries, order, count,
+                 [&](uint32_t first, uint32_t end, uint32_t offset, uint32_t largest) {
+                   if (largest == 0) return;
+                   if (offset < reach) {
+                     move(first, end, offset, largest);
+                   } else {
+                     reach = uint64_t{offset} + largest;
+                   }
+                 });
+  };
+  uint64_t extra = 0;
+  forEachMoved([&](uint32_t, uint32_t, uint32_t, uint32_t largest) {
+    extra += RoundUpToWord(largest);
+  });
+  if (extra == 0) return ORX_OK;
+
+  const uint64_t start = RoundUpToWord(*used);
+  const uint64_t end = start + extra;
+  if (end + kDataSpare > UINT32_MAX) return ORX_ERR_NO_MEMORY;
+  if (end + kDataSpare > profile->dataCapacity) {
+    auto* grown = static_cast<uint8_t*>(AllocateZeroed(context, end + kDataSpare));
+    if (grown == nullptr) return ORX_ERR_NO_MEMORY;
+    std::memcpy(grown, profile->data, *used);
+    Release(context, profile->data);
+    profile->data = grown;
+    profile->dataCapacity = static_cast<uint32_t>(end + kDataSpare);
+  }
+  // A run's offsets change only once the walk has left it.
+  uint64_t position = start;
+  forEachMoved([&](uint32_t first, uint32_t last, uint32_t offset, uint32_t largest) {
+    std::memcpy(profile->data + position, profile->data + offset, largest);
+    for (uint32_t i = first; i < last; ++i) {
+      entries[order[i]].offset = static_cast<uint32_t>(position);
+    }
+    position += RoundUpToWord(largest);
+  });
+  *used = end;
+  return ORX_OK;
+}
+
 // Converts every block of the data buffer once, with the size of its largest entry.
-OrxStatus ConvertTagData(Context* context, ProfileRecord* profile) {
+OrxStatus ConvertTagData(Context* context, ProfileRecord* profile, uint64_t* used) {
   TagDirectory* directory = profile->directory;
   const uint32_t count = directory->count;
   if (count == 0) return ORX_OK;
@@ -159,20 +221,22 @@ OrxStatus ConvertTagData(Context* context, ProfileRecord* profile) {
   ContextBlock orderBlock(context, Allocate(context, uint64_t{count} * sizeof(uint32_t)));
   if (!orderBlock) return ORX_ERR_NO_MEMORY;
   auto* order = orderBlock.as<uint32_t>();
-  for (uint32_t i = 0; i < count; ++i) order[i] = i;
-  std::sort(order, order + count,
-            [&](uint32_t a, uint32_t b) { return entries[a].offset < entries[b].offset; });
-  for (uint32_t i = 0; i < count;) {
-    const uint32_t offset = entries[order[i]].offset;
-    uint32_t largest = 0;
-    for (; i < count && entries[order[i]].offset == offset; ++i) {
-      largest = std::max(largest, entries[order[i]].size);
-    }
+  auto sortByOffset = [&] {
+    for (uint32_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order, order + count,
+              [&](uint32_t a, uint32_t b) { return entries[a].offset < entries[b].offset; });
+  };
+  sortByOffset();
+  const uint64_t before = *used;
+  const OrxStatus status = SeparateOverlappingBlocks(context, profile, order, used);
+  if (status != ORX_OK) return status;
+  if (*used != before) sortByOffset();
+  ForEachBlock(entries, order, count, [&](uint32_t, uint32_t, uint32_t offset, uint32_t largest) {
     if (largest != 0) {
       SwapTagData(context, profile->data + offset, largest, profile->descCountRule,
                   profile->writerVersion);
     }
-  }
+  });
   return ORX_OK;
 }
 
@@ -195,9 +259,9 @@ OrxStatus LoadTagData(Context* context, ProfileRecord* profile, const ProfileSou
     status = RelayTagData(context, profile, source, tableSize, &used);
   }
   if (status != ORX_OK) return status;
+  if (!source.native()) status = ConvertTagData(context, profile, &used);
   profile->dataUsed = static_cast<uint32_t>(used);
-  if (source.isImage() && source.native()) return ORX_OK;
-  return ConvertTagData(context, profile);
+  return status;
 }
 
 OrxStatus LoadExistingProfile(Context* context, ProfileRecord* profile, ProfileSource source,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "desc_bodies.h"
 #include "support/icc_builder.h"
 #include "support/profile_files.h"
 #include "profile/profile.h"
@@ -552,4 +553,25 @@ TEST(TagTextCleanup, AllocationFailuresLeaveNothing) {
     ORX_CloseProfile(c, profile);
     return status;
   });
+}
+
+// A description whose ASCII part holds non-ASCII bytes, and its padded twin: every part reads
+// as stored, in both modes.
+TEST_P(DescText, DescriptionWithNonAsciiBytesReadsInEveryKind) {
+  for (bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "padded" : "tight");
+    OpenedProfile p(ctx, WithTag("desc", JapaneseDescBody(padded)), GetParam());
+    ASSERT_EQ(p.status(), ORX_OK);
+    Text t = QueryAndRead(ctx, p.get(), Sig4("desc"), ORX_TEXT_ASCII);
+    EXPECT_EQ(t.status, ORX_OK);
+    EXPECT_EQ(t.bytes, JapaneseDescAscii());
+    t = QueryAndRead(ctx, p.get(), Sig4("desc"), ORX_TEXT_UNICODE);
+    EXPECT_EQ(t.status, ORX_OK);
+    EXPECT_EQ(t.bytes, JapaneseDescUnicode());
+    EXPECT_EQ(t.code, 0u);
+    t = QueryAndRead(ctx, p.get(), Sig4("desc"), ORX_TEXT_SCRIPTCODE);
+    EXPECT_EQ(t.status, ORX_OK);
+    EXPECT_EQ(t.bytes, JapaneseDescAscii());
+    EXPECT_EQ(t.code, kJapaneseScriptCode);
+  }
 }
