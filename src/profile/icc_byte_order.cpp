@@ -444,7 +444,7 @@ void SwapProfileHeader(uint8_t* header, uint32_t headerOnly, uint32_t size) {
 void SwapTagData(Context* context, uint8_t* body, uint32_t size, uint32_t descCountRule,
                  uint32_t /*writerVersion*/) {
   if (context == nullptr || body == nullptr || size < 4) return;
-  const uint32_t raw = LoadUInt32Unaligned(body);
+  const uint32_t raw = ByteView(body, size).Native32Or0(0);
   const uint32_t swapped = Swap32(raw);
   std::memcpy(body, &swapped, 4);
   if (size == 4) return;
@@ -670,7 +670,7 @@ void SwapProfileSequenceDesc(Context* context, uint8_t* body, uint32_t size,
 
 void SwapPrivateSequenceTag(Context* context, uint8_t* body, uint32_t size) {
   if (body == nullptr || size < kPrivateDirectory) return;
-  const bool fromFile = LoadUInt32Unaligned(body) == icc::kTagPrivateSequences;
+  const bool fromFile = ByteView(body, size).Native32Or0(0) == icc::kTagPrivateSequences;
   const Direction direction = fromFile ? Direction::kFromFile : Direction::kToFile;
   Span b(body, size, direction);
   const uint64_t count = b.Word(8);

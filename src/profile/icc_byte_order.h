@@ -30,7 +30,8 @@ void SwapProfileHeader(uint8_t* header, uint32_t headerOnly, uint32_t size);
 void SwapTagData(Context* context, uint8_t* body, uint32_t size, uint32_t descCountRule,
                  uint32_t writerVersion);
 
-// Every 16-bit (32-bit) word from byte `start` up to size rounded down to whole words.
+// Every 16-bit (32-bit) word from byte `start` up to size rounded down to whole words; the
+// run is bounded once, not word by word.
 void SwapUInt16Array(uint8_t* base, uint32_t size, uint32_t start);
 void SwapUInt32Array(uint8_t* base, uint32_t size, uint32_t start);
 
@@ -56,7 +57,8 @@ void SwapPITable(uint8_t* table, uint32_t size);
 
 // Where the parts of a text description ('desc') lie. Writers disagree on whether the
 // Unicode count is in characters or bytes and on padding between the parts; this rule
-// settles both and is shared by the converter and the text readers.
+// settles both and is shared by the converter and the text readers. The ASCII part is
+// located whenever it fits, even when the parts behind it are not found.
 struct DescTextLayout {
   bool asciiFits = false;  // the ASCII count at 8 fits the body
   bool found = false;      // the Unicode and ScriptCode parts were located
