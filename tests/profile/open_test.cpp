@@ -625,6 +625,23 @@ TEST(OpenProfile, OverlappingTagsAreEachReadAndSavedAsStored) {
     EXPECT_EQ(saved.Body(Sig4("cprt")), TextBody("overlap"));
   }
   EXPECT_EQ(c.context.liveBlocks(), 0u);
+
+  TestContext failing;
+  ExpectCleanOrCorrectUnderAllocationFailures(failing, [&](Context* context) -> OrxStatus {
+    ProfileLocation imageLocation = ImageLocation(file);
+    ProfileRecord* opened = nullptr;
+    const OrxStatus status =
+        ORX_OpenProfile(context, &imageLocation, &opened, ORX_MODE_READ_WRITE);
+    if (status != ORX_OK) return status;
+    OrxStatus read = ORX_OK;
+    for (const auto& [signature, expected] : {std::pair{"rTRC", curveAlone}, {"wtpt", xyzAlone}}) {
+      const Bytes tag = ReadTag(context, opened, Sig4(signature), &read);
+      if (read != ORX_OK) break;
+      EXPECT_EQ(tag, expected);
+    }
+    ORX_CloseProfile(context, opened);
+    return read;
+  });
 }
 
 }  // namespace

@@ -540,6 +540,24 @@ TEST(PrivateSequence, ASharedListIsConvertedOnce) {
     EXPECT_EQ(halves[1], 0x0304u);
   }
   EXPECT_EQ(ctx.liveBlocks(), 0u);
+
+  // Without scratch memory for the lists the converter finds the shared one the slow way.
+  ExpectCleanOrCorrectUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
+    ProfileLocation location = ImageLocation(image);
+    ProfileRecord* profile = nullptr;
+    OrxStatus status = ORX_OpenProfile(c, &location, &profile, ORX_MODE_READ_WRITE);
+    if (status != ORX_OK) return status;
+    for (uint32_t id : {1u, 2u}) {
+      OperationInfo info{};
+      uint32_t offset = 0;
+      status = ORX_GetOperationInfo(c, profile, id, 0, &info, &offset);
+      if (status != ORX_OK) break;
+      EXPECT_EQ(info.type, 1u);
+      EXPECT_EQ(info.parameterBytes, 8u);
+    }
+    ORX_CloseProfile(c, profile);
+    return status;
+  });
 }
 
 // Thousands of entries naming one long list: the list is walked once, and only as far as
