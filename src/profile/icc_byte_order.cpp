@@ -304,7 +304,9 @@ void ForEachDistinctPiece(Context* context, uint64_t entries, Read read, Visit v
     if (!read(i, &piece)) continue;
     bool seen = false;
     Piece other;
-    for (uint64_t j = 0; j < i && !seen; ++j) seen = read(j, &other) && other.offset == piece.offset;
+    for (uint64_t j = 0; j < i && !seen; ++j) {
+      seen = read(j, &other) && other.offset == piece.offset;
+    }
     if (seen) continue;
     for (uint64_t j = i + 1; j < entries; ++j) {
       if (read(j, &other) && other.offset == piece.offset) merge(&piece, other);
@@ -334,7 +336,8 @@ void ConvertPITables(Span& b, const SwapArgs& args) {
         b.Swap32At(table.offset);
         b.Swap32At(uint64_t{table.offset} + 4);
       });
-  b.Swap32Run(4, kPrivateDirectory + kPITableEntry * count);  // the table data is never converted here
+  // The table data is never converted here.
+  b.Swap32Run(4, kPrivateDirectory + kPITableEntry * count);
 }
 
 void ConvertPrivateF(Span& b, const SwapArgs&) {

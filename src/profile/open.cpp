@@ -146,8 +146,8 @@ OrxStatus RelayTagData(Context* context, ProfileRecord* profile, const ProfileSo
 }
 
 // Walks the blocks of the data buffer in offset order. Entries with one offset share one
-// block, as large as the largest of them and converted once. visit(first, end, offset, largest) gets the run
-// order[first, end).
+// block, as large as the largest of them and converted once; visit(first, end, offset,
+// largest) gets the run order[first, end).
 template <typename Visit>
 void ForEachBlock(const TagEntry* entries, const uint32_t* order, uint32_t count, Visit visit) {
   for (uint32_t i = 0; i < count;) {
