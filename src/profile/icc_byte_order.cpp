@@ -4,71 +4,82 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "profile/byte_view.h"
+#include "profile/lut_layout.h"
 
 namespace orx {
 namespace {
 
 constexpr uint32_t Swap32(uint32_t v) { return ByteSwap32(v); }
-constexpr uint16_t Swap16(uint16_t v) { return ByteSwap16(v); }
 
-// A piece of a tag body converted in place. Offsets are 64-bit and every access is tested
-// against the size, so no count or offset read from the body can reach past it.
-class Span {
- public:
-  Span(uint8_t* p, uint64_t size, Direction direction)
-      : p_(p), size_(size), fromFile_(direction == Direction::kFromFile) {}
-
-  uint64_t size() const { return size_; }
-  bool fromFile() const { return fromFile_; }
-  Direction direction() const { return fromFile_ ? Direction::kFromFile : Direction::kToFile; }
-  uint8_t* at(uint64_t offset) const { return p_ + offset; }
-  bool Has(uint64_t offset, uint64_t n) const { return offset <= size_ && n <= size_ - offset; }
-  uint64_t Left(uint64_t offset) const { return offset < size_ ? size_ - offset : 0; }
-
-  // Values as stored, and values in the body's current order made native (0 outside).
-  uint32_t Raw32(uint64_t offset) const {
-    return Has(offset, 4) ? LoadUInt32Unaligned(p_ + offset) : 0;
+// Every 16-bit (32-bit) word of a run whose bounds the caller has checked.
+void Swap16Words(uint8_t* p, uint64_t words) {
+  for (uint64_t i = 0; i < words; ++i, p += 2) std::swap(p[0], p[1]);
+}
+void Swap32Words(uint8_t* p, uint64_t words) {
+  for (uint64_t i = 0; i < words; ++i, p += 4) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    v = Swap32(v);
+    std::memcpy(p, &v, 4);
   }
+}
+
+// The numbers of a body in the order it holds them now, made native; 0 outside the view.
+class OrderedView {
+ public:
+  OrderedView(ByteView view, bool fileOrder) : view_(view), fromFile_(fileOrder) {}
+
+  const ByteView& view() const { return view_; }
+  uint64_t size() const { return view_.size(); }
+  bool fromFile() const { return fromFile_; }
+  bool Has(uint64_t offset, uint64_t n) const { return view_.Has(offset, n); }
+  uint64_t Left(uint64_t offset) const { return view_.Left(offset); }
+  uint32_t Raw32(uint64_t offset) const { return view_.Native32Or0(offset); }
   uint32_t Word(uint64_t offset) const {
-    const uint32_t v = Raw32(offset);
-    return fromFile_ ? Swap32(v) : v;
+    return fromFile_ ? view_.Big32Or0(offset) : view_.Native32Or0(offset);
   }
   uint16_t Half(uint64_t offset) const {
-    if (!Has(offset, 2)) return 0;
-    uint16_t v;
-    std::memcpy(&v, p_ + offset, 2);
-    return fromFile_ ? Swap16(v) : v;
+    return fromFile_ ? view_.Big16Or0(offset) : view_.Native16Or0(offset);
   }
-  uint8_t Byte(uint64_t offset) const { return Has(offset, 1) ? p_[offset] : 0; }
+  uint8_t Byte(uint64_t offset) const { return view_.U8Or0(offset); }
   bool BeginsWith(uint64_t offset, const uint8_t* bytes, uint64_t n) const {
-    return Has(offset, n) && std::memcmp(p_ + offset, bytes, n) == 0;
+    return view_.BeginsWith(offset, bytes, n);
   }
 
+ private:
+  ByteView view_;
+  bool fromFile_;
+};
+
+// A piece of a tag body converted in place: every read goes through the view, and only the
+// swaps, each bounded by the view, write.
+class Span : public OrderedView {
+ public:
+  Span(uint8_t* p, uint64_t size, Direction direction)
+      : OrderedView(ByteView(p, size), direction == Direction::kFromFile), p_(p) {}
+
+  Direction direction() const { return fromFile() ? Direction::kFromFile : Direction::kToFile; }
+  uint8_t* at(uint64_t offset) const { return p_ + offset; }
+
   void Swap32At(uint64_t offset) {
-    if (!Has(offset, 4)) return;
-    uint32_t v;
-    std::memcpy(&v, p_ + offset, 4);
-    v = Swap32(v);
-    std::memcpy(p_ + offset, &v, 4);
+    if (Has(offset, 4)) Swap32Words(p_ + offset, 1);
   }
   void Swap16At(uint64_t offset) {
-    if (!Has(offset, 2)) return;
-    std::swap(p_[offset], p_[offset + 1]);
+    if (Has(offset, 2)) Swap16Words(p_ + offset, 1);
   }
-  // Every whole word in [from, min(to, size)).
+  // Every whole word in [from, min(to, size)); the run is clamped once.
   void Swap32Run(uint64_t from, uint64_t to = UINT64_MAX) {
-    const uint64_t end = std::min(to, size_);
-    for (uint64_t o = from; o <= end && end - o >= 4; o += 4) Swap32At(o);
+    const uint64_t end = std::min(to, size());
+    if (from < end) Swap32Words(p_ + from, (end - from) / 4);
   }
   void Swap16Run(uint64_t from, uint64_t to = UINT64_MAX) {
-    const uint64_t end = std::min(to, size_);
-    for (uint64_t o = from; o <= end && end - o >= 2; o += 2) Swap16At(o);
+    const uint64_t end = std::min(to, size());
+    if (from < end) Swap16Words(p_ + from, (end - from) / 2);
   }
 
  private:
   uint8_t* p_;
-  uint64_t size_;
-  bool fromFile_;
 };
 
 bool IsSignature(uint32_t raw, uint32_t signature) {
@@ -115,12 +126,19 @@ void ConvertLut16(Span& b, const SwapArgs&) {
 
 // ---- 'mAB ' and 'mBA ' ------------------------------------------------------------------
 
+// Head: channel counts at 8 and 9, then the offsets of the five elements.
+constexpr uint64_t kLutABOffsets = 12;
+constexpr uint64_t kLutABHead = 32;
+constexpr uint64_t kLutABMatrix = 48;  // 3x3 and 3 offsets, s15Fixed16
+constexpr uint64_t kClutHead = 20;     // 16 grid points, the precision byte, 3 reserved
+constexpr uint8_t kClutPrecision16 = 2;
+
 void ConvertLutAB(Span& b, const SwapArgs& args, bool aToB) {
   const uint8_t in = b.Byte(8);
   const uint8_t out = b.Byte(9);
   uint32_t offsets[5];  // B curves, matrix, M curves, CLUT, A curves
-  for (int k = 0; k < 5; ++k) offsets[k] = b.Word(12 + 4 * k);
-  if (b.fromFile()) b.Swap32Run(12, 32);
+  for (int k = 0; k < 5; ++k) offsets[k] = b.Word(kLutABOffsets + 4 * k);
+  if (b.fromFile()) b.Swap32Run(kLutABOffsets, kLutABHead);
 
   const uint8_t bmCount = aToB ? out : in;
   const uint8_t aCount = aToB ? in : out;
@@ -133,19 +151,21 @@ void ConvertLutAB(Span& b, const SwapArgs& args, bool aToB) {
   };
 
   auto clut = [&](uint64_t at) {
-    if (!present(offsets[3]) || b.Byte(at + 16) != 2 || b.Left(at) <= 20) return;
+    if (!present(offsets[3]) || b.Byte(at + 16) != kClutPrecision16 || b.Left(at) <= kClutHead) {
+      return;
+    }
     // Grid values: outputs times the product of the grid points; stops at the body's end.
-    const uint64_t limit = b.Left(at + 20) / 2;
+    const uint64_t limit = b.Left(at + kClutHead) / 2;
     uint64_t values = out;
     for (uint32_t i = 0; i < in && values != 0 && values <= limit; ++i) values *= b.Byte(at + i);
     values = std::min(values, limit);
-    b.Swap16Run(at + 20, at + 20 + 2 * values);
+    b.Swap16Run(at + kClutHead, at + kClutHead + 2 * values);
   };
   auto element = [&](int k) {
     switch (k) {
       case 0: return curves(offsets[0], bmCount);
       case 1:
-        if (present(offsets[1])) b.Swap32Run(offsets[1], uint64_t{offsets[1]} + 48);
+        if (present(offsets[1])) b.Swap32Run(offsets[1], uint64_t{offsets[1]} + kLutABMatrix);
         return;
       case 2: return curves(offsets[2], bmCount);
       case 3: return clut(offsets[3]);
@@ -157,7 +177,7 @@ void ConvertLutAB(Span& b, const SwapArgs& args, bool aToB) {
   // one meets the bytes it left and reads the same counts.
   for (int i = 0; i < 5; ++i) element(b.fromFile() ? i : 4 - i);
 
-  if (!b.fromFile()) b.Swap32Run(12, 32);
+  if (!b.fromFile()) b.Swap32Run(kLutABOffsets, kLutABHead);
 }
 
 void ConvertLutAToB(Span& b, const SwapArgs& args) { ConvertLutAB(b, args, true); }
@@ -195,7 +215,7 @@ void ConvertMluc(Span& b, const SwapArgs&) { ConvertMlucRecords(b); }
 
 // Length of an 'mluc' description inside a 'pseq' record, read in the current order;
 // UINT64_MAX when its records do not lie in the bytes given.
-uint64_t EmbeddedMlucLength(const Span& b) {
+uint64_t EmbeddedMlucLength(const OrderedView& b) {
   if (!b.Has(0, 16)) return UINT64_MAX;
   const uint64_t count = b.Word(8);
   const uint64_t recordSize = b.Word(12);
@@ -229,12 +249,10 @@ void ConvertNamedColor2(Span& b, const SwapArgs&) {
 
 // ---- Private tags ---------------------------------------------------------------------
 
-constexpr uint32_t kWriterVersionLateWords = 0x01010000;
-
 void ConvertPrivateInfo(Span& b, const SwapArgs&) {
   const uint32_t writerVersion = b.Word(16);
   b.Swap32Run(4, 112);  // 112 to 239 are characters
-  if (b.size() >= 244 && writerVersion >= kWriterVersionLateWords) b.Swap32Run(240);
+  if (b.size() >= 244 && writerVersion >= icc::kWriterVersion1_1) b.Swap32Run(240);
 }
 
 void ConvertPrivateData(Span& b, const SwapArgs&) {
@@ -242,60 +260,84 @@ void ConvertPrivateData(Span& b, const SwapArgs&) {
   b.Swap32Run(4, 16 + 12 * count);
 }
 
-// Offsets of the PI tables whose first two words are converted, each table once even when
-// several directory entries name it.
-void ConvertPITableHeads(Span& b, Context* context, uint64_t count) {
-  auto qualifies = [&](uint64_t e, uint32_t* offset) {
-    if (!b.Has(e + 8, 4)) return false;
-    const uint64_t size = b.Word(e + 4);
-    *offset = b.Word(e + 8);
-    return size != 0 && *offset + size <= b.size();
-  };
-  count = std::min(count, b.Left(16) / 12 + 1);
+// A piece of a private tag that directory entries place: a PI table or an operation list.
+struct Piece {
+  uint32_t offset;
+  uint32_t size;
+  uint32_t count;  // operations of a list
+};
+
+// Visits each piece offset that the entries name once, with the largest size and count
+// any of them gives it: entries may share a piece, and a piece converted twice is back in
+// its old order. read(i, &piece) reads entry i and says whether it names a piece to convert.
+template <typename Read, typename Visit>
+void ForEachDistinctPiece(Context* context, uint64_t entries, Read read, Visit visit) {
+  Piece piece;
   uint64_t qualifying = 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    uint32_t offset;
-    if (qualifies(16 + 12 * i, &offset)) ++qualifying;
+  for (uint64_t i = 0; i < entries; ++i) {
+    if (read(i, &piece)) ++qualifying;
   }
   if (qualifying == 0) return;
+  auto merge = [](Piece* into, const Piece& other) {
+    into->size = std::max(into->size, other.size);
+    into->count = std::max(into->count, other.count);
+  };
 
-  ContextBlock scratch(context, Allocate(context, qualifying * 4));
+  ContextBlock scratch(context, Allocate(context, qualifying * sizeof(Piece)));
   if (scratch) {
-    auto* offsets = scratch.as<uint32_t>();
+    auto* pieces = scratch.as<Piece>();
     uint64_t n = 0;
-    for (uint64_t i = 0; i < count; ++i) {
-      uint32_t offset;
-      if (qualifies(16 + 12 * i, &offset)) offsets[n++] = offset;
+    for (uint64_t i = 0; i < entries && n < qualifying; ++i) {
+      if (read(i, &pieces[n])) ++n;
     }
-    std::sort(offsets, offsets + n);
-    const uint32_t* end = std::unique(offsets, offsets + n);
-    for (const uint32_t* o = offsets; o != end; ++o) {
-      b.Swap32At(*o);
-      b.Swap32At(uint64_t{*o} + 4);
+    std::sort(pieces, pieces + n,
+              [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+    for (uint64_t i = 0; i < n;) {
+      Piece merged = pieces[i];
+      for (++i; i < n && pieces[i].offset == merged.offset; ++i) merge(&merged, pieces[i]);
+      visit(merged);
     }
     return;
   }
-  // No scratch memory: find earlier entries naming the same table the slow way.
-  for (uint64_t i = 0; i < count; ++i) {
-    uint32_t offset;
-    if (!qualifies(16 + 12 * i, &offset)) continue;
+  // No scratch memory: find the other entries naming the same piece the slow way.
+  for (uint64_t i = 0; i < entries; ++i) {
+    if (!read(i, &piece)) continue;
     bool seen = false;
+    Piece other;
     for (uint64_t j = 0; j < i && !seen; ++j) {
-      uint32_t earlier;
-      seen = qualifies(16 + 12 * j, &earlier) && earlier == offset;
+      seen = read(j, &other) && other.offset == piece.offset;
     }
-    if (!seen) {
-      b.Swap32At(offset);
-      b.Swap32At(uint64_t{offset} + 4);
+    if (seen) continue;
+    for (uint64_t j = i + 1; j < entries; ++j) {
+      if (read(j, &other) && other.offset == piece.offset) merge(&piece, other);
     }
+    visit(piece);
   }
 }
+
+constexpr uint64_t kPrivateDirectory = 16;  // {type, 0, count, 0}, then the entries
+constexpr uint64_t kPITableEntry = 12;      // id, size, offset
+constexpr uint64_t kSequenceEntry = 24;     // id, 0, operations, space, list size, offset
 
 void ConvertPITables(Span& b, const SwapArgs& args) {
   const uint64_t count = b.Word(8);
   // The heads are read in the directory's current order, before it is converted.
-  ConvertPITableHeads(b, args.context, count);
-  b.Swap32Run(4, 16 + 12 * count);  // the table data is never converted here
+  const uint64_t entries = std::min(count, b.Left(kPrivateDirectory) / kPITableEntry + 1);
+  ForEachDistinctPiece(
+      args.context, entries,
+      [&](uint64_t i, Piece* piece) {
+        const uint64_t e = kPrivateDirectory + kPITableEntry * i;
+        if (!b.Has(e + 8, 4)) return false;
+        const uint64_t size = b.Word(e + 4);
+        *piece = Piece{b.Word(e + 8), 0, 0};
+        return size != 0 && piece->offset + size <= b.size();
+      },
+      [&](const Piece& table) {
+        b.Swap32At(table.offset);
+        b.Swap32At(uint64_t{table.offset} + 4);
+      });
+  // The table data is never converted here.
+  b.Swap32Run(4, kPrivateDirectory + kPITableEntry * count);
 }
 
 void ConvertPrivateF(Span& b, const SwapArgs&) {
@@ -311,8 +353,8 @@ void ConvertPrivateF(Span& b, const SwapArgs&) {
   }
 }
 
-void ConvertPrivateSequence(Span& b, const SwapArgs&) {
-  SwapPrivateSequenceTag(b.at(0), static_cast<uint32_t>(b.size()));
+void ConvertPrivateSequence(Span& b, const SwapArgs& args) {
+  SwapPrivateSequenceTag(args.context, b.at(0), static_cast<uint32_t>(b.size()));
 }
 
 // ---- The table of tag types -----------------------------------------------------------
@@ -325,9 +367,9 @@ struct TypeRule {
 };
 
 constexpr TypeRule kTypeRules[] = {
-    {Sig("curv"), ConvertCurve},
-    {Sig("para"), ConvertParametric},
-    {Sig("XYZ "), ConvertWordsFrom8},
+    {icc::kTypeCurve, ConvertCurve},
+    {icc::kTypeParametric, ConvertParametric},
+    {icc::kTypeXyz, ConvertWordsFrom8},
     {Sig("sf32"), ConvertWordsFrom8},
     {Sig("uf32"), ConvertWordsFrom8},
     {Sig("ui32"), ConvertWordsFrom8},
@@ -335,26 +377,27 @@ constexpr TypeRule kTypeRules[] = {
     {Sig("view"), ConvertWordsFrom8},
     {Sig("meas"), ConvertWordsFrom8},
     {Sig("scrn"), ConvertWordsFrom8},
-    {0xB805A517u, ConvertWordsFrom8},
+    {icc::kTypeMakerWords, ConvertWordsFrom8},
     {Sig("ui16"), ConvertHalvesFrom8},
     {Sig("dtim"), ConvertHalvesFrom8},
     {Sig("sig "), ConvertSignatureValue},
     {Sig("data"), ConvertSignatureValue},
     {Sig("ncol"), ConvertNamedColor},
     {Sig("MS10"), ConvertMs10},
-    {Sig("mft1"), ConvertLut8},
-    {Sig("mft2"), ConvertLut16},
-    {Sig("mAB "), ConvertLutAToB},
-    {Sig("mBA "), ConvertLutBToA},
-    {Sig("desc"), ConvertTextDescription},
-    {Sig("pseq"), ConvertProfileSequence},
-    {Sig("mluc"), ConvertMluc},
-    {Sig("ncl2"), ConvertNamedColor2},
-    {Sig("qtmI"), ConvertPrivateInfo},
-    {Sig("qtmP"), ConvertPrivateSequence},
-    {Sig("qtmD"), ConvertPrivateData},
-    {Sig("qtmT"), ConvertPITables},
-    {Sig("qtmF"), ConvertPrivateF},
+    {icc::kTypeLut8, ConvertLut8},
+    {icc::kTypeLut16, ConvertLut16},
+    {icc::kTypeLutAToB, ConvertLutAToB},
+    {icc::kTypeLutBToA, ConvertLutBToA},
+    {icc::kTypeTextDescription, ConvertTextDescription},
+    {icc::kTypeProfileSequence, ConvertProfileSequence},
+    {icc::kTypeMultiLocalized, ConvertMluc},
+    {icc::kTypeNamedColor2, ConvertNamedColor2},
+    // The maker's private tags are stored with their tag signature as their type.
+    {icc::kTagPrivateInfo, ConvertPrivateInfo},
+    {icc::kTagPrivateSequences, ConvertPrivateSequence},
+    {icc::kTagPrivateData, ConvertPrivateData},
+    {icc::kTagPITables, ConvertPITables},
+    {icc::kTagPrivateF, ConvertPrivateF},
 };
 
 // ---- Private operations ---------------------------------------------------------------
@@ -390,19 +433,21 @@ uint32_t LoadUInt32Unaligned(const void* address) {
 }
 
 void SwapProfileHeader(uint8_t* header, uint32_t headerOnly, uint32_t size) {
-  static constexpr uint8_t kWords[] = {0, 4, 8, 12, 16, 20, 36, 40, 44, 48, 52, 64, 68, 72, 76, 80};
+  // The header's 32-bit fields; the date and time are six 16-bit numbers at 24.
+  static constexpr uint8_t kHeaderWords[] = {0,  4,  8,  12, 16, 20, 36, 40,
+                                             44, 48, 52, 64, 68, 72, 76, 80};
   if (header == nullptr) return;
   Span h(header, size, Direction::kFromFile);
-  for (uint8_t offset : kWords) h.Swap32At(offset);
-  h.Swap16Run(24, 36);  // date and time
-  h.Swap32At(128);      // tag count
-  if (headerOnly == 0) h.Swap32Run(132);
+  for (uint8_t offset : kHeaderWords) h.Swap32At(offset);
+  h.Swap16Run(24, 36);
+  h.Swap32At(icc::kTagCountOffset);
+  if (headerOnly == 0) h.Swap32Run(icc::kTagTableOffset);
 }
 
 void SwapTagData(Context* context, uint8_t* body, uint32_t size, uint32_t descCountRule,
                  uint32_t /*writerVersion*/) {
   if (context == nullptr || body == nullptr || size < 4) return;
-  const uint32_t raw = LoadUInt32Unaligned(body);
+  const uint32_t raw = ByteView(body, size).Native32Or0(0);
   const uint32_t swapped = Swap32(raw);
   std::memcpy(body, &swapped, 4);
   if (size == 4) return;
@@ -430,45 +475,30 @@ void SwapCurveSequence(Context* context, uint8_t* first, uint8_t count, Directio
                        uint32_t available) {
   if (context == nullptr || first == nullptr || count == 0 || available < 4) return;
   Span s(first, available, direction);
-  const uint32_t type = s.Raw32(0);
-
-  if (IsSignature(type, Sig("para"))) {
-    static constexpr uint64_t kParams[] = {1, 3, 4, 5, 7};
-    uint64_t params = UINT64_MAX;  // an unknown first type: every remaining word
-    uint64_t pos = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint64_t left = s.Left(pos);
-      if (left < 4) break;
-      s.Swap32At(pos);
-      if (left < 12) break;
-      const uint16_t function = s.Half(pos + 8);
-      s.Swap16At(pos + 8);
-      if (function < 5) params = kParams[function];
-      const uint64_t words = std::min(params, (left - 12) / 4);
-      s.Swap32Run(pos + 12, pos + 12 + 4 * words);
-      pos += 12 + 4 * words;
-      if (left == 12) break;
-    }
-    return;
-  }
-
-  if (IsSignature(type, Sig("curv"))) {
-    uint64_t pos = 0;
-    bool previousOdd = false;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (!IsSignature(s.Raw32(pos), Sig("curv"))) {
-        pos += previousOdd ? 2 : 4;  // alignment after the previous curve
-        if (!IsSignature(s.Raw32(pos), Sig("curv"))) break;
+  icc::CurveSetWalk set(s.view(), 0, s.fromFile(), /*eitherOrder=*/true);
+  if (set.type() == 0) return;
+  // An unknown first function type converts every remaining word, a later one as many as
+  // the last known type had.
+  uint64_t params = UINT64_MAX;
+  for (uint32_t i = 0; i < count; ++i) {
+    icc::SetCurve c;
+    if (set.Next(&c) != icc::CurveSetWalk::Found::kCurve) break;
+    s.Swap32At(c.offset);
+    if (!c.headFits) break;
+    const uint64_t left = s.Left(c.offset);
+    if (set.type() == icc::kTypeParametric) {
+      s.Swap16At(c.offset + 8);
+      if (const uint32_t known = icc::ParametricParameterCount(c.count); known != 0) {
+        params = known;
       }
-      const uint64_t left = s.Left(pos);
-      const uint64_t entries = left >= 12 ? s.Word(pos + 8) : 0;
-      s.Swap32At(pos);
-      if (left >= 12) s.Swap32At(pos + 8);
-      const uint64_t length = std::min(12 + 2 * entries, left);
-      s.Swap16Run(pos + 12, pos + length);
-      previousOdd = (entries & 1) != 0;
-      pos += length;
-      if (left < 13) break;
+      const uint64_t words = std::min(params, (left - icc::kCurveHeadSize) / 4);
+      s.Swap32Run(c.offset + icc::kCurveHeadSize, c.offset + icc::kCurveHeadSize + 4 * words);
+      set.Skip(icc::kCurveHeadSize + 4 * words);
+    } else {
+      s.Swap32At(c.offset + 8);
+      const uint64_t length = std::min(icc::kCurveHeadSize + 2 * uint64_t{c.count}, left);
+      s.Swap16Run(c.offset + icc::kCurveHeadSize, c.offset + length);
+      set.Skip(length);
     }
   }
 }
@@ -492,17 +522,15 @@ void SwapNamedColor2Entries(uint8_t* first, uint32_t available, uint32_t colorCo
 DescTextLayout LocateTextDescription(const uint8_t* body, uint32_t size, uint32_t descCountRule,
                                      bool fileOrder) {
   DescTextLayout layout;
-  if (body == nullptr || size < 12) return layout;
-  // Read-only use of the span: no conversion happens here.
-  const Span b(const_cast<uint8_t*>(body), size,
-               fileOrder ? Direction::kFromFile : Direction::kToFile);
-  const uint64_t n = b.Word(8);
-  if (n > size || 12 + n > size) return layout;
+  if (body == nullptr || size < icc::kDescAsciiTextOffset) return layout;
+  const OrderedView b(ByteView(body, size), fileOrder);
+  const uint64_t n = b.Word(icc::kDescAsciiCountOffset);
+  if (!b.Has(icc::kDescAsciiTextOffset, n)) return layout;
   layout.asciiFits = true;
   layout.asciiCount = static_cast<uint32_t>(n);
 
-  const uint8_t a0 = b.Byte(12);
-  const uint8_t a1 = b.Byte(13);
+  const uint8_t a0 = b.Byte(icc::kDescAsciiTextOffset);
+  const uint8_t a1 = b.Byte(icc::kDescAsciiTextOffset + 1);
   const uint8_t narrow[2] = {a0, a1};
   const uint8_t wide[4] = {0, a0, 0, a1};
   auto beginsWithAscii = [&](uint64_t at) {
@@ -515,13 +543,14 @@ DescTextLayout LocateTextDescription(const uint8_t* body, uint32_t size, uint32_
     uint32_t language;
     uint16_t code;
   };
+  // The parts from a Unicode part at p: true when each lies wholly inside the body.
   auto place = [&](uint64_t p, bool padded, Candidate* c) {
     if (!b.Has(p, 8)) return false;
     c->p = p;
     c->language = b.Word(p);
     c->m = b.Word(p + 4);
     c->t = p + 8;
-    if (c->m > size || c->t + c->m > size) return false;
+    if (!b.Has(c->t, c->m)) return false;
     const bool unknownUnit = c->m < 2 || c->language != 0;
     if (!unknownUnit && b.BeginsWith(c->t, narrow, 2)) {
       c->bytes = c->m;
@@ -530,37 +559,57 @@ DescTextLayout LocateTextDescription(const uint8_t* body, uint32_t size, uint32_
     } else {
       c->bytes = descCountRule == 0 && c->language == 0 ? c->m : 2 * c->m;
     }
-    if (c->t + c->bytes > size) return false;
+    if (!b.Has(c->t, c->bytes)) return false;
     c->s = c->t + c->bytes + (padded ? pad(c->bytes) : 0);
     if (!b.Has(c->s, 3)) return false;
     c->code = b.Half(c->s);
     c->k = b.Byte(c->s + 2);
-    return c->k <= size && c->s + 3 + c->k <= size;
+    return b.Has(c->s + 3, c->k);
   };
-  auto accept = [&](const Candidate& c) {
+  // Text that begins like the ASCII text is the strongest sign of a right placing: no
+  // misplaced count or padding gives it by chance.
+  auto unicodeLikeAscii = [&](const Candidate& c) {
+    static constexpr uint8_t kByteOrderMark[2] = {0xFE, 0xFF};
+    const uint64_t text = b.BeginsWith(c.t, kByteOrderMark, 2) ? c.t + 2 : c.t;
+    return c.m >= 2 && beginsWithAscii(text);
+  };
+  auto scriptLikeAscii = [&](const Candidate& c) {
+    return c.k >= 2 && b.BeginsWith(c.s + 3, narrow, 2);
+  };
+  // Without that sign the tight placing is still taken for a coded or empty Unicode part.
+  auto acceptTight = [&](const Candidate& c) {
     if (c.language != 0) return true;
-    if (c.m >= 2) {
-      const bool countAgrees = c.m == n || c.m + 1 == n || c.m == n + 1 || c.m == 2 * n ||
-                               c.m == c.k || c.m + 1 == c.k || c.m == c.k + 1;
-      static constexpr uint8_t kByteOrderMark[2] = {0xFE, 0xFF};
-      const uint64_t text = b.BeginsWith(c.t, kByteOrderMark, 2) ? c.t + 2 : c.t;
-      return countAgrees && beginsWithAscii(text);
-    }
+    if (c.m >= 2) return false;
     return c.code != 0 || c.k < 2 || b.BeginsWith(c.s + 3, narrow, 2);
   };
 
-  Candidate c{};
-  if (!(place(12 + n, false, &c) && accept(c)) && !place(12 + n + pad(n), true, &c)) {
+  Candidate tight{};
+  Candidate padded{};
+  const uint64_t unicode = icc::kDescAsciiTextOffset + n;
+  const bool tightFits = place(unicode, false, &tight);
+  const bool paddedFits = place(unicode + pad(n), true, &padded);
+  const Candidate* c = nullptr;
+  if (tightFits && unicodeLikeAscii(tight)) {
+    c = &tight;
+  } else if (paddedFits && unicodeLikeAscii(padded) && !(tightFits && scriptLikeAscii(tight))) {
+    // Read tightly, a padded body shows an empty Unicode part and a ScriptCode code made of
+    // its count, which the rule below would take.
+    c = &padded;
+  } else if (tightFits && acceptTight(tight)) {
+    c = &tight;
+  } else if (paddedFits) {
+    c = &padded;
+  } else {
     return layout;
   }
   layout.found = true;
-  layout.unicodeOffset = static_cast<uint32_t>(c.p);
-  layout.unicodeLanguage = c.language;
-  layout.unicodeCount = static_cast<uint32_t>(c.m);
-  layout.unicodeBytes = static_cast<uint32_t>(c.bytes);
-  layout.scriptOffset = static_cast<uint32_t>(c.s);
-  layout.scriptCode = c.code;
-  layout.scriptCount = static_cast<uint8_t>(c.k);
+  layout.unicodeOffset = static_cast<uint32_t>(c->p);
+  layout.unicodeLanguage = c->language;
+  layout.unicodeCount = static_cast<uint32_t>(c->m);
+  layout.unicodeBytes = static_cast<uint32_t>(c->bytes);
+  layout.scriptOffset = static_cast<uint32_t>(c->s);
+  layout.scriptCode = c->code;
+  layout.scriptCount = static_cast<uint8_t>(c->k);
   return layout;
 }
 
@@ -570,7 +619,7 @@ void SwapTextDescription(uint8_t* body, uint32_t size, uint32_t descCountRule,
       LocateTextDescription(body, size, descCountRule, direction == Direction::kFromFile);
   if (!layout.asciiFits) return;
   Span b(body, size, direction);
-  b.Swap32At(8);
+  b.Swap32At(icc::kDescAsciiCountOffset);
   if (!layout.found) return;
   b.Swap32At(layout.unicodeOffset);
   b.Swap32At(uint64_t{layout.unicodeOffset} + 4);
@@ -590,7 +639,7 @@ void SwapProfileSequenceDesc(Context* context, uint8_t* body, uint32_t size,
     pos += 20;
     if (!b.Has(pos, 4)) return;
     const uint32_t type = b.Raw32(pos);
-    if (IsSignature(type, Sig("mluc"))) {
+    if (IsSignature(type, icc::kTypeMultiLocalized)) {
       for (int d = 0; d < 2; ++d) {
         Span description(b.at(pos), b.Left(pos), direction);
         const uint64_t length = EmbeddedMlucLength(description);
@@ -599,7 +648,7 @@ void SwapProfileSequenceDesc(Context* context, uint8_t* body, uint32_t size,
         if (length > description.size()) return;
         pos += length;
       }
-    } else if (IsSignature(type, Sig("desc"))) {
+    } else if (IsSignature(type, icc::kTypeTextDescription)) {
       for (int d = 0; d < 2; ++d) {
         if (!b.Has(pos, 12)) return;
         const uint64_t n = b.Word(pos + 8);
@@ -622,21 +671,27 @@ void SwapProfileSequenceDesc(Context* context, uint8_t* body, uint32_t size,
   }
 }
 
-void SwapPrivateSequenceTag(uint8_t* body, uint32_t size) {
-  if (body == nullptr || size < 16) return;
-  const bool fromFile = LoadUInt32Unaligned(body) == Sig("qtmP");
+void SwapPrivateSequenceTag(Context* context, uint8_t* body, uint32_t size) {
+  if (body == nullptr || size < kPrivateDirectory) return;
+  const bool fromFile = ByteView(body, size).Native32Or0(0) == icc::kTagPrivateSequences;
   const Direction direction = fromFile ? Direction::kFromFile : Direction::kToFile;
   Span b(body, size, direction);
   const uint64_t count = b.Word(8);
-  b.Swap32Run(4, 16);
-  for (uint64_t i = 0, e = 16; i < count && b.Has(e, 24); ++i, e += 24) {
-    const uint32_t operations = b.Word(e + 8);
-    const uint32_t listOffset = b.Word(e + 20);
-    b.Swap32Run(e, e + 24);
-    if (listOffset < size) {
-      SwapOperationList(body + listOffset, operations, size - listOffset, direction);
-    }
-  }
+  const uint64_t entries = std::min(count, b.Left(kPrivateDirectory) / kSequenceEntry);
+  // The lists are read from the directory in its current order, before it is converted.
+  ForEachDistinctPiece(
+      context, entries,
+      [&](uint64_t i, Piece* piece) {
+        const uint64_t e = kPrivateDirectory + kSequenceEntry * i;
+        *piece = Piece{b.Word(e + 20), b.Word(e + 16), b.Word(e + 8)};
+        return piece->offset < size && piece->size != 0 && piece->count != 0;
+      },
+      [&](const Piece& list) {
+        const uint64_t available = std::min<uint64_t>(list.size, size - list.offset);
+        SwapOperationList(body + list.offset, list.count, static_cast<uint32_t>(available),
+                          direction);
+      });
+  b.Swap32Run(4, kPrivateDirectory + kSequenceEntry * entries);
 }
 
 void SwapOperationList(uint8_t* first, uint32_t count, uint32_t available, Direction direction) {

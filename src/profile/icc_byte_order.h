@@ -8,18 +8,11 @@
 #include <cstdint>
 
 #include "frame/library_api.h"
+#include "profile/icc_layout.h"
 
 namespace orx {
 
 static_assert(std::endian::native == std::endian::little, "native order is little-endian");
-
-// A four-character signature as the 32-bit number it is in an ICC file.
-constexpr uint32_t Sig(const char (&s)[5]) {
-  return (static_cast<uint32_t>(static_cast<uint8_t>(s[0])) << 24) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 16) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 8) |
-         static_cast<uint32_t>(static_cast<uint8_t>(s[3]));
-}
 
 constexpr uint32_t ByteSwap32(uint32_t v) { return __builtin_bswap32(v); }
 constexpr uint16_t ByteSwap16(uint16_t v) { return __builtin_bswap16(v); }
@@ -37,7 +30,8 @@ void SwapProfileHeader(uint8_t* header, uint32_t headerOnly, uint32_t size);
 void SwapTagData(Context* context, uint8_t* body, uint32_t size, uint32_t descCountRule,
                  uint32_t writerVersion);
 
-// Every 16-bit (32-bit) word from byte `start` up to size rounded down to whole words.
+// Every 16-bit (32-bit) word from byte `start` up to size rounded down to whole words; the
+// run is bounded once, not word by word.
 void SwapUInt16Array(uint8_t* base, uint32_t size, uint32_t start);
 void SwapUInt32Array(uint8_t* base, uint32_t size, uint32_t start);
 
@@ -52,8 +46,9 @@ void SwapTextDescription(uint8_t* body, uint32_t size, uint32_t descCountRule,
                          Direction direction);
 void SwapProfileSequenceDesc(Context* context, uint8_t* body, uint32_t size,
                              Direction direction);
-// A 'qtmP' body whose signature SwapTagData has just converted.
-void SwapPrivateSequenceTag(uint8_t* body, uint32_t size);
+// A 'qtmP' body whose signature SwapTagData has just converted. Each operation list is
+// converted once, however many entries name it, and only as far as its size.
+void SwapPrivateSequenceTag(Context* context, uint8_t* body, uint32_t size);
 void SwapOperationList(uint8_t* first, uint32_t count, uint32_t available, Direction direction);
 void SwapOperationParms(uint8_t* parms, uint32_t type, uint32_t subtype, uint32_t bytes,
                         uint32_t available);
@@ -62,7 +57,8 @@ void SwapPITable(uint8_t* table, uint32_t size);
 
 // Where the parts of a text description ('desc') lie. Writers disagree on whether the
 // Unicode count is in characters or bytes and on padding between the parts; this rule
-// settles both and is shared by the converter and the text readers.
+// settles both and is shared by the converter and the text readers. The ASCII part is
+// located whenever it fits, even when the parts behind it are not found.
 struct DescTextLayout {
   bool asciiFits = false;  // the ASCII count at 8 fits the body
   bool found = false;      // the Unicode and ScriptCode parts were located

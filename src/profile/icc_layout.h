@@ -17,8 +17,14 @@ constexpr uint32_t Sig(const char (&s)[5]) {
 
 namespace icc {
 
-// Header.
+// Header and tag table: the 128-byte header, the tag count, then 12-byte entries.
 inline constexpr uint32_t kAcsp = Sig("acsp");
+inline constexpr uint32_t kHeaderSize = 128;
+inline constexpr uint32_t kVersionOffset = 8;
+inline constexpr uint32_t kSignatureOffset = 36;  // of 'acsp'
+inline constexpr uint32_t kTagCountOffset = 128;
+inline constexpr uint32_t kTagTableOffset = 132;
+inline constexpr uint32_t kTagEntrySize = 12;
 
 // Tag types.
 inline constexpr uint32_t kTypeCurve = Sig("curv");
@@ -32,6 +38,9 @@ inline constexpr uint32_t kTypeText = Sig("text");
 inline constexpr uint32_t kTypeTextDescription = Sig("desc");
 inline constexpr uint32_t kTypeMultiLocalized = Sig("mluc");
 inline constexpr uint32_t kTypeNamedColor2 = Sig("ncl2");
+inline constexpr uint32_t kTypeProfileSequence = Sig("pseq");
+// A maker's type of 32-bit words whose signature is no four characters.
+inline constexpr uint32_t kTypeMakerWords = 0xB805A517u;
 
 // Tags.
 inline constexpr uint32_t kTagCopyright = Sig("cprt");
@@ -43,6 +52,10 @@ inline constexpr uint32_t kTagPrivateInfo = Sig("qtmI");
 inline constexpr uint32_t kTagPrivateSequences = Sig("qtmP");
 inline constexpr uint32_t kTagPrivateData = Sig("qtmD");
 inline constexpr uint32_t kTagPITables = Sig("qtmT");
+inline constexpr uint32_t kTagPrivateF = Sig("qtmF");
+// The private information's writer version from which its words at 240 and on are numbers
+// (and its attributes are stored rotated).
+inline constexpr uint32_t kWriterVersion1_1 = 0x01010000;
 
 // Device classes.
 inline constexpr uint32_t kClassMonitor = Sig("mntr");
@@ -65,6 +78,10 @@ inline constexpr uint32_t kSpaceYxy = Sig("Yxy ");
 inline constexpr uint32_t kSpaceYCbCr = Sig("YCbr");
 inline constexpr uint32_t kSpaceHls = Sig("HLS ");
 inline constexpr uint32_t kSpaceHsv = Sig("HSV ");
+
+// 'desc' bodies: the ASCII count at 8, its text at 12; then the Unicode and ScriptCode parts.
+inline constexpr uint32_t kDescAsciiCountOffset = 8;
+inline constexpr uint32_t kDescAsciiTextOffset = 12;
 
 // 'curv' and 'para' bodies: type, reserved word, then the entry count (u32) or the function
 // type (u16) and its parameters (s15Fixed16).

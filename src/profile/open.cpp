@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "frame/paired_forms.h"
+#include "profile/byte_view.h"
 #include "profile/profile.h"
 
 namespace orx {
@@ -20,15 +22,23 @@ class ProfileSource {
   ProfileSource(const uint8_t* image, bool native) : image_(image), native_(native) {}
 
   bool isImage() const { return image_ != nullptr; }
+  // The numbers are native already: only memory images flagged so.
   bool native() const { return native_; }
-  const uint8_t* image() const { return image_; }
 
-  // The caller has checked that [offset, offset + size) lies inside the profile.
+  // A file's length, or an image's by its size field: nothing else tells how long it is.
+  OrxStatus Length(uint64_t* length) {
+    if (image_ == nullptr) return FileLength(length);
+    const uint32_t sizeField = ByteView(image_, sizeof(uint32_t)).Native32Or0(0);
+    *length = native_ ? sizeField : ByteSwap32(sizeField);
+    imageView_ = ByteView(image_, *length);
+    return ORX_OK;
+  }
+
+  // [offset, offset + size) of the profile; Length comes first.
   OrxStatus Read(uint64_t offset, void* destination, uint64_t size) const {
     if (size == 0) return ORX_OK;
     if (image_ != nullptr) {
-      std::memcpy(destination, image_ + offset, static_cast<size_t>(size));
-      return ORX_OK;
+      return imageView_.Copy(offset, destination, size) ? ORX_OK : ORX_ERR_BAD_PROFILE;
     }
     if (offset > INT32_MAX || size > UINT32_MAX) return ORX_ERR_FILE_IO;
     if (context_->seekFile(context_, context_->fileUserData, stream_,
@@ -40,7 +50,8 @@ class ProfileSource {
     return ORX_OK;
   }
 
-  // Length of a file: seek to the end, tell, seek back.
+ private:
+  // Seek to the end, tell, seek back.
   OrxStatus FileLength(uint64_t* length) const {
     void* user = context_->fileUserData;
     if (context_->seekFile(context_, user, stream_, 0, SEEK_END) != 0) return ORX_ERR_FILE_IO;
@@ -51,10 +62,10 @@ class ProfileSource {
     return ORX_OK;
   }
 
- private:
   Context* context_ = nullptr;
   void* stream_ = nullptr;
   const uint8_t* image_ = nullptr;
+  ByteView imageView_;
   bool native_ = false;
 };
 
@@ -75,12 +86,7 @@ OrxStatus MakeNewProfile(Context* context, ProfileRecord* profile) {
   return ORX_OK;
 }
 
-// Runs of entries with one offset share one block: the block is as large as the largest of
-// them and is converted once.
-struct Block {
-  uint32_t offset;
-  uint32_t size;
-};
+constexpr uint64_t RoundUpToWord(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
 
 // Lays the tag data out again when some tag size is not a multiple of 4: sizes are rounded
 // up so that every tag starts on a word, entries that shared a block keep sharing it.
@@ -99,7 +105,7 @@ OrxStatus RelayTagData(Context* context, ProfileRecord* profile, const ProfileSo
   uint64_t groupStart = 0;
   uint64_t groupSize = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t rounded = (uint64_t{remembered[i].size} + 3) & ~uint64_t{3};
+    const uint64_t rounded = RoundUpToWord(remembered[i].size);
     if (i == 0) {
       groupStart = remembered[0].offset;
       groupSize = rounded;
@@ -139,8 +145,75 @@ OrxStatus RelayTagData(Context* context, ProfileRecord* profile, const ProfileSo
   return ORX_OK;
 }
 
+// Walks the blocks of the data buffer in offset order. Entries with one offset share one
+// block, as large as the largest of them and converted once; visit(first, end, offset,
+// largest) gets the run order[first, end).
+template <typename Visit>
+void ForEachBlock(const TagEntry* entries, const uint32_t* order, uint32_t count, Visit visit) {
+  for (uint32_t i = 0; i < count;) {
+    const uint32_t first = i;
+    const uint32_t offset = entries[order[i]].offset;
+    uint32_t largest = 0;
+    for (; i < count && entries[order[i]].offset == offset; ++i) {
+      largest = std::max(largest, entries[order[i]].size);
+    }
+    visit(first, i, offset, largest);
+  }
+}
+
+// Tags that overlap at different offsets (malformed but readable) each get a block of their
+// own behind the data, copied before anything is converted: converted in place, each would
+// be converted over its neighbour's bytes. A block stays where it is unless it begins inside
+// an earlier block that stays.
+OrxStatus SeparateOverlappingBlocks(Context* context, ProfileRecord* profile,
+                                    const uint32_t* order, uint64_t* used) {
+  TagDirectory* directory = profile->directory;
+  const uint32_t count = directory->count;
+  TagEntry* entries = directory->entries();
+  auto forEachMoved = [&](auto move) {
+    uint64_t reach = 0;
+    ForEachBlock(entries, order, count,
+                 [&](uint32_t first, uint32_t end, uint32_t offset, uint32_t largest) {
+                   if (largest == 0) return;
+                   if (offset < reach) {
+                     move(first, end, offset, largest);
+                   } else {
+                     reach = uint64_t{offset} + largest;
+                   }
+                 });
+  };
+  uint64_t extra = 0;
+  forEachMoved([&](uint32_t, uint32_t, uint32_t, uint32_t largest) {
+    extra += RoundUpToWord(largest);
+  });
+  if (extra == 0) return ORX_OK;
+
+  const uint64_t start = RoundUpToWord(*used);
+  const uint64_t end = start + extra;
+  if (end + kDataSpare > UINT32_MAX) return ORX_ERR_NO_MEMORY;
+  if (end + kDataSpare > profile->dataCapacity) {
+    auto* grown = static_cast<uint8_t*>(AllocateZeroed(context, end + kDataSpare));
+    if (grown == nullptr) return ORX_ERR_NO_MEMORY;
+    std::memcpy(grown, profile->data, *used);
+    Release(context, profile->data);
+    profile->data = grown;
+    profile->dataCapacity = static_cast<uint32_t>(end + kDataSpare);
+  }
+  // A run's offsets change only once the walk has left it.
+  uint64_t position = start;
+  forEachMoved([&](uint32_t first, uint32_t last, uint32_t offset, uint32_t largest) {
+    std::memcpy(profile->data + position, profile->data + offset, largest);
+    for (uint32_t i = first; i < last; ++i) {
+      entries[order[i]].offset = static_cast<uint32_t>(position);
+    }
+    position += RoundUpToWord(largest);
+  });
+  *used = end;
+  return ORX_OK;
+}
+
 // Converts every block of the data buffer once, with the size of its largest entry.
-OrxStatus ConvertTagData(Context* context, ProfileRecord* profile) {
+OrxStatus ConvertTagData(Context* context, ProfileRecord* profile, uint64_t* used) {
   TagDirectory* directory = profile->directory;
   const uint32_t count = directory->count;
   if (count == 0) return ORX_OK;
@@ -148,20 +221,22 @@ OrxStatus ConvertTagData(Context* context, ProfileRecord* profile) {
   ContextBlock orderBlock(context, Allocate(context, uint64_t{count} * sizeof(uint32_t)));
   if (!orderBlock) return ORX_ERR_NO_MEMORY;
   auto* order = orderBlock.as<uint32_t>();
-  for (uint32_t i = 0; i < count; ++i) order[i] = i;
-  std::sort(order, order + count,
-            [&](uint32_t a, uint32_t b) { return entries[a].offset < entries[b].offset; });
-  for (uint32_t i = 0; i < count;) {
-    const uint32_t offset = entries[order[i]].offset;
-    uint32_t largest = 0;
-    for (; i < count && entries[order[i]].offset == offset; ++i) {
-      largest = std::max(largest, entries[order[i]].size);
-    }
+  auto sortByOffset = [&] {
+    for (uint32_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order, order + count,
+              [&](uint32_t a, uint32_t b) { return entries[a].offset < entries[b].offset; });
+  };
+  sortByOffset();
+  const uint64_t before = *used;
+  const OrxStatus status = SeparateOverlappingBlocks(context, profile, order, used);
+  if (status != ORX_OK) return status;
+  if (*used != before) sortByOffset();
+  ForEachBlock(entries, order, count, [&](uint32_t, uint32_t, uint32_t offset, uint32_t largest) {
     if (largest != 0) {
       SwapTagData(context, profile->data + offset, largest, profile->descCountRule,
                   profile->writerVersion);
     }
-  }
+  });
   return ORX_OK;
 }
 
@@ -184,35 +259,28 @@ OrxStatus LoadTagData(Context* context, ProfileRecord* profile, const ProfileSou
     status = RelayTagData(context, profile, source, tableSize, &used);
   }
   if (status != ORX_OK) return status;
+  if (!source.native()) status = ConvertTagData(context, profile, &used);
   profile->dataUsed = static_cast<uint32_t>(used);
-  if (source.isImage() && source.native()) return ORX_OK;
-  return ConvertTagData(context, profile);
+  return status;
 }
 
-OrxStatus LoadExistingProfile(Context* context, ProfileRecord* profile,
-                              const ProfileSource& source, bool readWrite) {
+OrxStatus LoadExistingProfile(Context* context, ProfileRecord* profile, ProfileSource source,
+                              bool readWrite) {
   uint64_t profileSize;
+  OrxStatus status = source.Length(&profileSize);
+  if (status != ORX_OK) return status;
+  if (profileSize < kTagTableOffset) return ORX_ERR_BAD_PROFILE;
   alignas(4) uint8_t head[kTagTableOffset];
-  if (!source.isImage()) {
-    OrxStatus status = source.FileLength(&profileSize);
-    if (status != ORX_OK) return status;
-    if (profileSize < kTagTableOffset) return ORX_ERR_BAD_PROFILE;
-    status = source.Read(0, head, kTagTableOffset);
-    if (status != ORX_OK) return status;
-    SwapProfileHeader(head, 1, kTagTableOffset);
-  } else {
-    const uint32_t sizeField = LoadUInt32Unaligned(source.image());
-    profileSize = source.native() ? sizeField : ByteSwap32(sizeField);
-    if (profileSize < kTagTableOffset) return ORX_ERR_BAD_PROFILE;
-    std::memcpy(head, source.image(), kTagTableOffset);
-    if (!source.native()) SwapProfileHeader(head, 1, kTagTableOffset);
-  }
+  status = source.Read(0, head, kTagTableOffset);
+  if (status != ORX_OK) return status;
+  if (!source.native()) SwapProfileHeader(head, 1, kTagTableOffset);
 
-  const uint32_t version = LoadUInt32Unaligned(head + 8);
+  const ByteView header(head, sizeof head);
+  const uint32_t version = header.Native32Or0(kVersionOffset);
   if (version == kCompactHeaderVersion || !IsKnownMajorVersion(version)) {
     return ORX_ERR_BAD_PROFILE;
   }
-  const uint32_t count = LoadUInt32Unaligned(head + kIccHeaderSize);
+  const uint32_t count = header.Native32Or0(icc::kTagCountOffset);
   if (count > (profileSize - kTagTableOffset) / kTagEntrySize) return ORX_ERR_BAD_PROFILE;
   const uint32_t tableSize = static_cast<uint32_t>(TagTableSize(count));
 
@@ -228,9 +296,9 @@ OrxStatus LoadExistingProfile(Context* context, ProfileRecord* profile,
   }
 
   auto* table = reinterpret_cast<uint8_t*>(profile->directory);
-  OrxStatus status = source.Read(0, table, tableSize);
+  status = source.Read(0, table, tableSize);
   if (status != ORX_OK) return status;
-  if (!(source.isImage() && source.native())) SwapProfileHeader(table, 0, tableSize);
+  if (!source.native()) SwapProfileHeader(table, 0, tableSize);
   // The table was sized by the first read; a source that changed since is not trusted.
   if (std::memcmp(table, head, kTagTableOffset) != 0) return ORX_ERR_BAD_PROFILE;
 
@@ -248,7 +316,7 @@ OrxStatus LoadExistingProfile(Context* context, ProfileRecord* profile,
   return LoadTagData(context, profile, source, tableSize, profileSize);
 }
 
-// Step 12 of an open: the record's tables and data by the location's kind.
+// The record's tables and data by the location's kind.
 OrxStatus LoadProfile(Context* context, ProfileRecord* profile, uint32_t mode) {
   ProfileLocation& location = profile->location;
   void* user = context->fileUserData;
@@ -286,7 +354,7 @@ OrxStatus LoadProfile(Context* context, ProfileRecord* profile, uint32_t mode) {
   }
 }
 
-// The closing steps: the private information's version gate, then the writer version and
+// Finishes an open: the private information's version gate, then the writer version and
 // the description count rule. On failure the profile is closed.
 OrxStatus FinishOpen(Context* context, ProfileRecord* profile, ProfileRecord** out) {
   *out = nullptr;
@@ -340,7 +408,7 @@ ORX_API OrxStatus ORX_OpenProfile(Context* context, ProfileLocation* location,
   if (out == nullptr) return ORX_ERR_BAD_ARGUMENT;
   *out = nullptr;
   if (location == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  mode &= 0x7FFFFFFFu;
+  mode &= kOpenModeMask;
   ProfileLocation copy;
   std::memcpy(&copy, location, sizeof copy);
   if (mode < ORX_MODE_READ_ONLY || mode > ORX_MODE_READ_WRITE) return ORX_ERR_OPEN_MODE;
@@ -397,8 +465,7 @@ ORX_API OrxStatus ORX_OpenProfile(Context* context, ProfileLocation* location,
   return FinishOpen(context, holder.release(), out);
 }
 
-ORX_API OrxStatus ORXOpenProfile(ProfileLocation* location, ProfileRecord** out, uint32_t mode) {
-  return ORX_OpenProfile(DefaultContext(), location, out, mode);
-}
+ORX_PLAIN_FORM(OpenProfile, (ProfileLocation* location, ProfileRecord** out, uint32_t mode),
+               location, out, mode)
 
 }  // extern "C"

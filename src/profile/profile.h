@@ -18,9 +18,10 @@ struct TagEntry {
 };
 static_assert(sizeof(TagEntry) == 12);
 
-constexpr uint32_t kIccHeaderSize = 128;
-constexpr uint32_t kTagTableOffset = 132;  // the entries follow the header and the count
-constexpr uint32_t kTagEntrySize = 12;
+constexpr uint32_t kIccHeaderSize = icc::kHeaderSize;
+using icc::kTagEntrySize;
+using icc::kTagTableOffset;
+using icc::kVersionOffset;
 constexpr uint32_t kDirectorySpare = 256;  // room kept behind the table, and its growth step
 constexpr uint32_t kDataSpare = 4096;      // room kept behind the tag data
 
@@ -38,8 +39,9 @@ static_assert(offsetof(TagDirectory, count) == kIccHeaderSize);
 
 constexpr uint64_t TagTableSize(uint64_t count) { return kTagTableOffset + kTagEntrySize * count; }
 
-constexpr uint32_t kSigPrivateInfo = Sig("qtmI");
-constexpr uint32_t kSigAcsp = Sig("acsp");
+// Older names of two signatures.
+constexpr uint32_t kSigPrivateInfo = icc::kTagPrivateInfo;
+constexpr uint32_t kSigAcsp = icc::kAcsp;
 
 // Version words.
 constexpr uint32_t kCompactHeaderVersion = 0x00000100;
@@ -48,6 +50,12 @@ constexpr uint32_t kMaxLocationVersion = 0x02000000;
 constexpr uint32_t kMaxPrivateInfoVersion = 0x03010000;
 constexpr uint32_t kDescCountRuleVersion = 0x01060000;
 constexpr int32_t kCallerMadeMarker = -1;
+// Location record and caller interface versions from which the header exchange grows.
+constexpr uint32_t kLocationVersion1 = 0x01000000;
+constexpr uint32_t kCallerVersion2_2 = 0x02020000;
+
+// An open mode's top bit is a flag the store ignores.
+constexpr uint32_t kOpenModeMask = 0x7FFFFFFFu;
 
 constexpr bool IsKnownMajorVersion(uint32_t version) {
   return (version >> 24) == 2 || (version >> 24) == 4;

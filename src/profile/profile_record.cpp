@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frame/context.h"
+#include "profile/byte_view.h"
 #include "profile/profile.h"
 
 namespace orx {
@@ -52,9 +53,12 @@ void StableSortByOffset(TagEntry* first, TagEntry* last) {
 }  // namespace
 
 uint32_t HeaderExchangeSize(const ProfileLocation& location) {
-  if (location.recordVersion <= 0x01000000) return 80;
-  if (location.callerInterfaceVersion < 0x01060000) return 80;
-  if (location.callerInterfaceVersion < 0x02020000) return 84;
+  // Older callers know the header through the illuminant, then through the creator.
+  constexpr uint32_t kThroughIlluminant = 80;
+  constexpr uint32_t kThroughCreator = 84;
+  if (location.recordVersion <= kLocationVersion1) return kThroughIlluminant;
+  if (location.callerInterfaceVersion < kDescCountRuleVersion) return kThroughIlluminant;
+  if (location.callerInterfaceVersion < kCallerVersion2_2) return kThroughCreator;
   return kIccHeaderSize;
 }
 
@@ -95,7 +99,7 @@ int32_t IsProfileFile(Context* context, ProfileLocation* location) {
   context->closeFile(context, context->fileUserData, stream);
   if (!read) return 0;
   SwapProfileHeader(header, 1, sizeof header);
-  return LoadUInt32Unaligned(header + 36) == kSigAcsp ? -1 : 0;
+  return ByteView(header, sizeof header).Native32Or0(icc::kSignatureOffset) == icc::kAcsp ? -1 : 0;
 }
 
 }  // namespace orx

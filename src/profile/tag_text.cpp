@@ -6,6 +6,9 @@
 #include <iterator>
 
 #include "frame/context.h"
+#include "frame/paired_forms.h"
+#include "profile/byte_view.h"
+#include "profile/icc_layout.h"
 #include "profile/profile.h"
 
 namespace orx {
@@ -16,9 +19,8 @@ constexpr uint16_t kEnglish = 0x656E;
 constexpr uint16_t kUnitedStates = 0x5553;
 constexpr uint32_t kScriptCodeLimit = 67;
 
-constexpr uint32_t kSigCopyright = Sig("cprt");
-constexpr uint32_t kServedTags[] = {Sig("desc"), kSigCopyright, Sig("dmnd"),
-                                    Sig("dmdd"), Sig("scrd"),   Sig("vued")};
+constexpr uint32_t kServedTags[] = {icc::kTagDescription, icc::kTagCopyright, Sig("dmnd"),
+                                    Sig("dmdd"),           Sig("scrd"),         Sig("vued")};
 
 bool IsServed(uint32_t signature) {
   return std::find(std::begin(kServedTags), std::end(kServedTags), signature) !=
@@ -29,17 +31,20 @@ bool IsKnownKind(uint32_t kind) { return kind >= ORX_TEXT_ASCII && kind <= ORX_T
 
 // ---- Text descriptions ----------------------------------------------------------------
 
-// One part of a native-order text description: its size, offset and code.
+// One part of a native-order text description: its size, offset and code. The ASCII part
+// is answered whenever it fits, whatever the parts behind it hold.
 OrxStatus LocateDescText(uint32_t kind, uint32_t* size, uint32_t* code, uint32_t* offset,
                          uint32_t descCountRule, const uint8_t* body, uint32_t tagSize) {
   if (!IsKnownKind(kind)) return ORX_ERR_BAD_ARGUMENT;
   const DescTextLayout layout = LocateTextDescription(body, tagSize, descCountRule, false);
-  if (!layout.asciiFits || !layout.found) return ORX_ERR_TAG_TOO_SHORT;
+  if (!layout.asciiFits || (kind != ORX_TEXT_ASCII && !layout.found)) {
+    return ORX_ERR_TAG_TOO_SHORT;
+  }
   uint32_t partCode = 0;
   switch (kind) {
     case ORX_TEXT_ASCII:
       *size = layout.asciiCount;
-      *offset = 12;
+      *offset = icc::kDescAsciiTextOffset;
       break;
     case ORX_TEXT_UNICODE:
       *size = layout.unicodeBytes;
@@ -77,7 +82,7 @@ OrxStatus CopyDescText(Context* context, ProfileRecord* profile, uint32_t kind, 
       LocateDescText(kind, &partSize, code, &offset, profile->descCountRule, body, tagSize);
   if (status != ORX_OK) return status;
   *size = std::min(*size, partSize);
-  std::memcpy(buffer, body + offset, *size);
+  if (!ByteView(body, tagSize).Copy(offset, buffer, *size)) return ORX_ERR_TAG_TOO_SHORT;
   return ORX_OK;
 }
 
@@ -100,12 +105,12 @@ struct MlucRecord {
 
 class MlucBody {
  public:
-  MlucBody(const uint8_t* body, uint32_t tagSize) : body_(body), size_(tagSize) {
+  MlucBody(const uint8_t* body, uint32_t tagSize) : body_(body, tagSize) {
     if (tagSize < kMlucRecords) return;
     // Only records that lie wholly inside the tag are read, and none after a record whose
     // text reaches past the tag: the converter stops there and leaves them in file order.
     const uint64_t records =
-        std::min<uint64_t>(Word(8), (tagSize - kMlucRecords) / kMlucRecordStride);
+        std::min<uint64_t>(body_.Native32Or0(8), (tagSize - kMlucRecords) / kMlucRecordStride);
     while (count_ < records) {
       const MlucRecord record = Record(count_++);
       if (record.overrun != 0) break;
@@ -117,16 +122,16 @@ class MlucBody {
   MlucRecord Record(uint64_t i) const {
     const uint64_t r = kMlucRecords + kMlucRecordStride * i;
     MlucRecord record{};
-    std::memcpy(&record.language, body_ + r, 2);
-    std::memcpy(&record.country, body_ + r + 2, 2);
-    record.length = Word(r + 4);
-    record.offset = Word(r + 8);
-    if (record.offset > size_) {
+    record.language = body_.Native16Or0(r);
+    record.country = body_.Native16Or0(r + 2);
+    record.length = body_.Native32Or0(r + 4);
+    record.offset = body_.Native32Or0(r + 8);
+    if (record.offset > body_.size()) {
       record.overrun = kUnusable;
-    } else if (record.offset + record.length <= size_) {
+    } else if (body_.Has(record.offset, record.length)) {
       record.overrun = 0;
     } else {
-      record.overrun = record.offset + record.length - size_;
+      record.overrun = record.length - body_.Left(record.offset);
     }
     return record;
   }
@@ -141,13 +146,13 @@ class MlucBody {
     return count_;
   }
 
-  const uint8_t* Text(const MlucRecord& record) const { return body_ + record.offset; }
+  // The usable part of a record's text.
+  ByteView Text(const MlucRecord& record) const {
+    return body_.Sub(record.offset, record.usableLength());
+  }
 
  private:
-  uint32_t Word(uint64_t offset) const { return LoadUInt32Unaligned(body_ + offset); }
-
-  const uint8_t* body_;
-  uint64_t size_;
+  ByteView body_;
   uint64_t count_ = 0;
 };
 
@@ -176,7 +181,8 @@ OrxStatus GetUnicodeMlucText(const MlucBody& mluc, uint32_t* code, uint32_t* siz
   const MlucRecord record = mluc.Record(chosen);
   if (buffer != nullptr) {
     std::memset(buffer, 0, *size);
-    std::memcpy(buffer, mluc.Text(record), std::min<uint64_t>(*size, record.usableLength()));
+    const ByteView text = mluc.Text(record);
+    text.Copy(0, buffer, std::min<uint64_t>(*size, text.size()));
   } else {
     // A cut text ends on a whole UTF-16 unit.
     uint64_t bytes = record.usableLength();
@@ -214,9 +220,9 @@ OrxStatus GetNarrowMlucText(const MlucBody& mluc, uint32_t* code, uint32_t* size
   const MlucRecord record = mluc.Record(chosen);
   if (buffer != nullptr) {
     std::memset(buffer, 0, *size);
-    const uint64_t units = std::min<uint64_t>(*size - 1, record.usableLength() / 2);
-    const uint8_t* text = mluc.Text(record);
-    for (uint64_t i = 0; i < units; ++i) buffer[i] = text[2 * i + 1];
+    const ByteView text = mluc.Text(record);
+    const uint64_t units = std::min<uint64_t>(*size - 1, text.size() / 2);
+    for (uint64_t i = 0; i < units; ++i) buffer[i] = text.U8Or0(2 * i + 1);
   } else {
     *size = static_cast<uint32_t>(record.length / 2 + 1 - record.overrun / 2);
   }
@@ -251,8 +257,9 @@ OrxStatus GetPlainText(uint32_t kind, const uint8_t* body, uint32_t tagSize, uin
                        uint8_t* buffer) {
   if (!IsKnownKind(kind)) return ORX_ERR_BAD_ARGUMENT;
   if (tagSize < kPlainTextOffset) return ORX_ERR_TAG_TOO_SHORT;
-  const char* text = reinterpret_cast<const char*>(body + kPlainTextOffset);
-  const uint64_t t = strnlen(text, tagSize - kPlainTextOffset);
+  const ByteView text = ByteView(body, tagSize).From(kPlainTextOffset);
+  const void* nul = std::memchr(text.data(), 0, text.size());
+  const uint64_t t = nul != nullptr ? static_cast<const uint8_t*>(nul) - text.data() : text.size();
   if (buffer == nullptr) {
     const uint64_t needed = kind == ORX_TEXT_ASCII     ? t + 1
                             : kind == ORX_TEXT_UNICODE ? 2 * t
@@ -263,7 +270,7 @@ OrxStatus GetPlainText(uint32_t kind, const uint8_t* body, uint32_t tagSize, uin
   std::memset(buffer, 0, *size);
   if (kind == ORX_TEXT_UNICODE) {
     const uint64_t characters = std::min<uint64_t>(t, *size / 2);
-    for (uint64_t i = 0; i < characters; ++i) buffer[2 * i + 1] = static_cast<uint8_t>(text[i]);
+    for (uint64_t i = 0; i < characters; ++i) buffer[2 * i + 1] = text.U8Or0(i);
     return ORX_OK;
   }
   const uint32_t requested = *size;
@@ -273,8 +280,8 @@ OrxStatus GetPlainText(uint32_t kind, const uint8_t* body, uint32_t tagSize, uin
       kind == ORX_TEXT_SCRIPTCODE && requested == kScriptCodeLimit && *size == requested
           ? requested - 1
           : *size;
-  // The tag buffer holds a zero byte behind the tag, so t + 1 bytes are always there.
-  std::memcpy(buffer, text, copied);
+  // The terminator is already in the zeroed buffer.
+  text.Copy(0, buffer, std::min<uint64_t>(copied, t));
   return ORX_OK;
 }
 
@@ -300,8 +307,7 @@ ORX_API OrxStatus ORX_GetTagText(Context* context, ProfileRecord* profile, uint3
     return ORX_OK;
   }
   if (status != ORX_OK) return status;
-  // One zero byte behind the tag ends a plain text that the tag does not end.
-  ContextBlock tag(context, AllocateZeroed(context, uint64_t{tagSize} + 1));
+  ContextBlock tag(context, AllocateZeroed(context, tagSize));
   if (!tag) return ORX_ERR_NO_MEMORY;
   uint32_t read = tagSize;
   status = ORX_GetProfileTag(context, profile, tag.get(), signature, &read);
@@ -316,10 +322,10 @@ ORX_API OrxStatus ORX_GetTagText(Context* context, ProfileRecord* profile, uint3
   uint32_t defaultCode = kEnglishUS;
   uint32_t* codeInOut = code != nullptr ? code : &defaultCode;
 
-  if (read >= 4 && LoadUInt32Unaligned(body) == Sig("mluc")) {
+  if (ByteView(body, read).Native32Or0(0) == icc::kTypeMultiLocalized) {
     return GetMlucText(context, kind, codeInOut, body, size, out, read);
   }
-  if (signature != kSigCopyright) {
+  if (signature != icc::kTagCopyright) {
     if (out == nullptr) {
       status = GetDescTextSize(context, profile, kind, size, codeInOut, body, read);
       if (status == ORX_OK && kind == ORX_TEXT_SCRIPTCODE && *size > kScriptCodeLimit) {
@@ -334,9 +340,9 @@ ORX_API OrxStatus ORX_GetTagText(Context* context, ProfileRecord* profile, uint3
   return GetPlainText(kind, body, read, size, out);
 }
 
-ORX_API OrxStatus ORXGetTagText(ProfileRecord* profile, uint32_t signature, uint32_t kind,
-                                uint32_t* size, uint32_t* code, void* buffer) {
-  return ORX_GetTagText(DefaultContext(), profile, signature, kind, size, code, buffer);
-}
+ORX_PLAIN_FORM(GetTagText,
+               (ProfileRecord* profile, uint32_t signature, uint32_t kind, uint32_t* size,
+                uint32_t* code, void* buffer),
+               profile, signature, kind, size, code, buffer)
 
 }  // extern "C"

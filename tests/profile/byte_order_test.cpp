@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "desc_bodies.h"
 #include "frame/context.h"
 #include "profile/icc_byte_order.h"
 #include "support/icc_builder.h"
@@ -605,5 +606,30 @@ TEST_F(ByteOrder, RealProfilesAgreeWithAReferenceEngine) {
   EXPECT_GT(checked, 50u);
 }
 #endif
+
+// A description whose ASCII part holds non-ASCII bytes, and its padded twin: the Unicode
+// part is found where its text begins like the ASCII text, though the counts differ, and
+// the body goes to native order and back unchanged.
+TEST_F(ByteOrder, TextDescriptionWithNonAsciiBytesRoundTrips) {
+  for (bool padded : {false, true}) {
+    for (uint32_t rule : {0u, 1u}) {
+      SCOPED_TRACE(::testing::Message() << "padded " << padded << " rule " << rule);
+      const Bytes file = test::JapaneseDescBody(padded);
+      ASSERT_EQ(file.size(), padded ? 178u : 176u);
+      const Bytes native = Converted(context, file, rule);
+      const DescTextLayout layout = LocateTextDescription(
+          native.data(), static_cast<uint32_t>(native.size()), rule, false);
+      ASSERT_TRUE(layout.found);
+      EXPECT_EQ(layout.asciiCount, 30u);
+      EXPECT_EQ(layout.unicodeOffset, padded ? 44u : 42u);
+      EXPECT_EQ(layout.unicodeCount, 28u);
+      EXPECT_EQ(layout.unicodeBytes, 56u);
+      EXPECT_EQ(layout.scriptOffset, padded ? 108u : 106u);
+      EXPECT_EQ(layout.scriptCode, test::kJapaneseScriptCode);
+      EXPECT_EQ(layout.scriptCount, 30u);
+      EXPECT_EQ(Hex(Converted(context, native, rule)), Hex(file));
+    }
+  }
+}
 
 }  // namespace

@@ -570,4 +570,78 @@ TEST(OpenProfile, InstalledProfiles) {
   EXPECT_EQ(context.liveBlocks(), 0u);
 }
 
+// Two tags of different types that overlap at different offsets: a curve whose last entries
+// are the first bytes of a colorant. Each is converted in a block of its own, so each reads
+// as it would alone and a save gives each tag's stored bytes back.
+TEST(OpenProfile, OverlappingTagsAreEachReadAndSavedAsStored) {
+  const Bytes xyz = XyzBody(0x0000F6D6, 0x00010000, 0x0000D32D);
+  const Bytes curveHead = BE().sig("curv").u32(0).u32(6).u16(0x1234).u16(0x5678);
+  Bytes both = curveHead;
+  both.insert(both.end(), xyz.begin(), xyz.end());
+  const Bytes curve(both.begin(), both.begin() + 24);  // ends 8 bytes into the colorant
+
+  IccProfile p;
+  p.Tag("rTRC", both).Tag("wtpt", xyz).Tag("cprt", TextBody("overlap"));
+  Bytes file = p.Build();
+  const uint32_t curveOffset = GetBe32(file, TagEntryAt(0) + 4);
+  PutBe32(file, TagEntryAt(0) + 8, 24);
+  PutBe32(file, TagEntryAt(1) + 4, curveOffset + 16);
+
+  FilesContext c;
+  auto alone = [&](const char* signature, const Bytes& body) {
+    OpenedProfile single(c, IccProfile().Tag(signature, body).Build(), ORX_MODE_READ_ONLY);
+    return ReadTag(c, single, Sig4(signature));
+  };
+  const Bytes curveAlone = alone("rTRC", curve);
+  const Bytes xyzAlone = alone("wtpt", xyz);
+  ASSERT_EQ(curveAlone.size(), 24u);
+  ASSERT_EQ(xyzAlone.size(), 20u);
+
+  // From an image and from a file.
+  {
+    OpenedProfile image(c, file, ORX_MODE_READ_WRITE);
+    ASSERT_EQ(image.status(), ORX_OK);
+    EXPECT_EQ(ReadTag(c, image, Sig4("rTRC")), curveAlone);
+    EXPECT_EQ(ReadTag(c, image, Sig4("wtpt")), xyzAlone);
+  }
+  c.files.files["overlap.icc"] = file;
+  ProfileLocation location = MemFiles::Location("overlap.icc");
+  ProfileRecord* profile = nullptr;
+  ASSERT_EQ(ORX_OpenProfile(c, &location, &profile, ORX_MODE_READ_WRITE), ORX_OK);
+  EXPECT_EQ(ReadTag(c, profile, Sig4("rTRC")), curveAlone);
+  EXPECT_EQ(ReadTag(c, profile, Sig4("wtpt")), xyzAlone);
+  EXPECT_EQ(ReadTag(c, profile, Sig4("cprt")), alone("cprt", TextBody("overlap")));
+
+  ProfileLocation copyLocation = MemFiles::Location("copy.icc");
+  ASSERT_EQ(ORX_SaveProfileAs(c, profile, &copyLocation), ORX_OK);
+  ASSERT_EQ(ORX_SaveProfile(c, profile), ORX_OK);
+  EXPECT_EQ(ORX_CloseProfile(c, profile), ORX_OK);
+  for (const char* name : {"overlap.icc", "copy.icc"}) {
+    SCOPED_TRACE(name);
+    const IccFileView saved(c.files.files[name]);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(saved.Body(Sig4("rTRC")), curve);
+    EXPECT_EQ(saved.Body(Sig4("wtpt")), xyz);
+    EXPECT_EQ(saved.Body(Sig4("cprt")), TextBody("overlap"));
+  }
+  EXPECT_EQ(c.context.liveBlocks(), 0u);
+
+  TestContext failing;
+  ExpectCleanOrCorrectUnderAllocationFailures(failing, [&](Context* context) -> OrxStatus {
+    ProfileLocation imageLocation = ImageLocation(file);
+    ProfileRecord* opened = nullptr;
+    const OrxStatus status =
+        ORX_OpenProfile(context, &imageLocation, &opened, ORX_MODE_READ_WRITE);
+    if (status != ORX_OK) return status;
+    OrxStatus read = ORX_OK;
+    for (const auto& [signature, expected] : {std::pair{"rTRC", curveAlone}, {"wtpt", xyzAlone}}) {
+      const Bytes tag = ReadTag(context, opened, Sig4(signature), &read);
+      if (read != ORX_OK) break;
+      EXPECT_EQ(tag, expected);
+    }
+    ORX_CloseProfile(context, opened);
+    return read;
+  });
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // parameters, curve parameters cut from referenced tags, malformed directories.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -479,4 +481,112 @@ TEST(PrivateSequence, EveryOperationIsCleanUnderAllocationFailures) {
     }
     return ORX_OK;
   });
+}
+
+// ---- Operation lists that several sequences share -------------------------------------
+
+namespace {
+
+// A 'qtmP' body in file order whose entries {id, operations, list size, offset} all name
+// lists inside `lists`, which follows the directory.
+Bytes SharedListsTag(const std::vector<std::array<uint32_t, 4>>& entries, const Bytes& lists) {
+  ByteWriter w;
+  w.sig("qtmP").u32(0).u32(static_cast<uint32_t>(entries.size())).u32(0);
+  for (const auto& e : entries) w.u32(e[0]).u32(0).u32(e[1]).sig("Lab ").u32(e[2]).u32(e[3]);
+  w.bytes(lists);
+  return w;
+}
+
+OperationInfo OperationOf(Context* context, ProfileRecord* profile, uint32_t id,
+                          uint32_t index) {
+  OperationInfo info{};
+  uint32_t offset = 0;
+  EXPECT_EQ(ORX_GetOperationInfo(context, profile, id, index, &info, &offset), ORX_OK);
+  return info;
+}
+
+}  // namespace
+
+// A list shared by two sequences, one of which names only its first operation: converted
+// once, so both read it as stored in every mode.
+TEST(PrivateSequence, ASharedListIsConvertedOnce) {
+  TestContext ctx;
+  const Bytes lists = BE().u32(1).u32(0).u32(8).u32(0).u32(0x01020304).u32(0x05060708)
+                          .u32(5).u32(0).u32(4).u32(0).u16(0x0102).u16(0x0304);
+  const uint32_t at = 16 + 2 * 24;
+  const Bytes tag = SharedListsTag({{1, 2, 44, at}, {2, 1, 24, at}}, lists);
+  const Bytes image = IccProfile(Sig4("mntr"), Sig4("RGB ")).Tag(kQtmP, tag).Build();
+  for (uint32_t mode : {ORX_MODE_READ_ONLY, ORX_MODE_READ_WRITE}) {
+    SCOPED_TRACE(mode);
+    OpenedProfile p(ctx, ImageLocation(image), mode);
+    ASSERT_EQ(p.status(), ORX_OK);
+    for (uint32_t id : {1u, 2u}) {
+      SCOPED_TRACE(id);
+      const OperationInfo info = OperationOf(ctx, p, id, 0);
+      EXPECT_EQ(info.type, 1u);
+      EXPECT_EQ(info.parameterBytes, 8u);
+      uint32_t parms[2] = {};
+      uint32_t size = sizeof parms;
+      EXPECT_EQ(ORX_GetOperationParms(ctx, p, id, 0, parms, &size), ORX_OK);
+      EXPECT_EQ(parms[0], 0x01020304u);
+      EXPECT_EQ(parms[1], 0x05060708u);
+    }
+    const OperationInfo second = OperationOf(ctx, p, 1, 1);
+    EXPECT_EQ(second.type, 5u);
+    EXPECT_EQ(second.parameterBytes, 4u);
+    uint16_t halves[2] = {};
+    uint32_t size = sizeof halves;
+    EXPECT_EQ(ORX_GetOperationParms(ctx, p, 1, 1, halves, &size), ORX_OK);
+    EXPECT_EQ(halves[0], 0x0102u);
+    EXPECT_EQ(halves[1], 0x0304u);
+  }
+  EXPECT_EQ(ctx.liveBlocks(), 0u);
+
+  // Without scratch memory for the lists the converter finds the shared one the slow way.
+  ExpectCleanOrCorrectUnderAllocationFailures(ctx, [&](Context* c) -> OrxStatus {
+    ProfileLocation location = ImageLocation(image);
+    ProfileRecord* profile = nullptr;
+    OrxStatus status = ORX_OpenProfile(c, &location, &profile, ORX_MODE_READ_WRITE);
+    if (status != ORX_OK) return status;
+    for (uint32_t id : {1u, 2u}) {
+      OperationInfo info{};
+      uint32_t offset = 0;
+      status = ORX_GetOperationInfo(c, profile, id, 0, &info, &offset);
+      if (status != ORX_OK) break;
+      EXPECT_EQ(info.type, 1u);
+      EXPECT_EQ(info.parameterBytes, 8u);
+    }
+    ORX_CloseProfile(c, profile);
+    return status;
+  });
+}
+
+// Thousands of entries naming one long list: the list is walked once, and only as far as
+// its size, so the open takes no time to speak of.
+TEST(PrivateSequence, ManyEntriesNamingOneLongListOpenQuickly) {
+  TestContext ctx;
+  constexpr uint32_t kEntries = 4000;
+  constexpr uint32_t kOperations = 40000;  // 16 bytes each, no parameters
+  ByteWriter list;
+  for (uint32_t i = 0; i < kOperations; ++i) list.u32(1).u32(i).u32(0).u32(0);
+  const uint32_t at = 16 + 24 * kEntries;
+  std::vector<std::array<uint32_t, 4>> entries;
+  for (uint32_t id = 1; id <= kEntries; ++id) entries.push_back({id, kOperations, 16 * kOperations, at});
+  const Bytes tag = SharedListsTag(entries, list);
+  ASSERT_GT(tag.size(), 700000u);
+  const Bytes image = IccProfile(Sig4("mntr"), Sig4("RGB ")).Tag(kQtmP, tag).Build();
+
+  const auto start = std::chrono::steady_clock::now();
+  OpenedProfile p(ctx, ImageLocation(image), ORX_MODE_READ_WRITE);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(p.status(), ORX_OK);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 500);
+  for (uint32_t id : {1u, kEntries / 2, kEntries}) {
+    SCOPED_TRACE(id);
+    for (uint32_t index : {0u, kOperations - 1}) {
+      const OperationInfo info = OperationOf(ctx, p, id, index);
+      EXPECT_EQ(info.type, 1u);
+      EXPECT_EQ(info.subtype, index);
+    }
+  }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "desc_bodies.h"
 #include "support/icc_builder.h"
 #include "support/profile_files.h"
 #include "profile/profile.h"
@@ -287,7 +288,15 @@ TEST_P(DescText, CutAndShortBodiesAreRefused) {
                            tiny.data()}) {
     OpenedProfile p(ctx, WithTag("desc", body), GetParam());
     ASSERT_EQ(p.status(), ORX_OK);
+    // An ASCII part that fits is answered whatever the parts behind it hold.
+    const bool asciiFits = body != asciiPastEnd.data() && body != tiny.data();
     for (uint32_t kind : {ORX_TEXT_ASCII, ORX_TEXT_UNICODE, ORX_TEXT_SCRIPTCODE}) {
+      if (kind == ORX_TEXT_ASCII && asciiFits) {
+        const Text t = QueryAndRead(ctx, p.get(), Sig4("desc"), kind);
+        EXPECT_EQ(t.status, ORX_OK);
+        EXPECT_EQ(t.bytes, Bytes(body.begin() + 12, body.begin() + 14));
+        continue;
+      }
       EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), kind, 0).status, ORX_ERR_TAG_TOO_SHORT);
       EXPECT_EQ(GetText(ctx, p.get(), Sig4("desc"), kind, 64).status, ORX_ERR_TAG_TOO_SHORT);
     }
@@ -544,4 +553,25 @@ TEST(TagTextCleanup, AllocationFailuresLeaveNothing) {
     ORX_CloseProfile(c, profile);
     return status;
   });
+}
+
+// A description whose ASCII part holds non-ASCII bytes, and its padded twin: every part reads
+// as stored, in both modes.
+TEST_P(DescText, DescriptionWithNonAsciiBytesReadsInEveryKind) {
+  for (bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "padded" : "tight");
+    OpenedProfile p(ctx, WithTag("desc", JapaneseDescBody(padded)), GetParam());
+    ASSERT_EQ(p.status(), ORX_OK);
+    Text t = QueryAndRead(ctx, p.get(), Sig4("desc"), ORX_TEXT_ASCII);
+    EXPECT_EQ(t.status, ORX_OK);
+    EXPECT_EQ(t.bytes, JapaneseDescAscii());
+    t = QueryAndRead(ctx, p.get(), Sig4("desc"), ORX_TEXT_UNICODE);
+    EXPECT_EQ(t.status, ORX_OK);
+    EXPECT_EQ(t.bytes, JapaneseDescUnicode());
+    EXPECT_EQ(t.code, 0u);
+    t = QueryAndRead(ctx, p.get(), Sig4("desc"), ORX_TEXT_SCRIPTCODE);
+    EXPECT_EQ(t.status, ORX_OK);
+    EXPECT_EQ(t.bytes, JapaneseDescAscii());
+    EXPECT_EQ(t.code, kJapaneseScriptCode);
+  }
 }
