@@ -10,7 +10,7 @@ constexpr uint64_t kFirstCapacity = 64;
 
 }  // namespace
 
-bool ByteWriter::Room(uint64_t n, bool exact) {
+bool BlockWriter::Room(uint64_t n, bool exact) {
   if (status_ != ORX_OK) return false;
   if (n <= capacity_ - size_) return true;
   if (n > UINT32_MAX - size_) {
@@ -35,46 +35,46 @@ bool ByteWriter::Room(uint64_t n, bool exact) {
   return true;
 }
 
-ByteWriter& ByteWriter::Reserve(uint64_t n) {
+BlockWriter& BlockWriter::Reserve(uint64_t n) {
   (void)Room(n, true);
   return *this;
 }
 
-ByteWriter& ByteWriter::Big16(uint16_t v) {
+BlockWriter& BlockWriter::Big16(uint16_t v) {
   const uint16_t big = __builtin_bswap16(v);
   return Bytes(&big, sizeof big);
 }
 
-ByteWriter& ByteWriter::Big32(uint32_t v) {
+BlockWriter& BlockWriter::Big32(uint32_t v) {
   const uint32_t big = __builtin_bswap32(v);
   return Bytes(&big, sizeof big);
 }
 
-ByteWriter& ByteWriter::Bytes(const void* data, uint64_t n) {
+BlockWriter& BlockWriter::Bytes(const void* data, uint64_t n) {
   if (n == 0 || !Room(n)) return *this;
   std::memcpy(bytes_ + size_, data, n);
   size_ += n;
   return *this;
 }
 
-ByteWriter& ByteWriter::Zeros(uint64_t n) {
+BlockWriter& BlockWriter::Zeros(uint64_t n) {
   if (n == 0 || !Room(n)) return *this;
   std::memset(bytes_ + size_, 0, n);
   size_ += n;
   return *this;
 }
 
-ByteWriter& ByteWriter::PadTo(uint64_t multiple) {
+BlockWriter& BlockWriter::PadTo(uint64_t multiple) {
   if (multiple <= 1) return *this;
   return Zeros((multiple - size_ % multiple) % multiple);
 }
 
-ByteWriter& ByteWriter::PatchBig32(uint64_t offset, uint32_t v) {
+BlockWriter& BlockWriter::PatchBig32(uint64_t offset, uint32_t v) {
   const uint32_t big = __builtin_bswap32(v);
   return PatchBytes(offset, &big, sizeof big);
 }
 
-ByteWriter& ByteWriter::PatchBytes(uint64_t offset, const void* data, uint64_t n) {
+BlockWriter& BlockWriter::PatchBytes(uint64_t offset, const void* data, uint64_t n) {
   if (status_ != ORX_OK) return *this;
   if (offset > size_ || n > size_ - offset) {
     status_ = ORX_ERR_BAD_ARGUMENT;
@@ -84,7 +84,7 @@ ByteWriter& ByteWriter::PatchBytes(uint64_t offset, const void* data, uint64_t n
   return *this;
 }
 
-uint8_t* ByteWriter::Take() {
+uint8_t* BlockWriter::Take() {
   if (status_ != ORX_OK) return nullptr;
   uint8_t* taken = bytes_;
   bytes_ = nullptr;

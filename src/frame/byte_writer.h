@@ -12,40 +12,40 @@
 
 namespace orx {
 
-class ByteWriter {
+class BlockWriter {
  public:
   // growthFailure: the status a failed or refused growth leaves (ORX_ERR_NO_MEMORY unless the
   // caller's interface names another).
-  explicit ByteWriter(Context* context, OrxStatus growthFailure = ORX_ERR_NO_MEMORY)
+  explicit BlockWriter(Context* context, OrxStatus growthFailure = ORX_ERR_NO_MEMORY)
       : context_(context), growthFailure_(growthFailure) {}
-  ByteWriter(const ByteWriter&) = delete;
-  ByteWriter& operator=(const ByteWriter&) = delete;
-  ~ByteWriter() { Release(context_, bytes_); }
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+  ~BlockWriter() { Release(context_, bytes_); }
 
   // Room for n more bytes in one allocation, for a builder that knows its size.
-  ByteWriter& Reserve(uint64_t n);
+  BlockWriter& Reserve(uint64_t n);
 
-  ByteWriter& U8(uint8_t v) { return Bytes(&v, 1); }
-  ByteWriter& Big16(uint16_t v);
-  ByteWriter& Big32(uint32_t v);
-  ByteWriter& Native16(uint16_t v) { return Bytes(&v, sizeof v); }
-  ByteWriter& Native32(uint32_t v) { return Bytes(&v, sizeof v); }
+  BlockWriter& U8(uint8_t v) { return Bytes(&v, 1); }
+  BlockWriter& Big16(uint16_t v);
+  BlockWriter& Big32(uint32_t v);
+  BlockWriter& Native16(uint16_t v) { return Bytes(&v, sizeof v); }
+  BlockWriter& Native32(uint32_t v) { return Bytes(&v, sizeof v); }
   // n bytes from data; data may be null only for n = 0.
-  ByteWriter& Bytes(const void* data, uint64_t n);
-  ByteWriter& Zeros(uint64_t n);
+  BlockWriter& Bytes(const void* data, uint64_t n);
+  BlockWriter& Zeros(uint64_t n);
   // Zeros up to the next multiple of `multiple` (1 or more).
-  ByteWriter& PadTo(uint64_t multiple);
+  BlockWriter& PadTo(uint64_t multiple);
 
   // Writes over bytes already written. A patch that does not lie inside them fails the writer
   // with ORX_ERR_BAD_ARGUMENT.
-  ByteWriter& PatchBig32(uint64_t offset, uint32_t v);
-  ByteWriter& PatchNative16(uint64_t offset, uint16_t v) {
+  BlockWriter& PatchBig32(uint64_t offset, uint32_t v);
+  BlockWriter& PatchNative16(uint64_t offset, uint16_t v) {
     return PatchBytes(offset, &v, sizeof v);
   }
-  ByteWriter& PatchNative32(uint64_t offset, uint32_t v) {
+  BlockWriter& PatchNative32(uint64_t offset, uint32_t v) {
     return PatchBytes(offset, &v, sizeof v);
   }
-  ByteWriter& PatchBytes(uint64_t offset, const void* data, uint64_t n);
+  BlockWriter& PatchBytes(uint64_t offset, const void* data, uint64_t n);
 
   // Fails the writer with the caller's status, unless it has failed already.
   void Fail(OrxStatus status) {

@@ -64,7 +64,7 @@ class TextBuffer {
  private:
   TextBuffer& Decimal(double value, uint32_t decimals, bool trim);
 
-  ByteWriter bytes_;
+  BlockWriter bytes_;
   bool counting_;
   OrxStatus growthFailure_;
   OrxStatus countStatus_ = ORX_OK;

@@ -11,13 +11,13 @@
 namespace orx::test {
 namespace {
 
-using Writer = ::orx::ByteWriter;
+using Writer = ::orx::BlockWriter;
 
 Bytes Written(const Writer& w) {
   return w.data() == nullptr ? Bytes() : Bytes(w.data(), w.data() + w.size());
 }
 
-TEST(ByteWriter, WritesBothOrdersPaddingAndPatches) {
+TEST(BlockWriter, WritesBothOrdersPaddingAndPatches) {
   TestContext context;
   {
     Writer w(context);
@@ -43,7 +43,7 @@ TEST(ByteWriter, WritesBothOrdersPaddingAndPatches) {
   EXPECT_EQ(context.liveBlocks(), 0u);
 }
 
-TEST(ByteWriter, GrowsThroughTheContextAndHandsTheBlockOn) {
+TEST(BlockWriter, GrowsThroughTheContextAndHandsTheBlockOn) {
   TestContext context;
   uint8_t* taken = nullptr;
   {
@@ -73,7 +73,7 @@ TEST(ByteWriter, GrowsThroughTheContextAndHandsTheBlockOn) {
   EXPECT_EQ(context.allocator().BlockSize(exact.data()), 40u);
 }
 
-TEST(ByteWriter, TheFirstFailureIsRememberedAndReportedOnce) {
+TEST(BlockWriter, TheFirstFailureIsRememberedAndReportedOnce) {
   TestContext context;
   // A failed growth: later writes, patches and reservations change nothing.
   for (uint64_t failAt : {1u, 2u, 4u}) {
@@ -132,7 +132,7 @@ TEST(ByteWriter, TheFirstFailureIsRememberedAndReportedOnce) {
   EXPECT_EQ(context.liveBlocks(), 0u);
 }
 
-TEST(ByteWriter, CleanUnderEveryAllocationFailure) {
+TEST(BlockWriter, CleanUnderEveryAllocationFailure) {
   TestContext context;
   const uint64_t failures = ExpectCleanUnderAllocationFailures(context, [](Context* c) {
     Writer w(c);
