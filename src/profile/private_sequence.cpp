@@ -111,22 +111,12 @@ OrxStatus LocateCurveTables(ByteView head, uint32_t size, uint32_t type, uint32_
   } else {
     const bool lut8 = type == icc::kTypeLut8;
     if (size < (lut8 ? kLut8TableHead : kLut16TableHead)) return ORX_ERR_TAG_TOO_SHORT;
-    const uint64_t in = head.U8Or0(8);
-    const uint64_t out = head.U8Or0(9);
-    const uint64_t grid = GridPower(head.U8Or0(10), head.U8Or0(8));
-    const uint16_t inputEntries = lut8 ? 0 : head.Native16Or0(48);
-    const uint16_t outputEntries = lut8 ? 0 : head.Native16Or0(50);
+    const LutTables lut = MeasureLutTables(head, type);
     const bool input = subtype == 0;
-    t->channels = static_cast<uint32_t>(input ? in : out);
-    t->bytesPerEntry = lut8 ? 1 : 2;
-    if (lut8) {
-      t->entries = 256;
-      t->offset = input ? kLut8TableHead : kLut8TableHead + 256 * in + out * grid;
-    } else {
-      t->entries = input ? inputEntries : outputEntries;
-      t->offset = input ? kLut16TableHead
-                        : kLut16TableHead + 2 * (in * inputEntries + out * grid);
-    }
+    t->channels = input ? lut.inputs : lut.outputs;
+    t->entries = input ? lut.inputEntries : lut.outputEntries;
+    t->bytesPerEntry = lut.entryBytes;
+    t->offset = input ? lut.inputTables : lut.outputTables;
     if (t->channels != 1 && t->channels != 3 && t->channels != 4) return ORX_ERR_NOT_SUPPORTED;
   }
   // The parameters give only the log2 of the entry count.
