@@ -63,7 +63,9 @@ OrxStatus GetBlob(Context* context, ProfileRecord* profile, uint32_t signature, 
     status = ORX_GetPartialProfileTag(context, profile, buffer, signature, blob.offset, &count);
     if (status != ORX_OK) return status;
   }
-  if (signature == icc::kTagPITables) ConvertPITableRead(profile, static_cast<uint8_t*>(buffer), count);
+  if (signature == icc::kTagPITables) {
+    ConvertPITableRead(profile, static_cast<uint8_t*>(buffer), count);
+  }
   *size = count;
   return ORX_OK;
 }

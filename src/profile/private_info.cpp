@@ -96,7 +96,8 @@ ORX_API OrxStatus ORX_SetPrivateInfo(Context* context, ProfileRecord* profile,
   }
   const uint32_t tagSize = size + kPrivateInfoHead;
   BlockWriter tag(context);
-  tag.Reserve(tagSize).Native32(icc::kTagPrivateInfo).Native32(0).Native32(size).Bytes(record, size);
+  tag.Reserve(tagSize).Native32(icc::kTagPrivateInfo).Native32(0).Native32(size);
+  tag.Bytes(record, size);
   if (!tag.ok()) return tag.status();
   const OrxStatus status =
       ORX_SetProfileTag(context, profile, tag.data(), icc::kTagPrivateInfo, tagSize);

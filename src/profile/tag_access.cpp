@@ -56,7 +56,9 @@ OrxStatus UnshareTagData(Context* context, ProfileRecord* profile, uint32_t sign
   if (!InsideData(profile, entry->offset, size)) return ORX_ERR_BAD_PROFILE;
   const OrxStatus status = EnsureDataRoom(context, profile, size);
   if (status != ORX_OK) return status;
-  if (size != 0) std::memcpy(profile->data + profile->dataUsed, profile->data + entry->offset, size);
+  if (size != 0) {
+    (void)DataView(profile).Copy(entry->offset, profile->data + profile->dataUsed, size);
+  }
   entry->offset = profile->dataUsed;
   profile->dataUsed += size;
   directory->header.size += size;
@@ -194,7 +196,7 @@ ORX_API OrxStatus ORX_SetPartialProfileTag(Context* context, ProfileRecord* prof
     } else {
       // offset 0 gives the old bytes up; a later offset keeps those before it.
       uint8_t* moved = profile->data + profile->dataUsed;
-      if (offset > 0) std::memcpy(moved, profile->data + entry->offset, entry->size);
+      if (offset > 0) (void)DataView(profile).Copy(entry->offset, moved, entry->size);
       WriteOrZero(moved + offset, data, size);
       entry->offset = profile->dataUsed;
       entry->size = static_cast<uint32_t>(end);
@@ -258,7 +260,7 @@ ORX_API OrxStatus ORX_SetProfileTagReference(Context* context, ProfileRecord* pr
     if (!InsideData(profile, entry->offset, size)) return ORX_ERR_BAD_PROFILE;
     copy.reset(Allocate(context, size));
     if (!copy) return ORX_ERR_NO_MEMORY;
-    std::memcpy(copy.get(), profile->data + entry->offset, size);
+    (void)DataView(profile).Copy(entry->offset, copy.get(), size);
   }
   return ORX_SetPartialProfileTag(context, profile, copy.get(), target, 0, size);
 }

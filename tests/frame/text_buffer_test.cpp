@@ -56,9 +56,11 @@ const std::vector<Case>& Cases() {
          t.Char(' ').Number(0.1 + 0.2, 6);
        },
        "0.5 2 -0.125 0 1 65535 0.3"},
-      {"hex", [](TextBuffer& t) { t.Char('<').Hex(kBytes, sizeof kBytes).Hex(nullptr, 0).Char('>'); },
+      {"hex",
+       [](TextBuffer& t) { t.Char('<').Hex(kBytes, sizeof kBytes).Hex(nullptr, 0).Char('>'); },
        "<000FA5FF10>"},
-      {"raw", [](TextBuffer& t) { t.Raw(kBytes, 3).Raw(nullptr, 0); }, std::string("\x00\x0F\xA5", 3)},
+      {"raw", [](TextBuffer& t) { t.Raw(kBytes, 3).Raw(nullptr, 0); },
+       std::string("\x00\x0F\xA5", 3)},
       {"nothing", [](TextBuffer&) {}, ""},
   };
   return cases;
