@@ -15,12 +15,12 @@ constexpr uint32_t kMaxLutABChannels = 15;
 constexpr uint32_t kLut8Head = 48;
 constexpr uint32_t kLut16Head = 52;
 constexpr uint32_t kLut8TableEntries = 256;
-// The smallest 'mft1' and 'mft2' bodies the loader takes, as it always has: a head and more.
+// Shorter 'mft1' and 'mft2' bodies are refused before any of their fields is read.
 constexpr uint32_t kLut8LeastSize = 53;
 constexpr uint32_t kLut16LeastSize = 57;
 
-// Parameters of a 'para' curve by function type. Types above 4 are measured as type + 3
-// parameters, as they always were.
+// Parameters of a 'para' curve by function type. Types above 4 have no layout; such a curve is
+// measured as type + 3 parameters, so its body must still hold that many.
 uint64_t ParametricCount(uint16_t functionType) {
   return functionType <= 4 ? icc::ParametricParameterCount(functionType) : functionType + 3u;
 }
