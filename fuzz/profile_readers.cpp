@@ -46,7 +46,7 @@ void ReadBoth(Read read) {
 }
 
 void ReadPrivateTagsAndLoaders(Context* c, ProfileRecord* p) {
-  for (uint32_t id : DirectoryIds(c, p, kSigPrivateSequences, 24)) {
+  for (uint32_t id : DirectoryIds(c, p, icc::kTagPrivateSequences, 24)) {
     PrivateSequenceEntry entry;
     if (ORX_GetPrivateSequenceInfo(c, p, id, &entry) != ORX_OK) continue;
     uint32_t space;
@@ -60,10 +60,10 @@ void ReadPrivateTagsAndLoaders(Context* c, ProfileRecord* p) {
       ReadBoth([&](void* b, uint32_t* s) { return ORX_GetOperationParms(c, p, id, i, b, s); });
     }
   }
-  for (uint32_t id : DirectoryIds(c, p, kSigPrivateData, 12)) {
+  for (uint32_t id : DirectoryIds(c, p, icc::kTagPrivateData, 12)) {
     ReadBoth([&](void* b, uint32_t* s) { return ORX_GetPrivateData(c, p, id, b, s); });
   }
-  for (uint32_t id : DirectoryIds(c, p, kSigPITables, 12)) {
+  for (uint32_t id : DirectoryIds(c, p, icc::kTagPITables, 12)) {
     ReadBoth([&](void* b, uint32_t* s) { return ORX_GetPITable(c, p, id, b, s); });
     for (uint32_t type = 0; type <= 6; ++type) {
       uint8_t* table = nullptr;
@@ -94,13 +94,13 @@ void ReadPrivateTagsAndLoaders(Context* c, ProfileRecord* p) {
 void WritePrivateTags(Context* c, ProfileRecord* p) {
   static const uint32_t kList[] = {8, 0, 0, 0, 4, 2, 0, 0};
   static const uint8_t kTable[16 + 256] = {3, 0, 0, 0, 0, 0, 0, 0, 1, 8, 1, 8};
-  for (uint32_t id : DirectoryIds(c, p, kSigPrivateSequences, 24)) {
+  for (uint32_t id : DirectoryIds(c, p, icc::kTagPrivateSequences, 24)) {
     ORX_SetPrivateSequence(c, p, id, 2, Sig("Lab "), kList, sizeof kList);
   }
-  for (uint32_t id : DirectoryIds(c, p, kSigPrivateData, 12)) {
+  for (uint32_t id : DirectoryIds(c, p, icc::kTagPrivateData, 12)) {
     ORX_SetPrivateData(c, p, id, kTable, 20);
   }
-  for (uint32_t id : DirectoryIds(c, p, kSigPITables, 12)) {
+  for (uint32_t id : DirectoryIds(c, p, icc::kTagPITables, 12)) {
     ORX_SetPITable(c, p, id, kTable, sizeof kTable);
   }
 }

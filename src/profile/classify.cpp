@@ -1,12 +1,14 @@
 // Profile classification by header class and colour space.
 #include "profile/tag_loaders.h"
 
+#include "profile/profile_io.h"
+
 namespace orx {
 namespace {
 
-constexpr uint32_t kScanner = Sig("scnr");
-constexpr uint32_t kMonitor = Sig("mntr");
-constexpr uint32_t kPrinter = Sig("prtr");
+constexpr uint32_t kScanner = icc::kClassScanner;
+constexpr uint32_t kMonitor = icc::kClassMonitor;
+constexpr uint32_t kPrinter = icc::kClassPrinter;
 
 struct DeviceKind {
   uint32_t deviceClass;
@@ -34,9 +36,6 @@ constexpr DeviceKind kDeviceKinds[] = {
     {kPrinter, Sig("9CLR"), kKindPrinterColor}, {kPrinter, Sig("ACLR"), kKindPrinterColor},
 };
 
-// The three low characters hold every bit of "CLR": an n-colour space the class lacks.
-constexpr uint32_t kClrBits = 0x00434C52;
-
 OrxStatus ClassifyDevice(uint32_t deviceClass, uint32_t colorSpace, uint32_t* kind) {
   for (const DeviceKind& row : kDeviceKinds) {
     if (row.deviceClass == deviceClass && row.colorSpace == colorSpace) {
@@ -44,10 +43,15 @@ OrxStatus ClassifyDevice(uint32_t deviceClass, uint32_t colorSpace, uint32_t* ki
       return ORX_OK;
     }
   }
-  return (colorSpace & kClrBits) == kClrBits ? ORX_ERR_NOT_SUPPORTED : ORX_ERR_BAD_PROFILE;
+  // An n-colour space the class lacks is one this library does not take; anything else is
+  // no colour space at all.
+  return (colorSpace & kColorantFamilyBits) == kColorantFamilyBits ? ORX_ERR_NOT_SUPPORTED
+                                                                   : ORX_ERR_BAD_PROFILE;
 }
 
-bool IsConnectionSpace(uint32_t space) { return space == Sig("Lab ") || space == Sig("XYZ "); }
+bool IsConnectionSpace(uint32_t space) {
+  return space == icc::kSpaceLab || space == icc::kSpaceXyz;
+}
 
 }  // namespace
 
@@ -57,16 +61,16 @@ OrxStatus ClassifyProfile(const ProfileHeader* header, uint32_t* kind) {
   if (deviceClass == kScanner || deviceClass == kMonitor || deviceClass == kPrinter) {
     return ClassifyDevice(deviceClass, header->colorSpace, kind);
   }
-  if (deviceClass == Sig("spac")) {
+  if (deviceClass == icc::kClassColorSpace) {
     *kind = kKindColorSpace;
-  } else if (deviceClass == Sig("link")) {
+  } else if (deviceClass == icc::kClassLink) {
     *kind = kKindLink;
-  } else if (deviceClass == Sig("abst")) {
+  } else if (deviceClass == icc::kClassAbstract) {
     if (!IsConnectionSpace(header->colorSpace) && !IsConnectionSpace(header->connectionSpace)) {
       return ORX_ERR_BAD_PROFILE;
     }
     *kind = kKindAbstract;
-  } else if (deviceClass == Sig("nmcl")) {
+  } else if (deviceClass == icc::kClassNamedColor) {
     return ORX_ERR_NOT_SUPPORTED;
   } else {
     return ORX_ERR_DEVICE_CLASS;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "frame/paired_forms.h"
 #include "platform/find_files.h"
 #include "profile/profile.h"
 
@@ -208,9 +209,7 @@ ORX_API OrxStatus ORX_GetSysProfilePath(Context* context, char* buffer, uint16_t
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXGetSysProfilePath(char* buffer, uint16_t bufferSize) {
-  return ORX_GetSysProfilePath(DefaultContext(), buffer, bufferSize);
-}
+ORX_PLAIN_FORM(GetSysProfilePath, (char* buffer, uint16_t bufferSize), buffer, bufferSize)
 
 ORX_API OrxStatus ORX_GetProfileEnumerator(Context* context, ProfileEnumerator** enumerator,
                                            const char* directory) {
@@ -232,10 +231,8 @@ ORX_API OrxStatus ORX_GetProfileEnumerator(Context* context, ProfileEnumerator**
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXGetProfileEnumerator(ProfileEnumerator** enumerator,
-                                          const char* directory) {
-  return ORX_GetProfileEnumerator(DefaultContext(), enumerator, directory);
-}
+ORX_PLAIN_FORM(GetProfileEnumerator, (ProfileEnumerator** enumerator, const char* directory),
+               enumerator, directory)
 
 ORX_API OrxStatus ORX_GetProfileDescriptor(Context* context, const ProfileEnumerator* enumerator,
                                            uint32_t* index, ProfileLocation* location) {
@@ -252,10 +249,9 @@ ORX_API OrxStatus ORX_GetProfileDescriptor(Context* context, const ProfileEnumer
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXGetProfileDescriptor(const ProfileEnumerator* enumerator, uint32_t* index,
-                                          ProfileLocation* location) {
-  return ORX_GetProfileDescriptor(DefaultContext(), enumerator, index, location);
-}
+ORX_PLAIN_FORM(GetProfileDescriptor,
+               (const ProfileEnumerator* enumerator, uint32_t* index, ProfileLocation* location),
+               enumerator, index, location)
 
 ORX_API OrxStatus ORX_DisposeProfileEnumerator(Context* context, ProfileEnumerator* enumerator) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
@@ -263,12 +259,7 @@ ORX_API OrxStatus ORX_DisposeProfileEnumerator(Context* context, ProfileEnumerat
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXDisposeProfileEnumerator(ProfileEnumerator* enumerator) {
-  Context* context = DefaultContext();
-  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  Release(context, enumerator);
-  return ORX_OK;
-}
+ORX_PLAIN_FORM(DisposeProfileEnumerator, (ProfileEnumerator* enumerator), enumerator)
 
 ORX_API OrxStatus ORX_GetProfileSpecificDescriptor(Context* context,
                                                    const ProfileEnumerator* enumerator,
@@ -278,13 +269,10 @@ ORX_API OrxStatus ORX_GetProfileSpecificDescriptor(Context* context,
   return SelectProfile(context, enumerator, index, criteria, location, false);
 }
 
-ORX_API OrxStatus ORXGetProfileSpecificDescriptor(const ProfileEnumerator* enumerator,
-                                                  uint32_t* index,
-                                                  const ProfileCriteria* criteria,
-                                                  ProfileLocation* location) {
-  return ORX_GetProfileSpecificDescriptor(DefaultContext(), enumerator, index, criteria,
-                                          location);
-}
+ORX_PLAIN_FORM(GetProfileSpecificDescriptor,
+               (const ProfileEnumerator* enumerator, uint32_t* index,
+                const ProfileCriteria* criteria, ProfileLocation* location),
+               enumerator, index, criteria, location)
 
 ORX_API OrxStatus ORX_GetProfileSpecificDescriptorExt(Context* context,
                                                       const ProfileEnumerator* enumerator,
@@ -295,14 +283,10 @@ ORX_API OrxStatus ORX_GetProfileSpecificDescriptorExt(Context* context,
   return SelectProfile(context, enumerator, index, criteria, location, true);
 }
 
-ORX_API OrxStatus ORXGetProfileSpecificDescriptorExt(const ProfileEnumerator* enumerator,
-                                                     uint32_t* index,
-                                                     const ProfileCriteria* criteria,
-                                                     uint32_t reserved,
-                                                     ProfileLocation* location) {
-  return ORX_GetProfileSpecificDescriptorExt(DefaultContext(), enumerator, index, criteria,
-                                             reserved, location);
-}
+ORX_PLAIN_FORM(GetProfileSpecificDescriptorExt,
+               (const ProfileEnumerator* enumerator, uint32_t* index,
+                const ProfileCriteria* criteria, uint32_t reserved, ProfileLocation* location),
+               enumerator, index, criteria, reserved, location)
 
 ORX_API OrxStatus ORX_GetGenericMonitorProfileDescriptor(Context* context,
                                                          ProfileLocation* location) {
@@ -328,9 +312,7 @@ ORX_API OrxStatus ORX_GetGenericMonitorProfileDescriptor(Context* context,
   return status;
 }
 
-ORX_API OrxStatus ORXGetGenericMonitorProfileDescriptor(ProfileLocation* location) {
-  return ORX_GetGenericMonitorProfileDescriptor(DefaultContext(), location);
-}
+ORX_PLAIN_FORM(GetGenericMonitorProfileDescriptor, (ProfileLocation* location), location)
 
 #define ORX_DEFINE_UNSUPPORTED_VARIANT(name)                                        \
   ORX_API OrxStatus ORX_##name(Context* /*context*/, ...) {                         \

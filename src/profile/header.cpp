@@ -3,12 +3,16 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "frame/paired_forms.h"
 #include "profile/profile.h"
+#include "profile/profile_io.h"
 
 namespace orx {
 namespace {
 
 constexpr uint32_t kRotatedAttributesWriter = 0x01010000;
+// The writer version is the private information record's second word.
+constexpr uint32_t kPrivateInfoWriterOffset = 4;
 
 // The writer version that decides how the attributes come out; the library's own version
 // when the profile has no private information.
@@ -17,12 +21,13 @@ OrxStatus HeaderWriterVersion(Context* context, ProfileRecord* profile, uint32_t
   uint32_t size = 0;
   if (ORX_GetPrivateInfo(context, profile, nullptr, &size) != ORX_OK) return ORX_OK;
   if (size < 8) return ORX_OK;
-  ContextBlock buffer(context, Allocate(context, size));
+  const uint32_t capacity = size;
+  ContextBlock buffer(context, Allocate(context, capacity));
   if (!buffer) return ORX_ERR_NO_MEMORY;
   const OrxStatus status = ORX_GetPrivateInfo(context, profile, buffer.get(), &size);
   if (status != ORX_OK) return status;
-  // The reader zero-fills the whole buffer, so a short record gives 0.
-  *version = LoadUInt32Unaligned(buffer.as<uint8_t>() + 4);
+  // The reader zero-fills the whole buffer, so the bytes a short record lacks give 0.
+  *version = ByteView(buffer.get(), capacity).Native32Or0(kPrivateInfoWriterOffset);
   return ORX_OK;
 }
 
@@ -72,9 +77,7 @@ ORX_API OrxStatus ORX_GetProfileInfo(Context* context, ProfileRecord* profile,
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXGetProfileInfo(ProfileRecord* profile, ProfileHeader* header) {
-  return ORX_GetProfileInfo(DefaultContext(), profile, header);
-}
+ORX_PLAIN_FORM(GetProfileInfo, (ProfileRecord* profile, ProfileHeader* header), profile, header)
 
 // The new header is stored as given: nothing is tested or converted, and the size field is
 // replaced when the profile is saved.
@@ -89,8 +92,7 @@ ORX_API OrxStatus ORX_SetProfileInfo(Context* context, ProfileRecord* profile,
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXSetProfileInfo(ProfileRecord* profile, const ProfileHeader* header) {
-  return ORX_SetProfileInfo(DefaultContext(), profile, header);
-}
+ORX_PLAIN_FORM(SetProfileInfo, (ProfileRecord* profile, const ProfileHeader* header), profile,
+               header)
 
 }  // extern "C"

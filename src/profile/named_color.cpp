@@ -1,10 +1,13 @@
 // Named colours: the 'ncl2' list of a named-colour profile, by name and by 1-based index.
-// Every operation reads the whole tag afresh and frees it before returning.
+// Every operation reads the whole tag afresh, measures it once into a list of checked counts
+// and frees it before returning.
 #include <cstddef>
 #include <cstring>
 
 #include "frame/context.h"
+#include "frame/paired_forms.h"
 #include "profile/profile.h"
+#include "profile/profile_io.h"
 
 static_assert(sizeof(NamedProfileInfo) == 76);
 static_assert(offsetof(NamedProfileInfo, colorCount) == 4);
@@ -17,35 +20,52 @@ static_assert(sizeof(ExtColorRecord) == 20);
 namespace orx {
 namespace {
 
-constexpr uint32_t kSigNamedColor2 = Sig("ncl2");
-constexpr uint32_t kSigNamedColorClass = Sig("nmcl");
 constexpr size_t kNameSize = 32;
 constexpr uint32_t kPcsCoordinates = 3;
+constexpr uint32_t kVendorFlagsOffset = 8;
+constexpr uint32_t kColorCountOffset = 12;
+constexpr uint32_t kDeviceCountOffset = 16;
+constexpr uint32_t kPrefixOffset = 20;
+constexpr uint32_t kSuffixOffset = 52;
 
-// A native 'ncl2' body whose entries have been checked to fit it.
+// A native 'ncl2' body measured once: its counts, and entries that have been checked to fit.
 class NamedColorList {
  public:
   NamedColorList() = default;
-  NamedColorList(const uint8_t* body) : body_(body) {}
 
-  uint32_t vendorFlags() const { return Word(8); }
-  uint32_t colorCount() const { return Word(12); }
-  uint32_t deviceCount() const { return Word(16); }
-  const uint8_t* prefix() const { return body_ + 20; }
-  const uint8_t* suffix() const { return body_ + 52; }
-  // index: 1 to colorCount().
-  const uint8_t* Entry(uint32_t index) const {
-    return body_ + kNamedColor2EntriesOffset + (index - 1) * NamedColor2EntrySize(deviceCount());
+  // The counts and the entry area of a body; false when the entries do not fit it. The entry
+  // area is measured by division, so no product of the counts can wrap.
+  bool Measure(ByteView body) {
+    if (body.size() < kNamedColor2EntriesOffset) return false;
+    const uint32_t colors = body.Native32Or0(kColorCountOffset);
+    const uint32_t device = body.Native32Or0(kDeviceCountOffset);
+    if (!NamedColor2EntriesFit(static_cast<uint32_t>(body.size()), colors, device)) return false;
+    body_ = body;
+    colorCount_ = colors;
+    deviceCount_ = device;
+    entrySize_ = NamedColor2EntrySize(device);
+    return true;
   }
+
+  uint32_t vendorFlags() const { return body_.Native32Or0(kVendorFlagsOffset); }
+  uint32_t colorCount() const { return colorCount_; }
+  uint32_t deviceCount() const { return deviceCount_; }
+  ByteView prefix() const { return body_.Sub(kPrefixOffset, kNameSize); }
+  ByteView suffix() const { return body_.Sub(kSuffixOffset, kNameSize); }
+  // index: 1 to colorCount().
+  ByteView Name(uint32_t index) const { return body_.Sub(EntryAt(index), kNameSize); }
   uint16_t Coordinate(uint32_t index, uint32_t k) const {
-    uint16_t v;
-    std::memcpy(&v, Entry(index) + kNameSize + 2 * k, 2);
-    return v;
+    return body_.Native16Or0(EntryAt(index) + kNameSize + 2 * uint64_t{k});
   }
 
  private:
-  uint32_t Word(size_t offset) const { return LoadUInt32Unaligned(body_ + offset); }
-  const uint8_t* body_ = nullptr;
+  uint64_t EntryAt(uint32_t index) const {
+    return kNamedColor2EntriesOffset + (uint64_t{index} - 1) * entrySize_;
+  }
+  ByteView body_;
+  uint32_t colorCount_ = 0;
+  uint32_t deviceCount_ = 0;
+  uint64_t entrySize_ = 0;
 };
 
 // The header's spaces and the whole 'ncl2' tag, after the checks every export shares.
@@ -60,27 +80,22 @@ class NamedColorTag {
     ProfileHeader header{};
     OrxStatus status = ORX_GetProfileInfo(context, profile, &header);
     if (status != ORX_OK) return status;
-    if (header.deviceClass != kSigNamedColorClass) return ORX_ERR_BAD_PROFILE;
+    if (header.deviceClass != icc::kClassNamedColor) return ORX_ERR_BAD_PROFILE;
     deviceSpace_ = header.colorSpace;
     connectionSpace_ = header.connectionSpace;
 
     uint32_t size = 0;
-    status = ORX_GetProfileTag(context, profile, nullptr, kSigNamedColor2, &size);
+    status = ORX_GetProfileTag(context, profile, nullptr, icc::kTagNamedColor2, &size);
     if (status != ORX_OK) return status;
     if (size < 4) return ORX_ERR_TAG_TOO_SHORT;
     block_.reset(Allocate(context, size));
     if (!block_) return ORX_ERR_NO_MEMORY;
-    status = ORX_GetProfileTag(context, profile, block_.get(), kSigNamedColor2, &size);
+    status = ORX_GetProfileTag(context, profile, block_.get(), icc::kTagNamedColor2, &size);
     if (status != ORX_OK) return status;
-    const auto* body = block_.as<uint8_t>();
-    if (size < 4 || LoadUInt32Unaligned(body) != kSigNamedColor2) return ORX_ERR_BAD_PROFILE;
-    // The entry area is measured by division, so no product of the counts can wrap.
-    if (size < kNamedColor2EntriesOffset ||
-        !NamedColor2EntriesFit(size, LoadUInt32Unaligned(body + 12),
-                               LoadUInt32Unaligned(body + 16))) {
-      return ORX_ERR_TAG_TOO_SHORT;
-    }
-    list_ = NamedColorList(body);
+    const ByteView body(block_.get(), size);
+    uint32_t type = 0;
+    if (!body.Native32(0, &type) || type != icc::kTypeNamedColor2) return ORX_ERR_BAD_PROFILE;
+    if (!list_.Measure(body)) return ORX_ERR_TAG_TOO_SHORT;
     return ORX_OK;
   }
 
@@ -97,7 +112,7 @@ class NamedColorTag {
 
 OrxStatus FindNamedColorIndex(const NamedColorList& list, const char* name, uint32_t* index) {
   for (uint32_t i = 1; i <= list.colorCount(); ++i) {
-    if (std::memcmp(list.Entry(i), name, kNameSize) == 0) {
+    if (list.Name(i).BeginsWith(0, name, kNameSize)) {
       *index = i;
       return ORX_OK;
     }
@@ -107,7 +122,7 @@ OrxStatus FindNamedColorIndex(const NamedColorList& list, const char* name, uint
 
 OrxStatus GetNamedColorName(const NamedColorList& list, uint32_t index, char* name) {
   if (index == 0 || index > list.colorCount()) return ORX_ERR_COLOR_INDEX;
-  std::memcpy(name, list.Entry(index), kNameSize);
+  (void)list.Name(index).Copy(0, name, kNameSize);
   return ORX_OK;
 }
 
@@ -139,7 +154,7 @@ OrxStatus GetNamedColorValuesOf(const NamedColorList& list, uint32_t index,
                                 Record* device) {
   constexpr bool kExt = sizeof(Record) == sizeof(ExtColorRecord);
   if (index == 0 || index > list.colorCount()) return ORX_ERR_COLOR_INDEX;
-  if (connectionSpace != Sig("Lab ") && connectionSpace != Sig("XYZ ")) {
+  if (connectionSpace != icc::kSpaceLab && connectionSpace != icc::kSpaceXyz) {
     return ORX_ERR_NOT_SUPPORTED;
   }
   const uint32_t coordinates = DeviceCoordinates(deviceSpace, kExt);
@@ -213,14 +228,13 @@ ORX_API OrxStatus ORX_GetNamedProfileInfo(Context* context, ProfileRecord* profi
   info->vendorFlags = list.vendorFlags();
   info->colorCount = list.colorCount();
   info->deviceCoordinateCount = list.deviceCount();
-  std::memcpy(info->prefix, list.prefix(), sizeof info->prefix);
-  std::memcpy(info->suffix, list.suffix(), sizeof info->suffix);
+  (void)list.prefix().Copy(0, info->prefix, sizeof info->prefix);
+  (void)list.suffix().Copy(0, info->suffix, sizeof info->suffix);
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXGetNamedProfileInfo(ProfileRecord* profile, NamedProfileInfo* info) {
-  return ORX_GetNamedProfileInfo(DefaultContext(), profile, info);
-}
+ORX_PLAIN_FORM(GetNamedProfileInfo, (ProfileRecord* profile, NamedProfileInfo* info), profile,
+               info)
 
 ORX_API OrxStatus ORX_ConvertColorNameToIndex(Context* context, ProfileRecord* profile,
                                               const char* names, uint32_t* indices,
@@ -231,10 +245,9 @@ ORX_API OrxStatus ORX_ConvertColorNameToIndex(Context* context, ProfileRecord* p
                      });
 }
 
-ORX_API OrxStatus ORXConvertColorNameToIndex(ProfileRecord* profile, const char* names,
-                                             uint32_t* indices, uint32_t count) {
-  return ORX_ConvertColorNameToIndex(DefaultContext(), profile, names, indices, count);
-}
+ORX_PLAIN_FORM(ConvertColorNameToIndex,
+               (ProfileRecord* profile, const char* names, uint32_t* indices, uint32_t count),
+               profile, names, indices, count)
 
 ORX_API OrxStatus ORX_ConvertIndexToColorName(Context* context, ProfileRecord* profile,
                                               const uint32_t* indices, char* names,
@@ -245,10 +258,9 @@ ORX_API OrxStatus ORX_ConvertIndexToColorName(Context* context, ProfileRecord* p
                      });
 }
 
-ORX_API OrxStatus ORXConvertIndexToColorName(ProfileRecord* profile, const uint32_t* indices,
-                                             char* names, uint32_t count) {
-  return ORX_ConvertIndexToColorName(DefaultContext(), profile, indices, names, count);
-}
+ORX_PLAIN_FORM(ConvertIndexToColorName,
+               (ProfileRecord* profile, const uint32_t* indices, char* names, uint32_t count),
+               profile, indices, names, count)
 
 ORX_API OrxStatus ORX_GetIndexNamedColorValue(Context* context, ProfileRecord* profile,
                                               const uint32_t* indices, ColorRecord* pcsValues,
@@ -256,12 +268,10 @@ ORX_API OrxStatus ORX_GetIndexNamedColorValue(Context* context, ProfileRecord* p
   return GetValuesByIndex(context, profile, indices, pcsValues, deviceValues, count);
 }
 
-ORX_API OrxStatus ORXGetIndexNamedColorValue(ProfileRecord* profile, const uint32_t* indices,
-                                             ColorRecord* pcsValues, ColorRecord* deviceValues,
-                                             uint32_t count) {
-  return ORX_GetIndexNamedColorValue(DefaultContext(), profile, indices, pcsValues,
-                                     deviceValues, count);
-}
+ORX_PLAIN_FORM(GetIndexNamedColorValue,
+               (ProfileRecord* profile, const uint32_t* indices, ColorRecord* pcsValues,
+                ColorRecord* deviceValues, uint32_t count),
+               profile, indices, pcsValues, deviceValues, count)
 
 ORX_API OrxStatus ORX_GetIndexNamedColorValueExt(Context* context, ProfileRecord* profile,
                                                  const uint32_t* indices,
@@ -270,12 +280,10 @@ ORX_API OrxStatus ORX_GetIndexNamedColorValueExt(Context* context, ProfileRecord
   return GetValuesByIndex(context, profile, indices, pcsValues, deviceValues, count);
 }
 
-ORX_API OrxStatus ORXGetIndexNamedColorValueExt(ProfileRecord* profile, const uint32_t* indices,
-                                                ExtColorRecord* pcsValues,
-                                                ExtColorRecord* deviceValues, uint32_t count) {
-  return ORX_GetIndexNamedColorValueExt(DefaultContext(), profile, indices, pcsValues,
-                                        deviceValues, count);
-}
+ORX_PLAIN_FORM(GetIndexNamedColorValueExt,
+               (ProfileRecord* profile, const uint32_t* indices, ExtColorRecord* pcsValues,
+                ExtColorRecord* deviceValues, uint32_t count),
+               profile, indices, pcsValues, deviceValues, count)
 
 ORX_API OrxStatus ORX_GetNamedColorValue(Context* context, ProfileRecord* profile,
                                          const char* names, ColorRecord* pcsValues,
@@ -283,12 +291,10 @@ ORX_API OrxStatus ORX_GetNamedColorValue(Context* context, ProfileRecord* profil
   return GetValuesByName(context, profile, names, pcsValues, deviceValues, count);
 }
 
-ORX_API OrxStatus ORXGetNamedColorValue(ProfileRecord* profile, const char* names,
-                                        ColorRecord* pcsValues, ColorRecord* deviceValues,
-                                        uint32_t count) {
-  return ORX_GetNamedColorValue(DefaultContext(), profile, names, pcsValues, deviceValues,
-                                count);
-}
+ORX_PLAIN_FORM(GetNamedColorValue,
+               (ProfileRecord* profile, const char* names, ColorRecord* pcsValues,
+                ColorRecord* deviceValues, uint32_t count),
+               profile, names, pcsValues, deviceValues, count)
 
 ORX_API OrxStatus ORX_GetNamedColorValueExt(Context* context, ProfileRecord* profile,
                                             const char* names, ExtColorRecord* pcsValues,
@@ -296,11 +302,9 @@ ORX_API OrxStatus ORX_GetNamedColorValueExt(Context* context, ProfileRecord* pro
   return GetValuesByName(context, profile, names, pcsValues, deviceValues, count);
 }
 
-ORX_API OrxStatus ORXGetNamedColorValueExt(ProfileRecord* profile, const char* names,
-                                           ExtColorRecord* pcsValues,
-                                           ExtColorRecord* deviceValues, uint32_t count) {
-  return ORX_GetNamedColorValueExt(DefaultContext(), profile, names, pcsValues, deviceValues,
-                                   count);
-}
+ORX_PLAIN_FORM(GetNamedColorValueExt,
+               (ProfileRecord* profile, const char* names, ExtColorRecord* pcsValues,
+                ExtColorRecord* deviceValues, uint32_t count),
+               profile, names, pcsValues, deviceValues, count)
 
 }  // extern "C"

@@ -2,8 +2,8 @@
 // operations use): numbered blobs behind one directory of {id, size, offset} entries.
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
+#include "frame/paired_forms.h"
 #include "profile/private_tags.h"
 
 static_assert(sizeof(PITableHeader) == 16);
@@ -36,7 +36,7 @@ void ConvertPITableRead(const ProfileRecord* profile, uint8_t* table, uint32_t s
   }
   // The head was made native when the profile was opened; the data was not.
   if (size <= kPITableHeadSize) return;
-  const uint32_t bits = table[11];
+  const uint32_t bits = ByteView(table, size).U8Or0(offsetof(PITableHeader, outputBits));
   if (bits <= 8) return;
   const uint64_t width = (bits + 7) / 8;
   const uint64_t values = (size - kPITableHeadSize) / width;
@@ -47,10 +47,11 @@ OrxStatus GetBlob(Context* context, ProfileRecord* profile, uint32_t signature, 
                   void* buffer, uint32_t* size) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (size == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  BlobEntry blob;
+  FoundPiece<BlobEntry> found;
   OrxStatus status =
-      BlobDirectory::Find(context, profile, signature, id, ORX_ERR_TAG_NOT_FOUND, &blob);
+      BlobDirectory::Find(context, profile, signature, id, ORX_ERR_TAG_NOT_FOUND, &found);
   if (status != ORX_OK) return status;
+  const BlobEntry& blob = found.entry;
   if (buffer == nullptr) {
     *size = blob.size;
     return ORX_OK;
@@ -62,7 +63,9 @@ OrxStatus GetBlob(Context* context, ProfileRecord* profile, uint32_t signature, 
     status = ORX_GetPartialProfileTag(context, profile, buffer, signature, blob.offset, &count);
     if (status != ORX_OK) return status;
   }
-  if (signature == kSigPITables) ConvertPITableRead(profile, static_cast<uint8_t*>(buffer), count);
+  if (signature == icc::kTagPITables) {
+    ConvertPITableRead(profile, static_cast<uint8_t*>(buffer), count);
+  }
   *size = count;
   return ORX_OK;
 }
@@ -75,10 +78,10 @@ OrxStatus SetBlob(Context* context, ProfileRecord* profile, uint32_t signature, 
   OrxStatus status = FindOldTag(profile, signature, &old);
   if (status != ORX_OK) return status;
   uint32_t oldCount = 0;
-  if (old.present && old.size != 0) {
-    if (old.size < kPrivateDirectoryHead) return ORX_ERR_BAD_PROFILE;
-    oldCount = WordAt(old.bytes, 8);
-    status = BlobDirectory::Check(old.bytes, oldCount, old.size);
+  if (old.present && !old.bytes.empty()) {
+    if (old.bytes.size() < kPrivateDirectoryHead) return ORX_ERR_BAD_PROFILE;
+    oldCount = old.bytes.Native32Or0(kPrivateCountOffset);
+    status = BlobDirectory::Check(old.bytes, oldCount, old.bytes.size());
     if (status != ORX_OK) return status;
   }
   return BlobDirectory::Rebuild(context, profile, signature, old, oldCount,
@@ -101,8 +104,9 @@ OrxStatus ReadPITableCurve(Context* context, ProfileRecord* profile, uint32_t ex
   status = ORX_GetPITable(context, profile, id, pi.get(), &size);
   if (status != ORX_OK) return status;
   if (size < kSmallest) return ORX_ERR_BAD_PROFILE;
+  const ByteView piTable(pi.get(), size);
   PITableHeader head;
-  std::memcpy(&head, pi.get(), sizeof head);
+  if (!piTable.Copy(0, &head, sizeof head)) return ORX_ERR_BAD_PROFILE;
   if (head.type != expectedType) return ORX_ERR_BAD_ARGUMENT;
   if (head.inputs != 1 && head.outputs != 1) return ORX_ERR_BAD_PROFILE;
   // A 1-D table of more than 2^16 entries has no use and its size would not fit.
@@ -110,10 +114,10 @@ OrxStatus ReadPITableCurve(Context* context, ProfileRecord* profile, uint32_t ex
   const uint64_t count = uint64_t{1} << head.inputBits;
   const uint64_t valueWidth = (uint64_t{head.outputBits} + 7) / 8;
   const uint64_t bytes = count * valueWidth;
-  if (size - kPITableHeadSize < bytes) return ORX_ERR_BAD_PROFILE;
+  if (!piTable.Has(kPITableHeadSize, bytes)) return ORX_ERR_BAD_PROFILE;
   ContextBlock curve(context, Allocate(context, bytes));
   if (!curve) return ORX_ERR_NO_MEMORY;
-  std::memcpy(curve.get(), pi.as<uint8_t>() + kPITableHeadSize, static_cast<size_t>(bytes));
+  (void)piTable.Copy(kPITableHeadSize, curve.get(), bytes);
   *table = static_cast<uint8_t*>(curve.release());
   *entries = static_cast<uint32_t>(count);
   *width = static_cast<uint16_t>(valueWidth);
@@ -128,42 +132,35 @@ extern "C" {
 
 ORX_API OrxStatus ORX_GetPrivateData(Context* context, ProfileRecord* profile, uint32_t id,
                                      void* buffer, uint32_t* size) {
-  return GetBlob(context, profile, kSigPrivateData, id, buffer, size);
+  return GetBlob(context, profile, icc::kTagPrivateData, id, buffer, size);
 }
 
-ORX_API OrxStatus ORXGetPrivateData(ProfileRecord* profile, uint32_t id, void* buffer,
-                                    uint32_t* size) {
-  return ORX_GetPrivateData(DefaultContext(), profile, id, buffer, size);
-}
+ORX_PLAIN_FORM(GetPrivateData, (ProfileRecord* profile, uint32_t id, void* buffer, uint32_t* size),
+               profile, id, buffer, size)
 
 ORX_API OrxStatus ORX_SetPrivateData(Context* context, ProfileRecord* profile, uint32_t id,
                                      const void* data, uint32_t size) {
-  return SetBlob(context, profile, kSigPrivateData, id, data, size);
+  return SetBlob(context, profile, icc::kTagPrivateData, id, data, size);
 }
 
-ORX_API OrxStatus ORXSetPrivateData(ProfileRecord* profile, uint32_t id, const void* data,
-                                    uint32_t size) {
-  return ORX_SetPrivateData(DefaultContext(), profile, id, data, size);
-}
+ORX_PLAIN_FORM(SetPrivateData,
+               (ProfileRecord* profile, uint32_t id, const void* data, uint32_t size), profile, id,
+               data, size)
 
 ORX_API OrxStatus ORX_GetPITable(Context* context, ProfileRecord* profile, uint32_t id,
                                  void* buffer, uint32_t* size) {
-  return GetBlob(context, profile, kSigPITables, id, buffer, size);
+  return GetBlob(context, profile, icc::kTagPITables, id, buffer, size);
 }
 
-ORX_API OrxStatus ORXGetPITable(ProfileRecord* profile, uint32_t id, void* buffer,
-                                uint32_t* size) {
-  return ORX_GetPITable(DefaultContext(), profile, id, buffer, size);
-}
+ORX_PLAIN_FORM(GetPITable, (ProfileRecord* profile, uint32_t id, void* buffer, uint32_t* size),
+               profile, id, buffer, size)
 
 ORX_API OrxStatus ORX_SetPITable(Context* context, ProfileRecord* profile, uint32_t id,
                                  const void* table, uint32_t size) {
-  return SetBlob(context, profile, kSigPITables, id, table, size);
+  return SetBlob(context, profile, icc::kTagPITables, id, table, size);
 }
 
-ORX_API OrxStatus ORXSetPITable(ProfileRecord* profile, uint32_t id, const void* table,
-                                uint32_t size) {
-  return ORX_SetPITable(DefaultContext(), profile, id, table, size);
-}
+ORX_PLAIN_FORM(SetPITable, (ProfileRecord* profile, uint32_t id, const void* table, uint32_t size),
+               profile, id, table, size)
 
 }  // extern "C"

@@ -2,14 +2,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/byte_writer.h"
 #include "frame/context.h"
+#include "frame/paired_forms.h"
 #include "profile/profile.h"
+#include "profile/profile_io.h"
 
 namespace orx {
 namespace {
 
 constexpr uint32_t kPrivateInfoBufferSize = 300;
 constexpr uint32_t kPrivateInfoHead = 12;
+constexpr uint32_t kPrivateInfoSizeOffset = 8;
+// The record's words: the version it was made for, then its writer's version.
+constexpr uint32_t kRecordVersionOffset = 0;
+constexpr uint32_t kRecordWriterOffset = 4;
 
 }  // namespace
 
@@ -19,8 +26,9 @@ OrxStatus CheckPrivateInfoVersion(Context* context, ProfileRecord* profile) {
   const OrxStatus status = ORX_GetPrivateInfo(context, profile, record, &size);
   if (status == ORX_ERR_TAG_NOT_FOUND) return ORX_OK;
   if (status != ORX_OK) return status;
-  if (LoadUInt32Unaligned(record) > kMaxPrivateInfoVersion ||
-      LoadUInt32Unaligned(record + 4) > kMaxPrivateInfoVersion) {
+  const ByteView words(record, sizeof record);
+  if (words.Native32Or0(kRecordVersionOffset) > kMaxPrivateInfoVersion ||
+      words.Native32Or0(kRecordWriterOffset) > kMaxPrivateInfoVersion) {
     return ORX_ERR_PROFILE_VERSION;
   }
   return ORX_OK;
@@ -34,7 +42,9 @@ OrxStatus GetPrivateInfoVersion(Context* context, ProfileRecord* profile, uint32
   if (!record) return ORX_ERR_NO_MEMORY;
   uint32_t size = kPrivateInfoBufferSize;
   const OrxStatus status = ORX_GetPrivateInfo(context, profile, record.get(), &size);
-  if (status == ORX_OK) *version = LoadUInt32Unaligned(record.as<uint8_t>() + 4);
+  if (status == ORX_OK) {
+    *version = ByteView(record.get(), kPrivateInfoBufferSize).Native32Or0(kRecordWriterOffset);
+  }
   return status;
 }
 
@@ -49,7 +59,7 @@ ORX_API OrxStatus ORX_GetPrivateInfo(Context* context, ProfileRecord* profile, v
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (size == nullptr) return ORX_ERR_BAD_ARGUMENT;
   uint32_t tagSize = 0;
-  OrxStatus status = ORX_GetProfileTag(context, profile, nullptr, kSigPrivateInfo, &tagSize);
+  OrxStatus status = ORX_GetProfileTag(context, profile, nullptr, icc::kTagPrivateInfo, &tagSize);
   if (status != ORX_OK) return status;
   // A tag that delivers no bytes holds no record (a caller-made record's tag reads deliver
   // nothing).
@@ -62,19 +72,21 @@ ORX_API OrxStatus ORX_GetPrivateInfo(Context* context, ProfileRecord* profile, v
   ContextBlock tag(context, Allocate(context, tagSize));
   if (!tag) return ORX_ERR_NO_MEMORY;
   uint32_t read = tagSize;
-  status = ORX_GetProfileTag(context, profile, tag.get(), kSigPrivateInfo, &read);
+  status = ORX_GetProfileTag(context, profile, tag.get(), icc::kTagPrivateInfo, &read);
   if (status != ORX_OK) return status;
-  const uint32_t n = read >= kPrivateInfoHead ? LoadUInt32Unaligned(tag.as<uint8_t>() + 8) : 0;
-  if (read < kPrivateInfoHead || n > read - kPrivateInfoHead) return ORX_ERR_PRIVATE_INFO_SIZE;
+  const ByteView body(tag.get(), read);
+  uint32_t n = 0;
+  if (!body.Native32(kPrivateInfoSizeOffset, &n) || !body.Has(kPrivateInfoHead, n)) {
+    return ORX_ERR_PRIVATE_INFO_SIZE;
+  }
   const uint32_t copied = std::min(n, *size);
-  std::memcpy(buffer, tag.as<uint8_t>() + kPrivateInfoHead, copied);
+  (void)body.Copy(kPrivateInfoHead, buffer, copied);
   *size = copied;
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXGetPrivateInfo(ProfileRecord* profile, void* buffer, uint32_t* size) {
-  return ORX_GetPrivateInfo(DefaultContext(), profile, buffer, size);
-}
+ORX_PLAIN_FORM(GetPrivateInfo, (ProfileRecord* profile, void* buffer, uint32_t* size), profile,
+               buffer, size)
 
 ORX_API OrxStatus ORX_SetPrivateInfo(Context* context, ProfileRecord* profile,
                                      const void* record, uint32_t size) {
@@ -83,22 +95,21 @@ ORX_API OrxStatus ORX_SetPrivateInfo(Context* context, ProfileRecord* profile,
     return ORX_ERR_BAD_ARGUMENT;
   }
   const uint32_t tagSize = size + kPrivateInfoHead;
-  ContextBlock tag(context, Allocate(context, tagSize));
-  if (!tag) return ORX_ERR_NO_MEMORY;
-  auto* bytes = tag.as<uint8_t>();
-  const uint32_t head[3] = {kSigPrivateInfo, 0, size};
-  std::memcpy(bytes, head, sizeof head);
-  std::memcpy(bytes + kPrivateInfoHead, record, size);
+  BlockWriter tag(context);
+  tag.Reserve(tagSize).Native32(icc::kTagPrivateInfo).Native32(0).Native32(size);
+  tag.Bytes(record, size);
+  if (!tag.ok()) return tag.status();
   const OrxStatus status =
-      ORX_SetProfileTag(context, profile, bytes, kSigPrivateInfo, tagSize);
+      ORX_SetProfileTag(context, profile, tag.data(), icc::kTagPrivateInfo, tagSize);
   // The description count rule stays as decided when the profile was opened: the tags
   // already held were converted by it.
-  if (status == ORX_OK) profile->writerVersion = LoadUInt32Unaligned(bytes + 16);
+  if (status == ORX_OK) {
+    profile->writerVersion = ByteView(record, size).Native32Or0(kRecordWriterOffset);
+  }
   return status;
 }
 
-ORX_API OrxStatus ORXSetPrivateInfo(ProfileRecord* profile, const void* record, uint32_t size) {
-  return ORX_SetPrivateInfo(DefaultContext(), profile, record, size);
-}
+ORX_PLAIN_FORM(SetPrivateInfo, (ProfileRecord* profile, const void* record, uint32_t size),
+               profile, record, size)
 
 }  // extern "C"

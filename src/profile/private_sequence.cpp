@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "frame/paired_forms.h"
 #include "profile/private_tags.h"
 
 static_assert(sizeof(PrivateSequenceEntry) == 24);
@@ -20,15 +21,21 @@ namespace orx {
 namespace {
 
 constexpr uint32_t kOperationHead = 16;
+constexpr uint32_t kOperationParmsSizeOffset = 8;
 constexpr uint32_t kCurveParmsHead = 3;
+// What a table is located by: a 'curv' head, or an 'mft1' or 'mft2' head with its entry counts.
+constexpr uint32_t kCurveTableHead = icc::kCurveHeadSize;
+constexpr uint32_t kLut8TableHead = 48;
+constexpr uint32_t kLut16TableHead = 52;
 
 using SequenceDirectory = PieceDirectory<PrivateSequenceEntry, &PrivateSequenceEntry::listSize,
                                          &PrivateSequenceEntry::listOffset>;
+using FoundSequence = FoundPiece<PrivateSequenceEntry>;
 
 // The entry of a sequence id, from a directory that has been checked against the tag.
 OrxStatus FindSequence(Context* context, ProfileRecord* profile, uint32_t id,
-                       PrivateSequenceEntry* found) {
-  return SequenceDirectory::Find(context, profile, kSigPrivateSequences, id,
+                       FoundSequence* found) {
+  return SequenceDirectory::Find(context, profile, icc::kTagPrivateSequences, id,
                                  ORX_ERR_SEQUENCE_NOT_FOUND, found);
 }
 
@@ -38,12 +45,52 @@ OrxStatus ReadOperationList(Context* context, ProfileRecord* profile,
                             const PrivateSequenceEntry& entry, uint8_t* buffer,
                             uint32_t* count) {
   if (*count == 0) return ORX_OK;
-  const OrxStatus status = ORX_GetPartialProfileTag(context, profile, buffer,
-                                                    kSigPrivateSequences, entry.listOffset, count);
+  const OrxStatus status = ORX_GetPartialProfileTag(
+      context, profile, buffer, icc::kTagPrivateSequences, entry.listOffset, count);
   if (status != ORX_OK) return status;
   if (ReadsUnconverted(profile)) {
     SwapOperationList(buffer, entry.operationCount, *count, Direction::kFromFile);
   }
+  return ORX_OK;
+}
+
+// An operation found in a sequence: its head, where it lies in the tag, and the size of the
+// tag the sequence was checked against.
+struct FoundOperation {
+  OperationInfo info;
+  uint32_t offset;
+  uint32_t tagSize;
+};
+
+OrxStatus FindOperation(Context* context, ProfileRecord* profile, uint32_t id, uint32_t index,
+                        FoundOperation* found) {
+  FoundSequence sequence;
+  OrxStatus status = FindSequence(context, profile, id, &sequence);
+  if (status != ORX_OK) return status;
+  const PrivateSequenceEntry& entry = sequence.entry;
+  if (index >= entry.operationCount) return ORX_ERR_OPERATION_INDEX;
+
+  const uint64_t listSize = entry.listSize;
+  ContextBlock block(context);
+  uint32_t read = entry.listSize;
+  if (listSize != 0) {
+    block.reset(Allocate(context, listSize));
+    if (!block) return ORX_ERR_NO_MEMORY;
+    status = ReadOperationList(context, profile, entry, block.as<uint8_t>(), &read);
+    if (status != ORX_OK) return status;
+  }
+  // Heads that run past the end of the list read as 0 there.
+  const ByteView list(block.get(), listSize != 0 ? read : 0);
+  uint64_t position = 0;
+  for (uint32_t i = 0; i < index && position < listSize; ++i) {
+    position += kOperationHead + uint64_t{list.Native32Or0(position + kOperationParmsSizeOffset)};
+  }
+  position = std::min(position, listSize);
+  found->info = OperationInfo{};
+  (void)list.Copy(position, &found->info, std::min<uint64_t>(sizeof(OperationInfo),
+                                                             list.Left(position)));
+  found->offset = static_cast<uint32_t>(entry.listOffset + position);
+  found->tagSize = sequence.tagSize;
   return ORX_OK;
 }
 
@@ -55,33 +102,21 @@ struct CurveTables {
   uint64_t offset = 0;
 };
 
-OrxStatus LocateCurveTables(const uint8_t* body, uint32_t size, uint32_t type, uint32_t subtype,
+// The tables by the tag's head alone, checked against the size of the whole tag.
+OrxStatus LocateCurveTables(ByteView head, uint32_t size, uint32_t type, uint32_t subtype,
                             CurveTables* t) {
-  if (type == Sig("curv")) {
-    if (size < 12) return ORX_ERR_TAG_TOO_SHORT;
-    *t = CurveTables{1, WordAt(body, 8) & 0xFFFFu, 2, 12};
+  if (type == icc::kTypeCurve) {
+    if (size < kCurveTableHead) return ORX_ERR_TAG_TOO_SHORT;
+    *t = CurveTables{1, head.Native32Or0(8) & 0xFFFFu, 2, kCurveTableHead};
   } else {
-    const bool lut8 = type == Sig("mft1");
-    if (size < (lut8 ? 48u : 52u)) return ORX_ERR_TAG_TOO_SHORT;
-    const uint64_t in = body[8];
-    const uint64_t out = body[9];
-    const uint64_t grid = GridPower(body[10], body[8]);
-    uint16_t inputEntries = 0;
-    uint16_t outputEntries = 0;
-    if (!lut8) {
-      std::memcpy(&inputEntries, body + 48, 2);
-      std::memcpy(&outputEntries, body + 50, 2);
-    }
+    const bool lut8 = type == icc::kTypeLut8;
+    if (size < (lut8 ? kLut8TableHead : kLut16TableHead)) return ORX_ERR_TAG_TOO_SHORT;
+    const LutTables lut = MeasureLutTables(head, type);
     const bool input = subtype == 0;
-    t->channels = static_cast<uint32_t>(input ? in : out);
-    t->bytesPerEntry = lut8 ? 1 : 2;
-    if (lut8) {
-      t->entries = 256;
-      t->offset = input ? 48 : 48 + 256 * in + out * grid;
-    } else {
-      t->entries = input ? inputEntries : outputEntries;
-      t->offset = input ? 52 : 52 + 2 * (in * inputEntries + out * grid);
-    }
+    t->channels = input ? lut.inputs : lut.outputs;
+    t->entries = input ? lut.inputEntries : lut.outputEntries;
+    t->bytesPerEntry = lut.entryBytes;
+    t->offset = input ? lut.inputTables : lut.outputTables;
     if (t->channels != 1 && t->channels != 3 && t->channels != 4) return ORX_ERR_NOT_SUPPORTED;
   }
   // The parameters give only the log2 of the entry count.
@@ -92,30 +127,34 @@ OrxStatus LocateCurveTables(const uint8_t* body, uint32_t size, uint32_t type, u
 }
 
 // The parameters of a curve operation cut from the 'mft1', 'mft2' or 'curv' tag it names.
+// Only the tag's head and the tables cut are read.
 OrxStatus CutCurveParms(Context* context, ProfileRecord* profile, const OperationInfo& info,
                         void* buffer, uint32_t* size) {
-  alignas(4) uint8_t head[4] = {};
-  uint32_t read = sizeof head;
-  OrxStatus status = ORX_GetProfileTag(context, profile, head, info.referencedTag, &read);
+  alignas(4) uint8_t type4[4] = {};
+  uint32_t read = sizeof type4;
+  OrxStatus status = ORX_GetProfileTag(context, profile, type4, info.referencedTag, &read);
   if (status != ORX_OK) return status;
-  const uint32_t type = read == sizeof head ? WordAt(head, 0) : 0;
+  const uint32_t type = ByteView(type4, read).Native32Or0(0);
   if (info.type != 2 && info.type != 6) return ORX_ERR_OPERATION_TYPE;
-  const bool lut = type == Sig("mft1") || type == Sig("mft2");
+  const bool lut = type == icc::kTypeLut8 || type == icc::kTypeLut16;
   if (info.subtype == 0 || info.subtype == 1) {
     if (!lut) return ORX_ERR_TAG_TYPE;
   } else if (info.subtype == 2) {
-    if (type != Sig("curv")) return ORX_ERR_TAG_TYPE;
+    if (type != icc::kTypeCurve) return ORX_ERR_TAG_TYPE;
   } else {
     return ORX_ERR_OPERATION_SUBTYPE;
   }
 
-  ContextBlock body(context);
   uint32_t bodySize;
-  status = ReadWholeTag(context, profile, info.referencedTag, &body, &bodySize);
+  status = QueryTagSize(context, profile, info.referencedTag, &bodySize);
   if (status != ORX_OK) return status;
-  const auto* bytes = body.as<uint8_t>();
+  // Read from offset 0, the head is converted as the start of a body.
+  alignas(4) uint8_t head[kLut16TableHead] = {};
+  read = std::min<uint32_t>(bodySize, sizeof head);
+  status = ORX_GetPartialProfileTag(context, profile, head, info.referencedTag, 0, &read);
+  if (status != ORX_OK) return status;
   CurveTables t;
-  status = LocateCurveTables(bytes, bodySize, type, info.subtype, &t);
+  status = LocateCurveTables(ByteView(head, read), bodySize, type, info.subtype, &t);
   if (status != ORX_OK) return status;
   const uint32_t tableBytes = t.channels * t.entries * t.bytesPerEntry;
   const uint32_t needed = tableBytes + kCurveParmsHead;
@@ -125,27 +164,34 @@ OrxStatus CutCurveParms(Context* context, ProfileRecord* profile, const Operatio
     out[0] = static_cast<uint8_t>(t.channels);
     out[1] = static_cast<uint8_t>(std::bit_width(t.entries) - 1);
     out[2] = static_cast<uint8_t>(8 * t.bytesPerEntry);
-    std::memcpy(out + kCurveParmsHead, bytes + t.offset, tableBytes);
+    read = tableBytes;
+    status = ORX_GetPartialProfileTag(context, profile, out + kCurveParmsHead,
+                                      info.referencedTag, static_cast<uint32_t>(t.offset), &read);
+    if (status != ORX_OK) return status;
+    if (read != tableBytes) return ORX_ERR_BAD_PROFILE;
+    // Tables read from inside the tag arrive as stored; the 16-bit entries of a whole body
+    // would have been converted.
+    if (t.bytesPerEntry == 2 && ReadsUnconverted(profile)) {
+      SwapUInt16Array(out + kCurveParmsHead, tableBytes, 0);
+    }
   }
   *size = needed;
   return ORX_OK;
 }
 
-OrxStatus GetInlineParms(Context* context, ProfileRecord* profile, const OperationInfo& info,
-                         uint32_t offset, void* buffer, uint32_t* size) {
+OrxStatus GetInlineParms(Context* context, ProfileRecord* profile,
+                         const FoundOperation& operation, void* buffer, uint32_t* size) {
+  const OperationInfo& info = operation.info;
   if (buffer == nullptr) {
     *size = info.parameterBytes;
     return ORX_OK;
   }
   if (*size == 0 || info.parameterBytes == 0) return ORX_OK;
-  uint32_t tagSize;
-  OrxStatus status = QueryTagSize(context, profile, kSigPrivateSequences, &tagSize);
-  if (status != ORX_OK) return status;
-  const uint64_t from = uint64_t{offset} + kOperationHead;
-  if (from >= tagSize) return ORX_ERR_BAD_PROFILE;
+  const uint64_t from = uint64_t{operation.offset} + kOperationHead;
+  if (from >= operation.tagSize) return ORX_ERR_BAD_PROFILE;
   uint32_t count = std::min(*size, info.parameterBytes);
-  status = ORX_GetPartialProfileTag(context, profile, buffer, kSigPrivateSequences,
-                                    static_cast<uint32_t>(from), &count);
+  const OrxStatus status = ORX_GetPartialProfileTag(
+      context, profile, buffer, icc::kTagPrivateSequences, static_cast<uint32_t>(from), &count);
   if (status != ORX_OK) return status;
   if (ReadsUnconverted(profile)) {
     SwapOperationParms(static_cast<uint8_t*>(buffer), info.type, info.subtype, count, count);
@@ -167,46 +213,47 @@ ORX_API OrxStatus ORX_SetPrivateSequence(Context* context, ProfileRecord* profil
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (operations == nullptr && size != 0) return ORX_ERR_BAD_ARGUMENT;
   OldTag old;
-  OrxStatus status = FindOldTag(profile, kSigPrivateSequences, &old);
+  OrxStatus status = FindOldTag(profile, icc::kTagPrivateSequences, &old);
   if (status != ORX_OK) return status;
   uint32_t oldCount = 0;
-  if (old.present && old.size > kPrivateDirectoryHead) {
-    oldCount = WordAt(old.bytes, 8);
-    status = SequenceDirectory::Check(old.bytes, oldCount, old.size);
+  if (old.present && old.bytes.size() > kPrivateDirectoryHead) {
+    oldCount = old.bytes.Native32Or0(kPrivateCountOffset);
+    status = SequenceDirectory::Check(old.bytes, oldCount, old.bytes.size());
     if (status != ORX_OK) return status;
   }
   return SequenceDirectory::Rebuild(
-      context, profile, kSigPrivateSequences, old, oldCount,
+      context, profile, icc::kTagPrivateSequences, old, oldCount,
       PrivateSequenceEntry{id, 0, operationCount, connectionSpace, size, 0}, operations);
 }
 
-ORX_API OrxStatus ORXSetPrivateSequence(ProfileRecord* profile, uint32_t id,
-                                        uint32_t operationCount, uint32_t connectionSpace,
-                                        const void* operations, uint32_t size) {
-  return ORX_SetPrivateSequence(DefaultContext(), profile, id, operationCount, connectionSpace,
-                                operations, size);
-}
+ORX_PLAIN_FORM(SetPrivateSequence,
+               (ProfileRecord* profile, uint32_t id, uint32_t operationCount,
+                uint32_t connectionSpace, const void* operations, uint32_t size),
+               profile, id, operationCount, connectionSpace, operations, size)
 
 ORX_API OrxStatus ORX_GetPrivateSequenceInfo(Context* context, ProfileRecord* profile,
                                              uint32_t id, PrivateSequenceEntry* entry) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (entry == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  return FindSequence(context, profile, id, entry);
+  FoundSequence found;
+  const OrxStatus status = FindSequence(context, profile, id, &found);
+  if (status == ORX_OK) *entry = found.entry;
+  return status;
 }
 
-ORX_API OrxStatus ORXGetPrivateSequenceInfo(ProfileRecord* profile, uint32_t id,
-                                            PrivateSequenceEntry* entry) {
-  return ORX_GetPrivateSequenceInfo(DefaultContext(), profile, id, entry);
-}
+ORX_PLAIN_FORM(GetPrivateSequenceInfo,
+               (ProfileRecord* profile, uint32_t id, PrivateSequenceEntry* entry), profile, id,
+               entry)
 
 ORX_API OrxStatus ORX_GetPrivateSequence(Context* context, ProfileRecord* profile, uint32_t id,
                                          void* buffer, uint32_t* size,
                                          uint32_t* connectionSpace) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (size == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  PrivateSequenceEntry entry;
-  const OrxStatus status = FindSequence(context, profile, id, &entry);
+  FoundSequence found;
+  const OrxStatus status = FindSequence(context, profile, id, &found);
   if (status != ORX_OK) return status;
+  const PrivateSequenceEntry& entry = found.entry;
   if (buffer == nullptr) {
     *size = entry.listSize;
     return ORX_OK;
@@ -216,58 +263,41 @@ ORX_API OrxStatus ORX_GetPrivateSequence(Context* context, ProfileRecord* profil
   return ReadOperationList(context, profile, entry, static_cast<uint8_t*>(buffer), size);
 }
 
-ORX_API OrxStatus ORXGetPrivateSequence(ProfileRecord* profile, uint32_t id, void* buffer,
-                                        uint32_t* size, uint32_t* connectionSpace) {
-  return ORX_GetPrivateSequence(DefaultContext(), profile, id, buffer, size, connectionSpace);
-}
+ORX_PLAIN_FORM(GetPrivateSequence,
+               (ProfileRecord* profile, uint32_t id, void* buffer, uint32_t* size,
+                uint32_t* connectionSpace),
+               profile, id, buffer, size, connectionSpace)
 
 ORX_API OrxStatus ORX_GetOperationInfo(Context* context, ProfileRecord* profile, uint32_t id,
                                        uint32_t index, OperationInfo* info, uint32_t* offset) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (info == nullptr || offset == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  PrivateSequenceEntry entry;
-  OrxStatus status = FindSequence(context, profile, id, &entry);
+  FoundOperation found;
+  const OrxStatus status = FindOperation(context, profile, id, index, &found);
   if (status != ORX_OK) return status;
-  if (index >= entry.operationCount) return ORX_ERR_OPERATION_INDEX;
-
-  // Room for one more head behind the list: bytes beyond its end read as 0.
-  const uint64_t listSize = entry.listSize;
-  ContextBlock list(context, AllocateZeroed(context, listSize + sizeof(OperationInfo)));
-  if (!list) return ORX_ERR_NO_MEMORY;
-  uint32_t read = entry.listSize;
-  status = ReadOperationList(context, profile, entry, list.as<uint8_t>(), &read);
-  if (status != ORX_OK) return status;
-  const auto* bytes = list.as<uint8_t>();
-  uint64_t position = 0;
-  for (uint32_t i = 0; i < index && position < listSize; ++i) {
-    position += kOperationHead + uint64_t{WordAt(bytes, position + 8)};
-  }
-  position = std::min(position, listSize);
-  std::memcpy(info, bytes + position, sizeof(OperationInfo));
-  *offset = static_cast<uint32_t>(entry.listOffset + position);
+  *info = found.info;
+  *offset = found.offset;
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXGetOperationInfo(ProfileRecord* profile, uint32_t id, uint32_t index,
-                                      OperationInfo* info, uint32_t* offset) {
-  return ORX_GetOperationInfo(DefaultContext(), profile, id, index, info, offset);
-}
+ORX_PLAIN_FORM(GetOperationInfo,
+               (ProfileRecord* profile, uint32_t id, uint32_t index, OperationInfo* info,
+                uint32_t* offset),
+               profile, id, index, info, offset)
 
 ORX_API OrxStatus ORX_GetOperationParms(Context* context, ProfileRecord* profile, uint32_t id,
                                         uint32_t index, void* buffer, uint32_t* size) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (size == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  OperationInfo info;
-  uint32_t offset;
-  const OrxStatus status = ORX_GetOperationInfo(context, profile, id, index, &info, &offset);
+  FoundOperation found;
+  const OrxStatus status = FindOperation(context, profile, id, index, &found);
   if (status != ORX_OK) return status;
-  if (info.referencedTag == 0) return GetInlineParms(context, profile, info, offset, buffer, size);
-  return CutCurveParms(context, profile, info, buffer, size);
+  if (found.info.referencedTag == 0) return GetInlineParms(context, profile, found, buffer, size);
+  return CutCurveParms(context, profile, found.info, buffer, size);
 }
 
-ORX_API OrxStatus ORXGetOperationParms(ProfileRecord* profile, uint32_t id, uint32_t index,
-                                       void* buffer, uint32_t* size) {
-  return ORX_GetOperationParms(DefaultContext(), profile, id, index, buffer, size);
-}
+ORX_PLAIN_FORM(GetOperationParms,
+               (ProfileRecord* profile, uint32_t id, uint32_t index, void* buffer, uint32_t* size),
+               profile, id, index, buffer, size)
 
 }  // extern "C"

@@ -13,21 +13,15 @@ OrxStatus FindOldTag(ProfileRecord* profile, uint32_t signature, OldTag* tag) {
   if (profile->directory == nullptr) return ORX_ERR_MISSING_DATA;
   const TagEntry* entry = FindTagEntry(profile->directory, signature);
   if (entry == nullptr) return ORX_OK;
-  if (entry->size != 0 && (entry->offset > profile->dataCapacity ||
-                           entry->size > profile->dataCapacity - entry->offset)) {
-    return ORX_ERR_BAD_PROFILE;
-  }
+  if (!InsideData(profile, entry->offset, entry->size)) return ORX_ERR_BAD_PROFILE;
   tag->present = true;
-  tag->bytes = profile->data + entry->offset;
-  tag->size = entry->size;
+  tag->bytes = DataView(profile).Sub(entry->offset, entry->size);
   return ORX_OK;
 }
 
 bool ReadsUnconverted(const ProfileRecord* profile) {
   if (profile->data != nullptr) return false;
-  const uint32_t kind = profile->location.kind;
-  const bool image = kind == ORX_LOCATION_MEMORY || kind == ORX_LOCATION_MEMORY_ALT;
-  return !(image && profile->location.nativeOrder != 0);
+  return !(IsImageKind(profile->location.kind) && profile->location.nativeOrder != 0);
 }
 
 }  // namespace orx

@@ -5,26 +5,24 @@
 #define ORX_PROFILE_PRIVATE_TAGS_H
 
 #include <cstdint>
-#include <cstring>
 
+#include "frame/byte_writer.h"
 #include "frame/context.h"
+#include "profile/byte_view.h"
 #include "profile/profile.h"
+#include "profile/profile_io.h"
 #include "profile/tag_loaders.h"
 
 namespace orx {
 
-constexpr uint32_t kSigPrivateSequences = Sig("qtmP");
-constexpr uint32_t kSigPrivateData = Sig("qtmD");
-constexpr uint32_t kSigPITables = Sig("qtmT");
-
 // Both kinds of tag start with {type, 0, count, 0}; the directory follows.
 constexpr uint32_t kPrivateDirectoryHead = 16;
+constexpr uint32_t kPrivateCountOffset = 8;
 constexpr uint32_t kPITableHeadSize = 16;
 
 // Bytes of an existing tag as a setter sees it before rebuilding the tag.
 struct OldTag {
-  const uint8_t* bytes = nullptr;
-  uint32_t size = 0;
+  ByteView bytes;
   bool present = false;
 };
 
@@ -36,13 +34,13 @@ OrxStatus FindOldTag(ProfileRecord* profile, uint32_t signature, OldTag* tag);
 // them: a read-only file, or a memory image not flagged as native.
 bool ReadsUnconverted(const ProfileRecord* profile);
 
-// Native u32 at an offset the caller has checked.
-inline uint32_t WordAt(const uint8_t* bytes, uint64_t offset) {
-  return LoadUInt32Unaligned(bytes + offset);
-}
-inline void PutWord(uint8_t* bytes, uint64_t offset, uint32_t value) {
-  std::memcpy(bytes + offset, &value, 4);
-}
+// A piece found in a tag's directory: its entry, whose offset and size have been checked to
+// lie inside the tag, and the size of the tag they were checked against.
+template <typename Entry>
+struct FoundPiece {
+  Entry entry;
+  uint32_t tagSize;
+};
 
 // The directory both kinds of tag share: the head, then count entries that each place one
 // numbered piece (a blob, an operation list) in the tag by its id, its size and its offset.
@@ -52,18 +50,20 @@ struct PieceDirectory {
     return kPrivateDirectoryHead + sizeof(Entry) * count;
   }
 
-  static Entry At(const uint8_t* tag, uint64_t index) {
-    Entry entry;
-    std::memcpy(&entry, tag + End(index), sizeof entry);
+  // Entry `index` of a directory whose bytes hold it (Check has seen them).
+  static Entry At(ByteView directory, uint64_t index) {
+    Entry entry{};
+    (void)directory.Copy(End(index), &entry, sizeof entry);
     return entry;
   }
 
-  // The directory fits the tag and every piece lies inside the tag behind the directory.
-  static OrxStatus Check(const uint8_t* tag, uint32_t count, uint32_t tagSize) {
+  // The directory of count entries lies in its bytes and fits the tag, and every piece lies
+  // inside the tag behind the directory.
+  static OrxStatus Check(ByteView directory, uint32_t count, uint64_t tagSize) {
     const uint64_t end = End(count);
-    if (end > tagSize) return ORX_ERR_BAD_PROFILE;
+    if (end > tagSize || !directory.Has(0, end)) return ORX_ERR_BAD_PROFILE;
     for (uint32_t i = 0; i < count; ++i) {
-      const Entry e = At(tag, i);
+      const Entry e = At(directory, i);
       if (e.*kSize != 0 &&
           (e.*kOffset < end || e.*kOffset > tagSize || e.*kSize > tagSize - e.*kOffset)) {
         return ORX_ERR_BAD_PROFILE;
@@ -72,10 +72,10 @@ struct PieceDirectory {
     return ORX_OK;
   }
 
-  // The entry of a piece id, from a directory that has been checked against the tag; notFound
-  // when no entry has the id.
+  // The piece of an id, read through the tag reader: only the directory is read, and a
+  // directory of one entry only once. notFound when no entry has the id.
   static OrxStatus Find(Context* context, ProfileRecord* profile, uint32_t signature,
-                        uint32_t id, OrxStatus notFound, Entry* found) {
+                        uint32_t id, OrxStatus notFound, FoundPiece<Entry>* found) {
     uint32_t tagSize;
     OrxStatus status = QueryTagSize(context, profile, signature, &tagSize);
     if (status != ORX_OK) return status;
@@ -83,25 +83,31 @@ struct PieceDirectory {
     uint32_t read = sizeof head;
     status = ORX_GetPartialProfileTag(context, profile, head, signature, 0, &read);
     if (status != ORX_OK) return status;
+    uint32_t count = 0;
     if (read < kPrivateDirectoryHead) return ORX_ERR_BAD_PROFILE;
-    const uint32_t count = WordAt(head, 8);
+    (void)ByteView(head, read).Native32(kPrivateCountOffset, &count);
     if (count == 0) return notFound;
     if (End(count) > tagSize) return ORX_ERR_BAD_PROFILE;
 
-    const uint32_t directorySize = static_cast<uint32_t>(End(count));
-    ContextBlock directory(context, Allocate(context, directorySize));
-    if (!directory) return ORX_ERR_NO_MEMORY;
-    read = directorySize;
-    status = ORX_GetPartialProfileTag(context, profile, directory.get(), signature, 0, &read);
-    if (status != ORX_OK) return status;
-    if (read != directorySize) return ORX_ERR_BAD_PROFILE;
-    const auto* bytes = directory.as<uint8_t>();
-    status = Check(bytes, count, tagSize);
+    // A longer directory is read whole from offset 0, converted as the head was.
+    ContextBlock block(context);
+    ByteView directory(head, read);
+    if (count > 1) {
+      const uint32_t directorySize = static_cast<uint32_t>(End(count));
+      block.reset(Allocate(context, directorySize));
+      if (!block) return ORX_ERR_NO_MEMORY;
+      read = directorySize;
+      status = ORX_GetPartialProfileTag(context, profile, block.get(), signature, 0, &read);
+      if (status != ORX_OK) return status;
+      if (read != directorySize) return ORX_ERR_BAD_PROFILE;
+      directory = ByteView(block.get(), read);
+    }
+    status = Check(directory, count, tagSize);
     if (status != ORX_OK) return status;
     for (uint32_t i = 0; i < count; ++i) {
-      const Entry e = At(bytes, i);
+      const Entry e = At(directory, i);
       if (e.id == id) {
-        *found = e;
+        *found = FoundPiece<Entry>{e, tagSize};
         return ORX_OK;
       }
     }
@@ -128,29 +134,27 @@ struct PieceDirectory {
     // Sized from the pieces that go in, so that pieces an old tag let overlap cannot overrun it.
     total += End(newCount);
     if (total > UINT32_MAX - 3) return ORX_ERR_BAD_ARGUMENT;
-    ContextBlock tag(context, AllocateZeroed(context, total));
-    if (!tag) return ORX_ERR_NO_MEMORY;
-    auto* bytes = tag.as<uint8_t>();
-    PutWord(bytes, 0, signature);
-    PutWord(bytes, 8, newCount);
 
-    uint64_t position = End(newCount);
-    auto place = [&](uint32_t index, Entry e, const void* from) {
-      e.*kOffset = static_cast<uint32_t>(position);
-      std::memcpy(bytes + End(index), &e, sizeof e);
-      if (e.*kSize != 0) std::memcpy(bytes + position, from, e.*kSize);
-      position += e.*kSize;
+    auto isFresh = [&](uint32_t i) { return i == oldCount || i == replaced; };
+    auto entryAt = [&](uint32_t i) { return isFresh(i) ? fresh : At(old.bytes, i); };
+    auto pieceOf = [&](uint32_t i, const Entry& e) -> const void* {
+      return isFresh(i) ? piece : old.bytes.Sub(e.*kOffset, e.*kSize).data();
     };
-    for (uint32_t i = 0; i < oldCount; ++i) {
-      const Entry e = At(old.bytes, i);
-      if (i == replaced) {
-        place(i, fresh, piece);
-      } else {
-        place(i, e, old.bytes + e.*kOffset);
-      }
+    BlockWriter tag(context);
+    tag.Reserve(total).Native32(signature).Native32(0).Native32(newCount).Native32(0);
+    uint64_t position = End(newCount);
+    for (uint32_t i = 0; i < newCount; ++i) {
+      Entry e = entryAt(i);
+      e.*kOffset = static_cast<uint32_t>(position);
+      tag.Bytes(&e, sizeof e);
+      position += e.*kSize;
     }
-    if (replaced == oldCount) place(oldCount, fresh, piece);
-    return ORX_SetProfileTag(context, profile, bytes, signature, static_cast<uint32_t>(total));
+    for (uint32_t i = 0; i < newCount; ++i) {
+      const Entry e = entryAt(i);
+      tag.Bytes(pieceOf(i, e), e.*kSize);
+    }
+    if (!tag.ok()) return tag.status();
+    return ORX_SetProfileTag(context, profile, tag.data(), signature, tag.size32());
   }
 };
 

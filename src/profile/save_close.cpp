@@ -6,21 +6,15 @@
 
 #include "frame/context.h"
 #include "frame/helpers.h"
+#include "frame/paired_forms.h"
 #include "profile/profile.h"
+#include "profile/profile_io.h"
 #include "profile/tag_builders.h"
 
 namespace orx {
 namespace {
 
 constexpr uint32_t kCopyChunk = 2048;
-
-bool IsFileKind(uint32_t kind) {
-  return kind == ORX_LOCATION_FILE || kind == ORX_LOCATION_FILE_ALT;
-}
-
-bool InsideData(const ProfileRecord* profile, uint64_t offset, uint64_t size) {
-  return size == 0 || (offset <= profile->dataCapacity && size <= profile->dataCapacity - offset);
-}
 
 bool CloseStream(Context* context, void* stream) {
   return context->closeFile(context, context->fileUserData, stream) == 0;
@@ -93,7 +87,9 @@ OrxStatus BuildFileImage(Context* context, ProfileRecord* profile, ContextBlock*
       continue;
     }
     uint8_t* body = image + position;
-    if (entry.size != 0) std::memcpy(body, profile->data + entry.offset, entry.size);
+    if (entry.size != 0 && !DataView(profile).Copy(entry.offset, body, entry.size)) {
+      return ORX_ERR_BAD_PROFILE;
+    }
     SwapTagData(context, body, entry.size, profile->descCountRule, profile->writerVersion);
     StoreEntry(image, i, TagEntry{entry.signature, static_cast<uint32_t>(position), entry.size});
     position += entry.size;
@@ -184,9 +180,7 @@ ORX_API OrxStatus ORX_SaveProfile(Context* context, ProfileRecord* profile) {
   });
 }
 
-ORX_API OrxStatus ORXSaveProfile(ProfileRecord* profile) {
-  return ORX_SaveProfile(DefaultContext(), profile);
-}
+ORX_PLAIN_FORM(SaveProfile, (ProfileRecord* profile), profile)
 
 ORX_API OrxStatus ORX_SaveProfileAs(Context* context, ProfileRecord* profile,
                                     ProfileLocation* newLocation) {
@@ -226,9 +220,8 @@ ORX_API OrxStatus ORX_SaveProfileAs(Context* context, ProfileRecord* profile,
   return status;
 }
 
-ORX_API OrxStatus ORXSaveProfileAs(ProfileRecord* profile, ProfileLocation* newLocation) {
-  return ORX_SaveProfileAs(DefaultContext(), profile, newLocation);
-}
+ORX_PLAIN_FORM(SaveProfileAs, (ProfileRecord* profile, ProfileLocation* newLocation), profile,
+               newLocation)
 
 ORX_API OrxStatus ORX_CloseProfile(Context* context, ProfileRecord* profile) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
@@ -248,9 +241,7 @@ ORX_API OrxStatus ORX_CloseProfile(Context* context, ProfileRecord* profile) {
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXCloseProfile(ProfileRecord* profile) {
-  return ORX_CloseProfile(DefaultContext(), profile);
-}
+ORX_PLAIN_FORM(CloseProfile, (ProfileRecord* profile), profile)
 
 ORX_API OrxStatus ORX_DeleteProfile(Context* context, ProfileLocation* location) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
@@ -260,8 +251,6 @@ ORX_API OrxStatus ORX_DeleteProfile(Context* context, ProfileLocation* location)
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXDeleteProfile(ProfileLocation* location) {
-  return ORX_DeleteProfile(DefaultContext(), location);
-}
+ORX_PLAIN_FORM(DeleteProfile, (ProfileLocation* location), location)
 
 }  // extern "C"

@@ -6,14 +6,12 @@
 
 #include "frame/context.h"
 #include "frame/helpers.h"
+#include "frame/paired_forms.h"
 #include "profile/profile.h"
+#include "profile/profile_io.h"
 
 namespace orx {
 namespace {
-
-bool IsFileKind(uint32_t kind) {
-  return kind == ORX_LOCATION_FILE || kind == ORX_LOCATION_FILE_ALT;
-}
 
 // Room for `need` more bytes behind the used part of the data buffer.
 OrxStatus EnsureDataRoom(Context* context, ProfileRecord* profile, uint64_t need) {
@@ -26,14 +24,8 @@ OrxStatus EnsureDataRoom(Context* context, ProfileRecord* profile, uint64_t need
   return ORX_OK;
 }
 
-// Entries of size 0 may point anywhere; no byte is reached through them.
-bool InsideData(const ProfileRecord* profile, uint64_t offset, uint64_t size) {
-  return size == 0 || (offset <= profile->dataCapacity && size <= profile->dataCapacity - offset);
-}
-
 // The writer version is the record's second word; the record follows the tag's 12-byte head.
 constexpr uint32_t kPrivateInfoWriterOffset = 16;
-constexpr uint32_t kPrivateInfoWriterEnd = kPrivateInfoWriterOffset + 4;
 
 // Entries with one offset share one block, whatever their sizes.
 bool IsShared(TagDirectory* directory, const TagEntry* entry) {
@@ -64,7 +56,9 @@ OrxStatus UnshareTagData(Context* context, ProfileRecord* profile, uint32_t sign
   if (!InsideData(profile, entry->offset, size)) return ORX_ERR_BAD_PROFILE;
   const OrxStatus status = EnsureDataRoom(context, profile, size);
   if (status != ORX_OK) return status;
-  if (size != 0) std::memcpy(profile->data + profile->dataUsed, profile->data + entry->offset, size);
+  if (size != 0) {
+    (void)DataView(profile).Copy(entry->offset, profile->data + profile->dataUsed, size);
+  }
   entry->offset = profile->dataUsed;
   profile->dataUsed += size;
   directory->header.size += size;
@@ -98,10 +92,9 @@ ORX_API OrxStatus ORX_GetProfileTag(Context* context, ProfileRecord* profile, vo
   return ORX_GetPartialProfileTag(context, profile, buffer, signature, 0, size);
 }
 
-ORX_API OrxStatus ORXGetProfileTag(ProfileRecord* profile, void* buffer, uint32_t signature,
-                                   uint32_t* size) {
-  return ORX_GetProfileTag(DefaultContext(), profile, buffer, signature, size);
-}
+ORX_PLAIN_FORM(GetProfileTag,
+               (ProfileRecord* profile, void* buffer, uint32_t signature, uint32_t* size), profile,
+               buffer, signature, size)
 
 ORX_API OrxStatus ORX_GetPartialProfileTag(Context* context, ProfileRecord* profile,
                                            void* buffer, uint32_t signature, uint32_t offset,
@@ -113,33 +106,30 @@ ORX_API OrxStatus ORX_GetPartialProfileTag(Context* context, ProfileRecord* prof
   if (!IsKnownMajorVersion(profile->directory->header.version)) return ORX_ERR_PROFILE_VERSION;
   const TagEntry* entry = FindTagEntry(profile->directory, signature);
   if (entry == nullptr) return ORX_ERR_TAG_NOT_FOUND;
-  if (offset >= entry->size) return ORX_ERR_BAD_ARGUMENT;
+  // Offset 0 is inside every tag, an empty one too: its whole read delivers 0 bytes.
+  if (offset >= entry->size && offset != 0) return ORX_ERR_BAD_ARGUMENT;
   if (buffer == nullptr || size == nullptr) return ORX_ERR_BAD_ARGUMENT;
 
   const uint32_t count = std::min(*size, entry->size - offset);
-  if (count == 0) return ORX_OK;
+  if (count == 0) {
+    *size = 0;
+    return ORX_OK;
+  }
   const uint64_t from = uint64_t{entry->offset} + offset;
   const ProfileLocation& location = profile->location;
   if (profile->data != nullptr) {
-    if (!InsideData(profile, from, count)) return ORX_ERR_BAD_PROFILE;
-    std::memcpy(buffer, profile->data + from, count);
+    if (!DataView(profile).Copy(from, buffer, count)) return ORX_ERR_BAD_PROFILE;
   } else {
     bool convert = offset == 0;
     if (IsFileKind(location.kind)) {
       if (profile->stream == nullptr) return ORX_ERR_FILE_IO;
-      if (from > INT32_MAX) return ORX_ERR_FILE_IO;
-      if (context->seekFile(context, context->fileUserData, profile->stream,
-                            static_cast<int32_t>(from), SEEK_SET) != 0 ||
-          context->readFile(context, context->fileUserData, buffer, count, 1, profile->stream) !=
-              1) {
-        return ORX_ERR_FILE_IO;
-      }
-    } else if (location.kind == ORX_LOCATION_MEMORY || location.kind == ORX_LOCATION_MEMORY_ALT) {
-      const auto* image = static_cast<const uint8_t*>(location.u.address);
-      if (image == nullptr) {
+      const OrxStatus status = ReadStreamAt(context, profile->stream, from, buffer, count);
+      if (status != ORX_OK) return status;
+    } else if (IsImageKind(location.kind)) {
+      if (location.u.address == nullptr) {
         return location.kind == ORX_LOCATION_MEMORY ? ORX_ERR_MISSING_DATA : ORX_ERR_NO_PROFILE;
       }
-      std::memcpy(buffer, image + from, count);
+      if (!ImageView(profile).Copy(from, buffer, count)) return ORX_ERR_BAD_PROFILE;
       convert = convert && location.nativeOrder == 0;
     } else {
       return ORX_ERR_NO_PROFILE;
@@ -154,10 +144,10 @@ ORX_API OrxStatus ORX_GetPartialProfileTag(Context* context, ProfileRecord* prof
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXGetPartialProfileTag(ProfileRecord* profile, void* buffer,
-                                          uint32_t signature, uint32_t offset, uint32_t* size) {
-  return ORX_GetPartialProfileTag(DefaultContext(), profile, buffer, signature, offset, size);
-}
+ORX_PLAIN_FORM(GetPartialProfileTag,
+               (ProfileRecord* profile, void* buffer, uint32_t signature, uint32_t offset,
+                uint32_t* size),
+               profile, buffer, signature, offset, size)
 
 ORX_API OrxStatus ORX_SetPartialProfileTag(Context* context, ProfileRecord* profile,
                                            const void* data, uint32_t signature, uint32_t offset,
@@ -206,7 +196,7 @@ ORX_API OrxStatus ORX_SetPartialProfileTag(Context* context, ProfileRecord* prof
     } else {
       // offset 0 gives the old bytes up; a later offset keeps those before it.
       uint8_t* moved = profile->data + profile->dataUsed;
-      if (offset > 0) std::memcpy(moved, profile->data + entry->offset, entry->size);
+      if (offset > 0) (void)DataView(profile).Copy(entry->offset, moved, entry->size);
       WriteOrZero(moved + offset, data, size);
       entry->offset = profile->dataUsed;
       entry->size = static_cast<uint32_t>(end);
@@ -225,18 +215,16 @@ ORX_API OrxStatus ORX_SetPartialProfileTag(Context* context, ProfileRecord* prof
   // A private information record written from its start: its writer version, read only when
   // the data holds it. The description count rule stays as decided at the open, since the
   // 'desc' tags held were converted by it.
-  if (signature == kSigPrivateInfo && offset == 0 && data != nullptr &&
-      size >= kPrivateInfoWriterEnd) {
-    profile->writerVersion =
-        LoadUInt32Unaligned(static_cast<const uint8_t*>(data) + kPrivateInfoWriterOffset);
+  if (signature == icc::kTagPrivateInfo && offset == 0 && data != nullptr) {
+    (void)ByteView(data, size).Native32(kPrivateInfoWriterOffset, &profile->writerVersion);
   }
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXSetPartialProfileTag(ProfileRecord* profile, const void* data,
-                                          uint32_t signature, uint32_t offset, uint32_t size) {
-  return ORX_SetPartialProfileTag(DefaultContext(), profile, data, signature, offset, size);
-}
+ORX_PLAIN_FORM(SetPartialProfileTag,
+               (ProfileRecord* profile, const void* data, uint32_t signature, uint32_t offset,
+                uint32_t size),
+               profile, data, signature, offset, size)
 
 ORX_API OrxStatus ORX_SetProfileTag(Context* context, ProfileRecord* profile, const void* data,
                                     uint32_t signature, uint32_t size) {
@@ -251,10 +239,9 @@ ORX_API OrxStatus ORX_SetProfileTag(Context* context, ProfileRecord* profile, co
                                   static_cast<uint32_t>(rounded));
 }
 
-ORX_API OrxStatus ORXSetProfileTag(ProfileRecord* profile, const void* data, uint32_t signature,
-                                   uint32_t size) {
-  return ORX_SetProfileTag(DefaultContext(), profile, data, signature, size);
-}
+ORX_PLAIN_FORM(SetProfileTag,
+               (ProfileRecord* profile, const void* data, uint32_t signature, uint32_t size),
+               profile, data, signature, size)
 
 ORX_API OrxStatus ORX_SetProfileTagReference(Context* context, ProfileRecord* profile,
                                              uint32_t source, uint32_t target) {
@@ -273,15 +260,13 @@ ORX_API OrxStatus ORX_SetProfileTagReference(Context* context, ProfileRecord* pr
     if (!InsideData(profile, entry->offset, size)) return ORX_ERR_BAD_PROFILE;
     copy.reset(Allocate(context, size));
     if (!copy) return ORX_ERR_NO_MEMORY;
-    std::memcpy(copy.get(), profile->data + entry->offset, size);
+    (void)DataView(profile).Copy(entry->offset, copy.get(), size);
   }
   return ORX_SetPartialProfileTag(context, profile, copy.get(), target, 0, size);
 }
 
-ORX_API OrxStatus ORXSetProfileTagReference(ProfileRecord* profile, uint32_t source,
-                                            uint32_t target) {
-  return ORX_SetProfileTagReference(DefaultContext(), profile, source, target);
-}
+ORX_PLAIN_FORM(SetProfileTagReference, (ProfileRecord* profile, uint32_t source, uint32_t target),
+               profile, source, target)
 
 ORX_API OrxStatus ORX_RemoveProfileTag(Context* context, ProfileRecord* profile,
                                        uint32_t signature) {
@@ -319,9 +304,7 @@ ORX_API OrxStatus ORX_RemoveProfileTag(Context* context, ProfileRecord* profile,
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXRemoveProfileTag(ProfileRecord* profile, uint32_t signature) {
-  return ORX_RemoveProfileTag(DefaultContext(), profile, signature);
-}
+ORX_PLAIN_FORM(RemoveProfileTag, (ProfileRecord* profile, uint32_t signature), profile, signature)
 
 ORX_API OrxStatus ORX_GetIndexProfileTag(Context* context, ProfileRecord* profile,
                                          uint32_t* index, const uint32_t* signature) {
@@ -342,9 +325,8 @@ ORX_API OrxStatus ORX_GetIndexProfileTag(Context* context, ProfileRecord* profil
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXGetIndexProfileTag(ProfileRecord* profile, uint32_t* index,
-                                        const uint32_t* signature) {
-  return ORX_GetIndexProfileTag(DefaultContext(), profile, index, signature);
-}
+ORX_PLAIN_FORM(GetIndexProfileTag,
+               (ProfileRecord* profile, uint32_t* index, const uint32_t* signature), profile,
+               index, signature)
 
 }  // extern "C"

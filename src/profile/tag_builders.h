@@ -22,8 +22,7 @@ uint8_t* BuildXyzTag(Context* context, const float* values, uint32_t n, uint32_t
 // 'curv' with n entries; 16 bytes for n of 0 or 1.
 uint8_t* BuildCurveTag(Context* context, const uint16_t* entries, uint32_t n, uint32_t* size);
 // 'desc' from an ASCII text: 90 + 3n bytes for n = length + 1 (91 for an empty or null text).
-// A null buffer asks for the size only; otherwise the buffer must hold that size.
-OrxStatus BuildTextDescriptionTag(const char* text, uint8_t* buffer, uint32_t* size);
+uint8_t* BuildTextDescriptionTag(Context* context, const char* text, uint32_t* size);
 
 // The colorants and gamma a template starts with.
 enum class ColorantSet { kTemplate, kMonitor };

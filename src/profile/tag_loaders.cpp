@@ -1,59 +1,36 @@
 // The loaders of lookup-table, colorant and tone-curve tags. Every body is measured against
 // what its own counts and offsets claim before it is handed on, so the builders that parse it
 // need no further bounds of their own.
-#include <cstring>
-
 #include "profile/tag_loaders.h"
+
+#include "profile/profile_io.h"
 
 namespace orx {
 namespace {
 
-constexpr uint32_t kSigCurve = Sig("curv");
-constexpr uint32_t kSigParametric = Sig("para");
-constexpr uint32_t kSigLut8 = Sig("mft1");
-constexpr uint32_t kSigLut16 = Sig("mft2");
-constexpr uint32_t kSigLutAToB = Sig("mAB ");
-constexpr uint32_t kSigLutBToA = Sig("mBA ");
-constexpr uint32_t kSigXyz = Sig("XYZ ");
-
-constexpr uint32_t kCurveHead = 12;
 constexpr uint32_t kLutABHead = 32;
 constexpr uint32_t kClutHead = 20;
 constexpr uint32_t kLutABMatrixSize = 48;
 constexpr uint32_t kMaxLutABChannels = 15;
+constexpr uint32_t kLut8Head = 48;
+constexpr uint32_t kLut16Head = 52;
+constexpr uint32_t kLut8TableEntries = 256;
+// Shorter 'mft1' and 'mft2' bodies are refused before any of their fields is read.
+constexpr uint32_t kLut8LeastSize = 53;
+constexpr uint32_t kLut16LeastSize = 57;
 
-// A view of a native tag body whose every read is tested against its size.
-class Body {
- public:
-  Body(const uint8_t* bytes, uint32_t size) : bytes_(bytes), size_(size) {}
-  uint32_t size() const { return size_; }
-  bool Has(uint64_t offset, uint64_t n) const { return offset <= size_ && n <= size_ - offset; }
-  // The caller has tested the bytes with Has.
-  uint8_t Byte(uint64_t offset) const { return bytes_[offset]; }
-  uint16_t Half(uint64_t offset) const {
-    uint16_t v;
-    std::memcpy(&v, bytes_ + offset, 2);
-    return v;
-  }
-  uint32_t Word(uint64_t offset) const { return LoadUInt32Unaligned(bytes_ + offset); }
-
- private:
-  const uint8_t* bytes_;
-  uint32_t size_;
-};
-
-// Parameters of a 'para' curve by function type (1, 3, 4, 5, 7 for types 0 to 4).
+// Parameters of a 'para' curve by function type. Types above 4 have no layout; such a curve is
+// measured as type + 3 parameters, so its body must still hold that many.
 uint64_t ParametricCount(uint16_t functionType) {
-  if (functionType == 0) return 1;
-  return functionType <= 3 ? functionType + 2u : functionType + 3u;
+  return functionType <= 4 ? icc::ParametricParameterCount(functionType) : functionType + 3u;
 }
 
 // Bytes of the 'curv' or 'para' curve at pos, which must lie inside the body.
-OrxStatus CurveLength(const Body& b, uint64_t pos, uint32_t type, uint64_t* length) {
-  if (!b.Has(pos, kCurveHead)) return ORX_ERR_TAG_TOO_SHORT;
-  const uint64_t n = type == kSigCurve ? 2 * uint64_t{b.Word(pos + 8)}
-                                       : 4 * ParametricCount(b.Half(pos + 8));
-  *length = kCurveHead + n;
+OrxStatus CurveLength(ByteView b, uint64_t pos, uint32_t type, uint64_t* length) {
+  if (!b.Has(pos, icc::kCurveHeadSize)) return ORX_ERR_TAG_TOO_SHORT;
+  const uint64_t n = type == icc::kTypeCurve ? 2 * uint64_t{b.Native32Or0(pos + 8)}
+                                             : 4 * ParametricCount(b.Native16Or0(pos + 8));
+  *length = icc::kCurveHeadSize + n;
   return b.Has(pos, *length) ? ORX_OK : ORX_ERR_TAG_TOO_SHORT;
 }
 
@@ -61,27 +38,27 @@ OrxStatus CurveLength(const Body& b, uint64_t pos, uint32_t type, uint64_t* leng
 // A 'curv' curve not found where the previous one ended is looked for once more behind the
 // padding that would bring that one to a word boundary; `previous` carries the last 'curv'
 // curve's length from set to set.
-OrxStatus CurveSetLength(const Body& b, uint64_t offset, uint32_t count, uint64_t* previous,
+OrxStatus CurveSetLength(ByteView b, uint64_t offset, uint32_t count, uint64_t* previous,
                          uint64_t* length) {
   *length = 0;
   if (count == 0) return ORX_OK;
   if (!b.Has(offset, 4)) return ORX_ERR_TAG_TOO_SHORT;
-  const uint32_t type = b.Word(offset);
-  if (type != kSigCurve && type != kSigParametric) return ORX_ERR_BAD_PROFILE;
+  const uint32_t type = b.Native32Or0(offset);
+  if (type != icc::kTypeCurve && type != icc::kTypeParametric) return ORX_ERR_BAD_PROFILE;
   uint64_t pos = offset;
   for (uint32_t i = 0; i < count; ++i) {
-    if (type == kSigCurve) {
+    if (type == icc::kTypeCurve) {
       if (!b.Has(pos, 4)) return ORX_ERR_TAG_TOO_SHORT;
-      if (b.Word(pos) != kSigCurve) {
+      if (b.Native32Or0(pos) != icc::kTypeCurve) {
         pos += 4 - *previous % 4;
         if (!b.Has(pos, 4)) return ORX_ERR_TAG_TOO_SHORT;
-        if (b.Word(pos) != kSigCurve) return ORX_ERR_BAD_PROFILE;
+        if (b.Native32Or0(pos) != icc::kTypeCurve) return ORX_ERR_BAD_PROFILE;
       }
     }
     uint64_t curve;
     const OrxStatus status = CurveLength(b, pos, type, &curve);
     if (status != ORX_OK) return status;
-    if (type == kSigCurve) *previous = curve;
+    if (type == icc::kTypeCurve) *previous = curve;
     pos += curve;
   }
   *length = pos - offset;
@@ -89,29 +66,29 @@ OrxStatus CurveSetLength(const Body& b, uint64_t offset, uint32_t count, uint64_
 }
 
 // The grid of a version 4 table: 20 bytes of head, then out values per grid point.
-OrxStatus ClutLength(const Body& b, uint64_t offset, uint32_t in, uint32_t out,
+OrxStatus ClutLength(ByteView b, uint64_t offset, uint32_t in, uint32_t out,
                      uint64_t* length) {
   if (!b.Has(offset, kClutHead)) return ORX_ERR_TAG_TOO_SHORT;
-  const uint32_t precision = b.Byte(offset + 16);
+  const uint32_t precision = b.U8Or0(offset + 16);
   if (precision != 1 && precision != 2) return ORX_ERR_BAD_PROFILE;
   uint64_t points = 1;
   for (uint32_t i = 0; i < in && points <= kSaturatedGridPoints; ++i) {
-    points *= b.Byte(offset + i);
+    points *= b.U8Or0(offset + i);
   }
   *length = kClutHead + uint64_t{out} * precision * points;
   return b.Has(offset, *length) ? ORX_OK : ORX_ERR_TAG_TOO_SHORT;
 }
 
-OrxStatus RequiredLutABSize(const Body& b, bool aToB, uint64_t* required) {
+OrxStatus RequiredLutABSize(ByteView b, bool aToB, uint64_t* required) {
   if (!b.Has(0, kLutABHead)) return ORX_ERR_TAG_TOO_SHORT;
-  const uint32_t in = b.Byte(8);
-  const uint32_t out = b.Byte(9);
+  const uint32_t in = b.U8Or0(8);
+  const uint32_t out = b.U8Or0(9);
   if (in > kMaxLutABChannels || out > kMaxLutABChannels) return ORX_ERR_BAD_PROFILE;
-  const uint32_t bCurves = b.Word(12);
-  const uint32_t matrix = b.Word(16);
-  const uint32_t mCurves = b.Word(20);
-  const uint32_t clut = b.Word(24);
-  const uint32_t aCurves = b.Word(28);
+  const uint32_t bCurves = b.Native32Or0(12);
+  const uint32_t matrix = b.Native32Or0(16);
+  const uint32_t mCurves = b.Native32Or0(20);
+  const uint32_t clut = b.Native32Or0(24);
+  const uint32_t aCurves = b.Native32Or0(28);
   if ((bCurves | matrix | mCurves | clut | aCurves) == 0) return ORX_ERR_BAD_PROFILE;
   const uint32_t aCount = aToB ? in : out;
   const uint32_t bmCount = aToB ? out : in;
@@ -142,25 +119,18 @@ OrxStatus RequiredLutABSize(const Body& b, bool aToB, uint64_t* required) {
 }
 
 // The size a lookup-table body needs by its own fields.
-OrxStatus CheckLutBody(const Body& b) {
+OrxStatus CheckLutBody(ByteView b) {
   if (!b.Has(0, 4)) return ORX_ERR_TAG_TOO_SHORT;
-  const uint32_t type = b.Word(0);
+  const uint32_t type = b.Native32Or0(0);
   uint64_t required;
-  if (type == kSigLut8) {
-    if (b.size() < 53) return ORX_ERR_TAG_TOO_SHORT;
-    const uint64_t in = b.Byte(8);
-    const uint64_t out = b.Byte(9);
-    required = 48 + 256 * (in + out) + out * GridPower(b.Byte(10), b.Byte(8));
-  } else if (type == kSigLut16) {
-    if (b.size() <= 56) return ORX_ERR_TAG_TOO_SHORT;
-    const uint64_t in = b.Byte(8);
-    const uint64_t out = b.Byte(9);
-    const uint64_t inputEntries = b.Half(48);
-    const uint64_t outputEntries = b.Half(50);
-    required = 52 + 2 * (in * inputEntries +
-                         out * (GridPower(b.Byte(10), b.Byte(8)) + outputEntries));
-  } else if (type == kSigLutAToB || type == kSigLutBToA) {
-    const OrxStatus status = RequiredLutABSize(b, type == kSigLutAToB, &required);
+  if (type == icc::kTypeLut8) {
+    if (b.size() < kLut8LeastSize) return ORX_ERR_TAG_TOO_SHORT;
+    required = MeasureLutTables(b, type).end;
+  } else if (type == icc::kTypeLut16) {
+    if (b.size() < kLut16LeastSize) return ORX_ERR_TAG_TOO_SHORT;
+    required = MeasureLutTables(b, type).end;
+  } else if (type == icc::kTypeLutAToB || type == icc::kTypeLutBToA) {
+    const OrxStatus status = RequiredLutABSize(b, type == icc::kTypeLutAToB, &required);
     if (status != ORX_OK) return status;
   } else {
     return ORX_ERR_BAD_PROFILE;
@@ -169,10 +139,10 @@ OrxStatus CheckLutBody(const Body& b) {
 }
 
 // A tone curve holds all the entries or parameters it claims.
-OrxStatus CheckCurveBody(const Body& b) {
+OrxStatus CheckCurveBody(ByteView b) {
   if (!b.Has(0, 4)) return ORX_ERR_TAG_TOO_SHORT;
-  const uint32_t type = b.Word(0);
-  if (type != kSigCurve && type != kSigParametric) return ORX_ERR_BAD_PROFILE;
+  const uint32_t type = b.Native32Or0(0);
+  if (type != icc::kTypeCurve && type != icc::kTypeParametric) return ORX_ERR_BAD_PROFILE;
   uint64_t length;
   return CurveLength(b, 0, type, &length);
 }
@@ -182,6 +152,22 @@ constexpr uint32_t WithIntentDigit(uint32_t base, uint32_t intent) {
 }
 
 }  // namespace
+
+LutTables MeasureLutTables(ByteView head, uint32_t type) {
+  LutTables t;
+  const bool lut8 = type == icc::kTypeLut8;
+  t.inputs = head.U8Or0(8);
+  t.outputs = head.U8Or0(9);
+  t.inputEntries = lut8 ? kLut8TableEntries : head.Native16Or0(48);
+  t.outputEntries = lut8 ? kLut8TableEntries : head.Native16Or0(50);
+  t.entryBytes = lut8 ? 1 : 2;
+  const uint64_t points = GridPower(head.U8Or0(10), t.inputs);
+  t.inputTables = lut8 ? kLut8Head : kLut16Head;
+  t.grid = t.inputTables + uint64_t{t.entryBytes} * t.inputs * t.inputEntries;
+  t.outputTables = t.grid + uint64_t{t.entryBytes} * t.outputs * points;
+  t.end = t.outputTables + uint64_t{t.entryBytes} * t.outputs * t.outputEntries;
+  return t;
+}
 
 OrxStatus QueryTagSize(Context* context, ProfileRecord* profile, uint32_t signature,
                        uint32_t* size) {
@@ -226,12 +212,12 @@ OrxStatus LoadLutTag(Context* context, ProfileRecord* profile, uint32_t directio
   uint32_t base = abstractTag;
   uint32_t signature = abstractTag;
   if (kind != kKindAbstract) {
-    base = direction == 3 ? Sig("B2A0")
-           : direction == 4 ? Sig("pre0")
-           : direction == 5 ? Sig("gamt")
-                            : Sig("A2B0");
+    base = direction == kConnectionToDevice ? Sig("B2A0")
+           : direction == kPreview          ? Sig("pre0")
+           : direction == kGamutCheck       ? Sig("gamt")
+                                            : Sig("A2B0");
     signature = base;
-    if (direction != 5) {
+    if (direction != kGamutCheck) {
       if (intent < 1 || intent > 4) return ORX_ERR_BAD_ARGUMENT;
       signature = WithIntentDigit(base, intent);
     }
@@ -243,7 +229,7 @@ OrxStatus LoadLutTag(Context* context, ProfileRecord* profile, uint32_t directio
     status = ReadWholeTag(context, profile, base, &tag, &tagSize);
   }
   if (status != ORX_OK) return status;
-  status = CheckLutBody(Body(tag.as<uint8_t>(), tagSize));
+  status = CheckLutBody(ByteView(tag.get(), tagSize));
   if (status != ORX_OK) return status;
   *body = static_cast<uint8_t*>(tag.release());
   *size = tagSize;
@@ -260,9 +246,10 @@ OrxStatus ReadColorantTags(Context* context, ProfileRecord* profile, int32_t col
     uint32_t size = kXyzBody;
     const OrxStatus status = ORX_GetProfileTag(context, profile, bytes, kColorants[i], &size);
     if (status != ORX_OK) return status;
+    const ByteView body(bytes, size);
     if (size < kXyzBody) return ORX_ERR_TAG_TOO_SHORT;
-    if (LoadUInt32Unaligned(bytes) != kSigXyz) return ORX_ERR_BAD_PROFILE;
-    std::memcpy(colorants + 3 * i, bytes + 8, 12);
+    if (body.Native32Or0(0) != icc::kTypeXyz) return ORX_ERR_BAD_PROFILE;
+    (void)body.Copy(8, colorants + 3 * i, 12);
   }
   return ORX_OK;
 }
@@ -273,14 +260,14 @@ OrxStatus ReadTrcTags(Context* context, ProfileRecord* profile, uint8_t* curves[
   ProfileHeader header{};
   OrxStatus status = ORX_GetProfileInfo(context, profile, &header);
   if (status != ORX_OK) return status;
-  const bool gray = header.colorSpace == Sig("GRAY");
+  const bool gray = header.colorSpace == icc::kSpaceGray;
   static constexpr uint32_t kRgbCurves[3] = {Sig("rTRC"), Sig("gTRC"), Sig("bTRC")};
   ContextBlock bodies[3] = {ContextBlock(context), ContextBlock(context), ContextBlock(context)};
   for (uint32_t i = 0; i < (gray ? 1u : 3u); ++i) {
     uint32_t size;
     status = ReadWholeTag(context, profile, gray ? Sig("kTRC") : kRgbCurves[i], &bodies[i], &size);
     if (status != ORX_OK) return status;
-    status = CheckCurveBody(Body(bodies[i].as<uint8_t>(), size));
+    status = CheckCurveBody(ByteView(bodies[i].get(), size));
     if (status != ORX_OK) return status;
   }
   for (uint32_t i = 0; i < 3; ++i) curves[i] = static_cast<uint8_t*>(bodies[i].release());

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frame/context.h"
+#include "profile/byte_view.h"
 #include "profile/profile.h"
 
 namespace orx {
@@ -25,13 +26,26 @@ enum ProfileKind : uint32_t {
   kKindOtherDevice = 11,  // many-channel input device or four-channel display
 };
 
+// TODO(merge): icc_layout. Every bit of "CLR" in the low three bytes of a colour space: the
+// n-colour family ('2CLR' to 'FCLR').
+constexpr uint32_t kColorantFamilyBits = 0x00434C52;
+
 // Reads only the class, colour space and connection space of a native header. The kind is
 // written only on success.
 OrxStatus ClassifyProfile(const ProfileHeader* header, uint32_t* kind);
 
-// The lookup-table tag of a mapping direction (2 device to connection space, 3 connection
-// space to device, 4 preview, 5 gamut check, other values as 2) and intent (1 to 4), or for an
-// abstract profile the tag the caller names, falling back to the intent-0 tag when absent.
+// The directions of a mapping through a profile's lookup tables; a number that is none of
+// these is taken as kDeviceToConnection.
+enum MappingDirection : uint32_t {
+  kDeviceToConnection = 2,
+  kConnectionToDevice = 3,
+  kPreview = 4,
+  kGamutCheck = 5,
+};
+
+// The lookup-table tag of a mapping direction and intent (1 to 4; the gamut-check tag has
+// none), or for an abstract profile the tag the caller names, falling back to the intent-0
+// tag when absent.
 // The body is checked against what its own fields need and returned whole, native, in a
 // block from the context's allocator that the caller frees. The four further words are
 // those of the caller's mapping and are not read.
@@ -54,6 +68,24 @@ OrxStatus QueryTagSize(Context* context, ProfileRecord* profile, uint32_t signat
 // The whole body of a tag, native, in a new block held by body.
 OrxStatus ReadWholeTag(Context* context, ProfileRecord* profile, uint32_t signature,
                        ContextBlock* body, uint32_t* size);
+
+// Where the parts of an 'mft1' or 'mft2' body lie by its head: the input tables, the grid and
+// the output tables, each of entry bytes per value, and the end of the body they need.
+struct LutTables {
+  uint32_t inputs = 0;
+  uint32_t outputs = 0;
+  uint32_t inputEntries = 0;
+  uint32_t outputEntries = 0;
+  uint32_t entryBytes = 0;
+  uint64_t inputTables = 0;
+  uint64_t grid = 0;
+  uint64_t outputTables = 0;
+  uint64_t end = 0;
+};
+// type: 'mft1' or 'mft2'. Reads the channel and grid counts (and for 'mft2' the entry counts)
+// from the head, which must hold them for the layout to mean anything: bytes it lacks read as
+// 0. Offsets are 64-bit and cannot wrap; the caller compares them with the body's size.
+LutTables MeasureLutTables(ByteView head, uint32_t type);
 
 // points^inputs grid points, saturating far above any size a profile can hold, so that products
 // with channel counts and value widths stay exact in 64 bits.

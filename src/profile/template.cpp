@@ -3,27 +3,23 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/byte_writer.h"
 #include "frame/context.h"
 #include "frame/helpers.h"
+#include "frame/paired_forms.h"
 #include "profile/profile.h"
+#include "profile/profile_io.h"
 #include "profile/tag_builders.h"
 #include "stages/guarded_convert.h"
 
 namespace orx {
 namespace {
 
-constexpr uint32_t kSigText = Sig("text");
-constexpr uint32_t kSigDesc = Sig("desc");
-constexpr uint32_t kSigXyz = Sig("XYZ ");
-constexpr uint32_t kSigCurv = Sig("curv");
-constexpr uint32_t kSigRgb = Sig("RGB ");
-constexpr uint32_t kSigMonitor = Sig("mntr");
-constexpr uint32_t kSigScanner = Sig("scnr");
-constexpr uint32_t kSigLink = Sig("link");
-
 constexpr uint32_t kTemplateLocationVersion = 0x02000000;
 constexpr uint32_t kTemplateCallerVersion = 0x03010000;
 constexpr uint32_t kSystemPathLimit = 255;
+// The ScriptCode part of a 'desc' body holds 67 bytes.
+constexpr uint64_t kScriptCodeSize = 67;
 
 // The rights notice: a 14-character lead, the creation year, then the tail.
 constexpr uint32_t kCopyrightBodySize = 95;
@@ -52,17 +48,28 @@ constexpr Colorants kColorants[] = {
 };
 constexpr uint32_t kColorantTags[3] = {Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ")};
 constexpr uint32_t kCurveTags[3] = {Sig("rTRC"), Sig("gTRC"), Sig("bTRC")};
-constexpr uint32_t kSigCopyright = Sig("cprt");
-constexpr uint32_t kSigDescription = Sig("desc");
-constexpr uint32_t kSigWhitePoint = Sig("wtpt");
 
 // Where a monitor description's primaries are taken as chromaticities: the white they are
 // scaled to.
 constexpr float kMonitorWhite[3] = {96.42f, 100.0f, 82.49f};
 constexpr double kTwoPow30 = 1073741824.0;
 
-void Store32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
-void Store16(uint8_t* at, uint16_t value) { std::memcpy(at, &value, sizeof value); }
+// The tag head every body starts with: its type and the reserved word.
+void WriteTagHead(BlockWriter& w, uint32_t type) { w.Native32(type).Native32(0); }
+
+// 'XYZ ' with n s15Fixed16 triples, value(i) giving number i; 20 bytes for n of 0.
+template <typename Value>
+uint8_t* BuildXyzBody(Context* context, uint32_t n, Value value, uint32_t* size) {
+  const uint64_t bytes = n == 0 ? 20 : 8 + 12 * uint64_t{n};
+  BlockWriter w(context);
+  w.Reserve(bytes);
+  WriteTagHead(w, icc::kTypeXyz);
+  for (uint64_t i = 0; i < 3 * uint64_t{n}; ++i) w.Native32(static_cast<uint32_t>(value(i)));
+  w.Zeros(bytes - w.size());
+  if (!w.ok()) return nullptr;
+  *size = w.size32();
+  return w.Take();
+}
 
 // The system colour directory, refused when it and its NUL do not fit the limit.
 OrxStatus SystemProfilePath(char* out, uint32_t limit) {
@@ -81,8 +88,8 @@ ProfileHeader TemplateHeader(uint32_t deviceClass, uint32_t colorSpace) {
   header.version = kNewProfileVersion;
   header.deviceClass = deviceClass;
   header.colorSpace = colorSpace;
-  header.connectionSpace = kSigXyz;
-  header.signature = kSigAcsp;
+  header.connectionSpace = icc::kSpaceXyz;
+  header.signature = icc::kAcsp;
   header.platform = Sig("MSFT");
   header.manufacturer = Sig("QUOR");
   for (int i = 0; i < 3; ++i) header.illuminant[i] = kD50[i];
@@ -91,28 +98,23 @@ ProfileHeader TemplateHeader(uint32_t deviceClass, uint32_t colorSpace) {
 }
 
 OrxStatus WriteCopyright(Context* context, ProfileRecord* profile, uint16_t year) {
-  ContextBlock body(context, AllocateZeroed(context, kCopyrightBodySize));
-  if (!body) return ORX_ERR_NO_MEMORY;
-  auto* bytes = body.as<uint8_t>();
-  Store32(bytes, kSigText);
-  char* text = reinterpret_cast<char*>(bytes + 8);
-  std::memcpy(text, kCopyrightLead, sizeof kCopyrightLead - 1);
-  text += sizeof kCopyrightLead - 1;
-  uint32_t digits = year % 10000;
-  for (int i = 3; i >= 0; --i, digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
-  std::memcpy(text + 4, kCopyrightTail, sizeof kCopyrightTail);
-  return ORX_SetProfileTag(context, profile, bytes, kSigCopyright, kCopyrightBodySize);
+  char digits[4];
+  uint32_t rest = year % 10000;
+  for (int i = 3; i >= 0; --i, rest /= 10) digits[i] = static_cast<char>('0' + rest % 10);
+  BlockWriter w(context);
+  w.Reserve(kCopyrightBodySize);
+  WriteTagHead(w, icc::kTypeText);
+  w.Bytes(kCopyrightLead, sizeof kCopyrightLead - 1).Bytes(digits, sizeof digits);
+  w.Bytes(kCopyrightTail, sizeof kCopyrightTail).Zeros(kCopyrightBodySize - w.size());
+  if (!w.ok()) return w.status();
+  return ORX_SetProfileTag(context, profile, w.data(), icc::kTagCopyright, kCopyrightBodySize);
 }
 
 OrxStatus WriteDescription(Context* context, ProfileRecord* profile, const char* text) {
   uint32_t size = 0;
-  OrxStatus status = BuildTextDescriptionTag(text, nullptr, &size);
-  if (status != ORX_OK) return status;
-  ContextBlock body(context, Allocate(context, size));
+  ContextBlock body(context, BuildTextDescriptionTag(context, text, &size));
   if (!body) return ORX_ERR_NO_MEMORY;
-  status = BuildTextDescriptionTag(text, body.as<uint8_t>(), &size);
-  if (status != ORX_OK) return status;
-  return ORX_SetProfileTag(context, profile, body.get(), kSigDescription, size);
+  return ORX_SetProfileTag(context, profile, body.get(), icc::kTagDescription, size);
 }
 
 OrxStatus WriteXyz(Context* context, ProfileRecord* profile, uint32_t signature,
@@ -135,7 +137,7 @@ OrxStatus WriteColorants(Context* context, ProfileRecord* profile, const Coloran
     const OrxStatus status = ORX_SetProfileTag(context, profile, curve.get(), signature, size);
     if (status != ORX_OK) return status;
   }
-  return WriteXyz(context, profile, kSigWhitePoint, kTemplateWhite);
+  return WriteXyz(context, profile, icc::kTagMediaWhitePoint, kTemplateWhite);
 }
 
 // The colorants and curves of a monitor description (selector 0) over the template's.
@@ -167,28 +169,35 @@ OrxStatus WriteMonitorColorants(Context* context, ProfileRecord* profile,
     for (int i = 0; i < 9; ++i) xyz[i / 3][i % 3] = description.primaries[i] >> 14;
   }
 
-  uint8_t body[20] = {};
-  Store32(body, kSigXyz);
-  uint32_t white[3] = {};
+  int32_t white[3] = {};
   for (int c = 0; c < 3; ++c) {
     for (int r = 0; r < 3; ++r) {
-      Store32(body + 8 + 4 * r, static_cast<uint32_t>(xyz[c][r]));
-      white[r] += static_cast<uint32_t>(xyz[c][r]);  // the integer sum, wrapping as stored
+      // The integer sum, wrapping as stored.
+      white[r] = static_cast<int32_t>(static_cast<uint32_t>(white[r]) +
+                                      static_cast<uint32_t>(xyz[c][r]));
     }
-    const OrxStatus status = ORX_SetProfileTag(context, profile, body, kColorantTags[c], 20);
+  }
+  auto setXyz = [&](uint32_t signature, const int32_t* values) -> OrxStatus {
+    uint32_t size = 0;
+    auto value = [&](uint64_t i) { return values[i]; };
+    ContextBlock body(context, BuildXyzBody(context, 1, value, &size));
+    if (!body) return ORX_ERR_CANNOT_COMPLETE;
+    return ORX_SetProfileTag(context, profile, body.get(), signature, size);
+  };
+  for (int c = 0; c < 3; ++c) {
+    const OrxStatus status = setXyz(kColorantTags[c], xyz[c]);
     if (status != ORX_OK) return status;
   }
-  for (int r = 0; r < 3; ++r) Store32(body + 8 + 4 * r, white[r]);
-  OrxStatus status = ORX_SetProfileTag(context, profile, body, kSigWhitePoint, 20);
+  OrxStatus status = setXyz(icc::kTagMediaWhitePoint, white);
   if (status != ORX_OK) return status;
 
-  uint8_t curve[16] = {};
-  Store32(curve, kSigCurv);
-  Store32(curve + 8, 1);
   for (int c = 0; c < 3; ++c) {
-    const uint64_t gamma = (uint64_t{description.gammas[c]} + 0x80) >> 8;  // 16.16 to u8Fixed8
-    Store16(curve + 12, static_cast<uint16_t>(gamma));
-    status = ORX_SetProfileTag(context, profile, curve, kCurveTags[c], sizeof curve);
+    // 16.16 to u8Fixed8.
+    const auto gamma = static_cast<uint16_t>((uint64_t{description.gammas[c]} + 0x80) >> 8);
+    uint32_t size = 0;
+    ContextBlock curve(context, BuildCurveTag(context, &gamma, 1, &size));
+    if (!curve) return ORX_ERR_CANNOT_COMPLETE;
+    status = ORX_SetProfileTag(context, profile, curve.get(), kCurveTags[c], size);
     if (status != ORX_OK) return status;
   }
   return ORX_OK;
@@ -198,52 +207,48 @@ OrxStatus WriteMonitorColorants(Context* context, ProfileRecord* profile,
 
 uint8_t* BuildXyzTag(Context* context, const float* values, uint32_t n, uint32_t* size) {
   if (context == nullptr || size == nullptr || (values == nullptr && n != 0)) return nullptr;
-  const uint64_t bytes = n == 0 ? 20 : 8 + 12 * uint64_t{n};
-  auto* body = static_cast<uint8_t*>(AllocateZeroed(context, bytes));
-  if (body == nullptr) return nullptr;
-  Store32(body, kSigXyz);
-  for (uint64_t i = 0; i < 3 * uint64_t{n}; ++i) {
-    const int32_t fixed = GuardedTruncate<int32_t>(static_cast<double>(values[i]) * 65536.0 + 0.5);
-    Store32(body + 8 + 4 * i, static_cast<uint32_t>(fixed));
-  }
-  *size = static_cast<uint32_t>(bytes);
-  return body;
+  auto fixed = [&](uint64_t i) {
+    return GuardedTruncate<int32_t>(static_cast<double>(values[i]) * 65536.0 + 0.5);
+  };
+  return BuildXyzBody(context, n, fixed, size);
 }
 
 uint8_t* BuildCurveTag(Context* context, const uint16_t* entries, uint32_t n, uint32_t* size) {
   if (context == nullptr || size == nullptr || (entries == nullptr && n != 0)) return nullptr;
   const uint64_t bytes = n <= 1 ? 16 : 14 + 2 * uint64_t{n};
-  auto* body = static_cast<uint8_t*>(AllocateZeroed(context, bytes));
-  if (body == nullptr) return nullptr;
-  Store32(body, kSigCurv);
-  Store32(body + 8, n);
-  for (uint64_t i = 0; i < n; ++i) Store16(body + 12 + 2 * i, entries[i]);
-  *size = static_cast<uint32_t>(bytes);
-  return body;
+  BlockWriter w(context);
+  w.Reserve(bytes);
+  WriteTagHead(w, icc::kTypeCurve);
+  w.Native32(n);
+  for (uint64_t i = 0; i < n; ++i) w.Native16(entries[i]);
+  w.Zeros(bytes - w.size());
+  if (!w.ok()) return nullptr;
+  *size = w.size32();
+  return w.Take();
 }
 
-OrxStatus BuildTextDescriptionTag(const char* text, uint8_t* buffer, uint32_t* size) {
-  if (size == nullptr) return ORX_ERR_BAD_ARGUMENT;
+uint8_t* BuildTextDescriptionTag(Context* context, const char* text, uint32_t* size) {
+  if (context == nullptr || size == nullptr) return nullptr;
+  // n counts the NUL; an empty text is one byte, the NUL, with no Unicode and no ScriptCode.
   const uint64_t n = (text == nullptr ? 0 : uint64_t{std::strlen(text)}) + 1;
   const uint64_t bytes = n == 1 ? 91 : 90 + 3 * n;
-  if (bytes > UINT32_MAX) return ORX_ERR_BAD_ARGUMENT;
-  *size = static_cast<uint32_t>(bytes);
-  if (buffer == nullptr) return ORX_OK;
-  std::memset(buffer, 0, bytes);
-  Store32(buffer, kSigDesc);
-  Store32(buffer + 8, static_cast<uint32_t>(n));
-  if (n > 1) std::memcpy(buffer + 12, text, n - 1);
-  uint8_t* unicode = buffer + 12 + n;
   const uint64_t unicodeCount = n == 1 ? 0 : n;
-  Store32(unicode + 4, static_cast<uint32_t>(unicodeCount));
+  const uint64_t scriptCount = n == 1 ? 0 : (n < kScriptCodeSize ? n : kScriptCodeSize);
+  BlockWriter w(context);
+  w.Reserve(bytes);
+  WriteTagHead(w, icc::kTypeTextDescription);
+  w.Native32(static_cast<uint32_t>(n)).Bytes(text, n - 1).Zeros(1);
+  w.Zeros(4).Native32(static_cast<uint32_t>(unicodeCount));  // language code 0
   for (uint64_t i = 0; i + 1 < unicodeCount; ++i) {
-    unicode[8 + 2 * i + 1] = static_cast<uint8_t>(text[i]);  // UTF-16 big-endian, high byte 0
+    w.U8(0).U8(static_cast<uint8_t>(text[i]));  // UTF-16 big-endian, high byte 0
   }
-  uint8_t* script = unicode + 8 + 2 * unicodeCount;
-  const uint64_t scriptCount = n == 1 ? 0 : (n < 67 ? n : 67);
-  script[2] = static_cast<uint8_t>(scriptCount);
-  if (scriptCount != 0) std::memcpy(script + 3, text, scriptCount < n ? scriptCount : n - 1);
-  return ORX_OK;
+  if (unicodeCount != 0) w.Zeros(2);
+  const uint64_t scriptBytes = scriptCount < n ? scriptCount : n - 1;
+  w.Zeros(2).U8(static_cast<uint8_t>(scriptCount)).Bytes(text, scriptBytes);  // code 0
+  w.Zeros(kScriptCodeSize - scriptBytes);
+  if (!w.ok()) return nullptr;
+  *size = w.size32();
+  return w.Take();
 }
 
 OrxStatus BuildTemplateProfile(Context* context, uint32_t deviceClass, uint32_t colorSpace,
@@ -270,7 +275,7 @@ OrxStatus BuildTemplateProfile(Context* context, uint32_t deviceClass, uint32_t 
 
   status = WriteCopyright(context, profile.get(), header.dateTime[0]);
   if (status != ORX_OK) return status;
-  const bool link = deviceClass == kSigLink;
+  const bool link = deviceClass == icc::kClassLink;
   status = WriteDescription(context, profile.get(), link ? kLinkDescription : kTemplateDescription);
   if (status != ORX_OK) return status;
   if (!link) {
@@ -290,7 +295,8 @@ OrxStatus OpenMonitorTemplate(Context* context, const MonitorDescription* descri
   if (description->selector == 2) return ORX_ERR_NOT_SUPPORTED;
   ProfileRecord* made = nullptr;
   OrxStatus status =
-      BuildTemplateProfile(context, kSigMonitor, kSigRgb, &made, ColorantSet::kMonitor);
+      BuildTemplateProfile(context, icc::kClassMonitor, icc::kSpaceRgb, &made,
+                           ColorantSet::kMonitor);
   if (status != ORX_OK) return status;
   ProfileHolder profile(context, made);
   if (description->selector == 0) {
@@ -313,14 +319,14 @@ ORX_API OrxStatus ORX_CreateTemplateProfile(Context* context, uint32_t deviceCla
   if (out == nullptr) return ORX_ERR_BAD_ARGUMENT;
   *out = nullptr;
   const bool rgbDevice =
-      (deviceClass == kSigScanner || deviceClass == kSigMonitor) && colorSpace == kSigRgb;
-  if (!rgbDevice && deviceClass != kSigLink) return ORX_ERR_UNSUPPORTED_VARIANT;
+      (deviceClass == icc::kClassScanner || deviceClass == icc::kClassMonitor) &&
+      colorSpace == icc::kSpaceRgb;
+  if (!rgbDevice && deviceClass != icc::kClassLink) return ORX_ERR_UNSUPPORTED_VARIANT;
   return BuildTemplateProfile(context, deviceClass, colorSpace, out, ColorantSet::kTemplate);
 }
 
-ORX_API OrxStatus ORXCreateTemplateProfile(uint32_t deviceClass, uint32_t colorSpace,
-                                           ProfileRecord** out) {
-  return ORX_CreateTemplateProfile(DefaultContext(), deviceClass, colorSpace, out);
-}
+ORX_PLAIN_FORM(CreateTemplateProfile,
+               (uint32_t deviceClass, uint32_t colorSpace, ProfileRecord** out), deviceClass,
+               colorSpace, out)
 
 }  // extern "C"

@@ -5,7 +5,10 @@
 #include <iterator>
 
 #include "frame/context.h"
+#include "frame/paired_forms.h"
 #include "profile/profile.h"
+#include "profile/profile_io.h"
+#include "profile/tag_loaders.h"
 
 namespace orx {
 namespace {
@@ -16,9 +19,6 @@ constexpr uint32_t kKnownSpaces[] = {
     Sig("4CLR"), Sig("5CLR"), Sig("6CLR"), Sig("7CLR"), Sig("8CLR"), Sig("9CLR"),
     Sig("ACLR"),
 };
-
-// Every bit of "CLR" in the low three bytes: the n-colour family.
-constexpr uint32_t kColorantFamilyBits = 0x00434C52;
 
 bool IsKnownSpace(uint32_t space) {
   return std::find(std::begin(kKnownSpaces), std::end(kKnownSpaces), space) !=
@@ -88,7 +88,7 @@ bool RuleApplies(const ClassRule& rule, const ProfileHeader& header) {
     case SpaceMatch::kAny:
       return true;
     case SpaceMatch::kLabOrXyz: {
-      auto labOrXyz = [](uint32_t s) { return s == Sig("Lab ") || s == Sig("XYZ "); };
+      auto labOrXyz = [](uint32_t s) { return s == icc::kSpaceLab || s == icc::kSpaceXyz; };
       return labOrXyz(header.colorSpace) || labOrXyz(header.connectionSpace);
     }
     case SpaceMatch::kListed:
@@ -156,19 +156,17 @@ ORX_API OrxStatus ORX_ValidateProfile(Context* context, ProfileRecord* profile) 
                : ORX_ERR_BAD_PROFILE;
   }
   if (!IsKnownSpace(header.connectionSpace)) return ORX_ERR_BAD_PROFILE;
-  if (header.signature != kSigAcsp) return ORX_ERR_BAD_PROFILE;
+  if (header.signature != icc::kAcsp) return ORX_ERR_BAD_PROFILE;
 
-  status = Require(context, profile, {Sig("desc"), Sig("cprt")});
+  status = Require(context, profile, {icc::kTagDescription, icc::kTagCopyright});
   if (status != ORX_OK) return status;
-  if (header.deviceClass != Sig("link")) {
-    status = Require(context, profile, {Sig("wtpt")});
+  if (header.deviceClass != icc::kClassLink) {
+    status = Require(context, profile, {icc::kTagMediaWhitePoint});
     if (status != ORX_OK) return status;
   }
   return CheckClassTags(context, profile, header);
 }
 
-ORX_API OrxStatus ORXValidateProfile(ProfileRecord* profile) {
-  return ORX_ValidateProfile(DefaultContext(), profile);
-}
+ORX_PLAIN_FORM(ValidateProfile, (ProfileRecord* profile), profile)
 
 }  // extern "C"

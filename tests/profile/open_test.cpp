@@ -297,8 +297,8 @@ TEST(OpenProfile, MalformedTablesAreRefused) {
     EXPECT_EQ(size, 0u);
     uint8_t byte;
     size = 1;
-    EXPECT_EQ(ORX_GetProfileTag(context, profile, &byte, Sig4("cprt"), &size),
-              ORX_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(ORX_GetProfileTag(context, profile, &byte, Sig4("cprt"), &size), ORX_OK);
+    EXPECT_EQ(size, 0u);
     ORX_CloseProfile(context, profile);
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "profile/profile.h"
+#include "profile_fixture.h"
 #include "support/icc_builder.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
@@ -400,6 +401,45 @@ TEST(PrivateSequence, CurveParametersCutFromReferencedTags) {
         }
         ASSERT_EQ(v, x.value(c, i)) << "channel " << c << " entry " << i;
       }
+    }
+  }
+}
+
+// Only the head and the cut tables of a referenced tag are read; tables read from inside a
+// tag of an unconverted source are converted as the whole body would be.
+TEST(PrivateSequence, CurveParametersAreAlikeFromEverySource) {
+  FilesContext files;
+  OpList ops;
+  ops.Referencing(2, 0, Sig4("A2B0")).Referencing(6, 1, Sig4("A2B0"));
+  ops.Referencing(2, 0, Sig4("A2B1")).Referencing(6, 2, Sig4("rTRC"));
+  const std::vector<uint8_t> image = CutImage(files.context, ops, Lut16Body(3, 4, 2, 64, 32),
+                                              Lut8Body(3, 1, 3), CurveBody(Ramp(128, 500)));
+  files.files.files["cut.icc"] = image;
+  OpenedProfile sources[] = {
+      {files, ImageLocation(image), ORX_MODE_READ_ONLY},
+      {files, ImageLocation(image), ORX_MODE_READ_WRITE},
+      {files, MemFiles::Location("cut.icc"), ORX_MODE_READ_ONLY},
+      {files, MemFiles::Location("cut.icc"), ORX_MODE_READ_WRITE},
+  };
+  for (uint32_t index = 0; index < ops.count; ++index) {
+    SCOPED_TRACE(index);
+    std::vector<uint8_t> first;
+    for (const OpenedProfile& profile : sources) {
+      ASSERT_EQ(profile.status(), 0u);
+      uint32_t size = 0;
+      ASSERT_EQ(ORX_GetOperationParms(files, profile, 4, index, nullptr, &size), 0u);
+      std::vector<uint8_t> parms(size);
+      ASSERT_EQ(ORX_GetOperationParms(files, profile, 4, index, parms.data(), &size), 0u);
+      if (first.empty()) {
+        first = parms;
+      } else {
+        EXPECT_EQ(parms, first);
+      }
+    }
+    if (index == 3) {
+      uint16_t entry5;
+      std::memcpy(&entry5, first.data() + 3 + 2 * 5, 2);
+      EXPECT_EQ(entry5, 2500u) << "the 'curv' entries arrive native";
     }
   }
 }

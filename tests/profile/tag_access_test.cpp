@@ -140,6 +140,45 @@ TEST_F(TagAccess, PartialReadsAtTheEdges) {
   }
 }
 
+// An empty tag reads as it measures: 0 bytes, also from offset 0 of a partial read; any
+// later offset lies outside it.
+TEST_F(TagAccess, AnEmptyTagReadsAsZeroBytes) {
+  const Bytes withEmpty = IccProfile().Tag(kRXYZ, XyzBody(1, 2, 3)).Tag(kNew, Bytes{}).Build();
+  files_.files["e.icc"] = withEmpty;
+  for (uint32_t mode : {ORX_MODE_READ_ONLY, ORX_MODE_READ_WRITE}) {
+    for (bool file : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " file " << file);
+      opened_.push_back(InMemoryFilesTest::Open(
+          file ? MemFiles::Location("e.icc") : ImageLocation(withEmpty), mode));
+      ProfileRecord* profile = opened_.back();
+      ASSERT_NE(profile, nullptr);
+      uint32_t size = 99;
+      EXPECT_EQ(ORX_GetProfileTag(ctx_, profile, nullptr, kNew, &size), ORX_OK);
+      EXPECT_EQ(size, 0u);
+      uint8_t byte = 0xEE;
+      size = 1;
+      EXPECT_EQ(ORX_GetProfileTag(ctx_, profile, &byte, kNew, &size), ORX_OK);
+      EXPECT_EQ(size, 0u);
+      size = 1;
+      EXPECT_EQ(ORX_GetPartialProfileTag(ctx_, profile, &byte, kNew, 0, &size), ORX_OK);
+      EXPECT_EQ(size, 0u);
+      size = 1;
+      EXPECT_EQ(ORX_GetPartialProfileTag(ctx_, profile, &byte, kNew, 1, &size),
+                ORX_ERR_BAD_ARGUMENT);
+      EXPECT_EQ(size, 1u);
+      EXPECT_EQ(byte, 0xEE);
+    }
+  }
+  ProfileRecord* made = OpenNew();
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(ORX_SetProfileTag(ctx_, made, nullptr, kNew, 0), ORX_OK);
+  uint8_t byte = 0xEE;
+  uint32_t size = 1;
+  EXPECT_EQ(ORX_GetProfileTag(ctx_, made, &byte, kNew, &size), ORX_OK);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(byte, 0xEE);
+}
+
 TEST_F(TagAccess, ReadsFromInsideATagOfAReadOnlyProfileStayInFileOrder) {
   const Bytes fileOrder = XyzBody(0x6FA2, 0x38F5, 0x0390);
   const Bytes native = XyzBody(0x6FA2, 0x38F5, 0x0390, kNativeOrder);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #ifdef ORX_HAVE_LCMS2
@@ -13,6 +14,8 @@
 
 #include "platform/clock.h"
 #include "platform/system_services.h"
+#include "frame/context.h"
+#include "profile/tag_builders.h"
 #include "profile_fixture.h"
 
 namespace orx::test {
@@ -388,6 +391,80 @@ TEST_F(Templates, AFailedPlaceholderDeletionIsReported) {
   ASSERT_EQ(ORX_CreateTemplateProfile(withDisk, Sig4("scnr"), Sig4("RGB "), &profile), ORX_OK);
   ASSERT_EQ(ORX_CloseProfile(withDisk, profile), ORX_OK);
   EXPECT_EQ(FilesInColorDirectory(), 0u);
+}
+
+}  // namespace
+}  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+// The tag builders against bodies written out by the test's own writer, native as the store
+// holds them, at the edges of their sizes.
+TEST(TagBuilders, BodiesAtTheEdgesOfTheirSizes) {
+  TestContext ctx;
+  // The body a builder hands out, released again.
+  auto taken = [&](const std::function<uint8_t*(uint32_t*)>& build) {
+    uint32_t size = 0;
+    uint8_t* body = build(&size);
+    EXPECT_NE(body, nullptr);
+    Bytes bytes = body == nullptr ? Bytes() : Bytes(body, body + size);
+    Release(ctx, body);
+    return bytes;
+  };
+  const uint16_t entries[3] = {0x0100, 0x8000, 0xFFFF};
+  EXPECT_EQ(taken([&](uint32_t* size) { return BuildCurveTag(ctx, nullptr, 0, size); }),
+            Bytes(LE().sig("curv").u32(0).u32(0).zeros(4)));
+  EXPECT_EQ(taken([&](uint32_t* size) { return BuildCurveTag(ctx, entries, 1, size); }),
+            Bytes(LE().sig("curv").u32(0).u32(1).u16(0x0100).zeros(2)));
+  EXPECT_EQ(taken([&](uint32_t* size) { return BuildCurveTag(ctx, entries, 3, size); }),
+            Bytes(LE().sig("curv").u32(0).u32(3).u16(0x0100).u16(0x8000).u16(0xFFFF).zeros(2)));
+  const float xyz[6] = {0.5f, 1.0f, -0.25f, 0.0f, 2.0f, 1.0f / 65536};
+  EXPECT_EQ(taken([&](uint32_t* size) { return BuildXyzTag(ctx, nullptr, 0, size); }),
+            Bytes(LE().sig("XYZ ").zeros(16)));
+  EXPECT_EQ(taken([&](uint32_t* size) { return BuildXyzTag(ctx, xyz, 2, size); }),
+            Bytes(LE().sig("XYZ ")
+                      .u32(0)
+                      .u32(0x8000)
+                      .u32(0x10000)
+                      .u32(0xFFFFC001u)
+                      .u32(0)
+                      .u32(0x20000)
+                      .u32(1)));
+
+  // 'desc': ASCII with its NUL, Unicode of as many characters, a ScriptCode of at most 67.
+  auto desc = [](const std::string& text) {
+    const uint32_t n = static_cast<uint32_t>(text.size()) + 1;
+    ByteWriter w = LE();
+    w.sig("desc").u32(0).u32(n).text(text, true).u32(0);
+    if (text.empty()) {
+      w.u32(0).zeros(2).u8(0).zeros(67);
+      return w.data();
+    }
+    w.u32(n).bytes(Utf16(text, true)).u16(0).u8(n < 67 ? n : 67);
+    w.field(text, 67);
+    return w.data();
+  };
+  for (const std::string& text :
+       {std::string(), std::string("A"), std::string(65, 'x'), std::string(66, 'y'),
+        std::string(67, 'z'), std::string(200, 'w')}) {
+    SCOPED_TRACE(text.size());
+    EXPECT_EQ(
+        taken([&](uint32_t* size) { return BuildTextDescriptionTag(ctx, text.c_str(), size); }),
+        desc(text));
+  }
+  EXPECT_EQ(taken([&](uint32_t* size) { return BuildTextDescriptionTag(ctx, nullptr, size); }),
+            desc(""));
+  uint32_t size = 0;
+  EXPECT_EQ(BuildTextDescriptionTag(nullptr, "A", &size), nullptr);
+  EXPECT_EQ(ctx.liveBlocks(), 0u);
+  ExpectCleanUnderAllocationFailures(ctx, [](Context* c) {
+    uint32_t n = 0;
+    uint8_t* body = BuildTextDescriptionTag(c, "abc", &n);
+    if (body == nullptr) return ORX_ERR_NO_MEMORY;
+    Release(c, body);
+    return ORX_OK;
+  });
 }
 
 }  // namespace
