@@ -45,8 +45,8 @@ OrxStatus ClassifyDevice(uint32_t deviceClass, uint32_t colorSpace, uint32_t* ki
   }
   // An n-colour space the class lacks is one this library does not take; anything else is
   // no colour space at all.
-  return (colorSpace & kColorantFamilyBits) == kColorantFamilyBits ? ORX_ERR_NOT_SUPPORTED
-                                                                   : ORX_ERR_BAD_PROFILE;
+  return (colorSpace & icc::kColorantFamilyBits) == icc::kColorantFamilyBits ? ORX_ERR_NOT_SUPPORTED
+                                                                             : ORX_ERR_BAD_PROFILE;
 }
 
 bool IsConnectionSpace(uint32_t space) {

@@ -47,6 +47,9 @@ inline constexpr uint32_t kTagCopyright = Sig("cprt");
 inline constexpr uint32_t kTagDescription = Sig("desc");
 inline constexpr uint32_t kTagMediaWhitePoint = Sig("wtpt");
 inline constexpr uint32_t kTagNamedColor2 = Sig("ncl2");
+// The colorant and tone-curve tags of a matrix/TRC profile, red, green, blue.
+inline constexpr uint32_t kTagColorants[3] = {Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ")};
+inline constexpr uint32_t kTagToneCurves[3] = {Sig("rTRC"), Sig("gTRC"), Sig("bTRC")};
 // The maker's private tags.
 inline constexpr uint32_t kTagPrivateInfo = Sig("qtmI");
 inline constexpr uint32_t kTagPrivateSequences = Sig("qtmP");
@@ -78,6 +81,9 @@ inline constexpr uint32_t kSpaceYxy = Sig("Yxy ");
 inline constexpr uint32_t kSpaceYCbCr = Sig("YCbr");
 inline constexpr uint32_t kSpaceHls = Sig("HLS ");
 inline constexpr uint32_t kSpaceHsv = Sig("HSV ");
+// Every bit of "CLR" in the low three bytes of a colour space: the n-colour family ('2CLR' to
+// 'FCLR').
+inline constexpr uint32_t kColorantFamilyBits = 0x00434C52;
 
 // 'desc' bodies: the ASCII count at 8, its text at 12; then the Unicode and ScriptCode parts.
 inline constexpr uint32_t kDescAsciiCountOffset = 8;

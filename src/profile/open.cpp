@@ -8,6 +8,7 @@
 #include "frame/paired_forms.h"
 #include "profile/byte_view.h"
 #include "profile/profile.h"
+#include "profile/profile_io.h"
 
 namespace orx {
 namespace {
@@ -40,14 +41,7 @@ class ProfileSource {
     if (image_ != nullptr) {
       return imageView_.Copy(offset, destination, size) ? ORX_OK : ORX_ERR_BAD_PROFILE;
     }
-    if (offset > INT32_MAX || size > UINT32_MAX) return ORX_ERR_FILE_IO;
-    if (context_->seekFile(context_, context_->fileUserData, stream_,
-                           static_cast<int32_t>(offset), SEEK_SET) != 0 ||
-        context_->readFile(context_, context_->fileUserData, destination,
-                           static_cast<uint32_t>(size), 1, stream_) != 1) {
-      return ORX_ERR_FILE_IO;
-    }
-    return ORX_OK;
+    return ReadStreamAt(context_, stream_, offset, destination, size);
   }
 
  private:

@@ -39,10 +39,6 @@ static_assert(offsetof(TagDirectory, count) == kIccHeaderSize);
 
 constexpr uint64_t TagTableSize(uint64_t count) { return kTagTableOffset + kTagEntrySize * count; }
 
-// Older names of two signatures.
-constexpr uint32_t kSigPrivateInfo = icc::kTagPrivateInfo;
-constexpr uint32_t kSigAcsp = icc::kAcsp;
-
 // Version words.
 constexpr uint32_t kCompactHeaderVersion = 0x00000100;
 constexpr uint32_t kNewProfileVersion = 0x02100000;

@@ -7,17 +7,8 @@
 
 #include "frame/context.h"
 #include "profile/byte_view.h"
-#include "profile/profile.h"
-
-// TODO(merge): icc_layout. icc_byte_order.h still defines Sig itself, so icc_layout.h cannot
-// be included beside it as it stands; its own Sig is renamed here for the one include. Once
-// icc_byte_order.h takes Sig from icc_layout.h, the guard makes this a no-op: drop it then and
-// include icc_layout.h plainly.
-#ifndef ORX_PROFILE_ICC_LAYOUT_H
-#define Sig SigOfLayout
 #include "profile/icc_layout.h"
-#undef Sig
-#endif
+#include "profile/profile.h"
 
 namespace orx {
 

@@ -3,6 +3,7 @@
 // need no further bounds of their own.
 #include "profile/tag_loaders.h"
 
+#include "profile/lut_layout.h"
 #include "profile/profile_io.h"
 
 namespace orx {
@@ -34,35 +35,20 @@ OrxStatus CurveLength(ByteView b, uint64_t pos, uint32_t type, uint64_t* length)
   return b.Has(pos, *length) ? ORX_OK : ORX_ERR_TAG_TOO_SHORT;
 }
 
-// The length of a curve set of a version 4 table: the first curve's type decides for the set.
-// A 'curv' curve not found where the previous one ended is looked for once more behind the
-// padding that would bring that one to a word boundary; `previous` carries the last 'curv'
-// curve's length from set to set.
-OrxStatus CurveSetLength(ByteView b, uint64_t offset, uint32_t count, uint64_t* previous,
-                         uint64_t* length) {
-  *length = 0;
-  if (count == 0) return ORX_OK;
-  if (!b.Has(offset, 4)) return ORX_ERR_TAG_TOO_SHORT;
-  const uint32_t type = b.Native32Or0(offset);
-  if (type != icc::kTypeCurve && type != icc::kTypeParametric) return ORX_ERR_BAD_PROFILE;
-  uint64_t pos = offset;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (type == icc::kTypeCurve) {
-      if (!b.Has(pos, 4)) return ORX_ERR_TAG_TOO_SHORT;
-      if (b.Native32Or0(pos) != icc::kTypeCurve) {
-        pos += 4 - *previous % 4;
-        if (!b.Has(pos, 4)) return ORX_ERR_TAG_TOO_SHORT;
-        if (b.Native32Or0(pos) != icc::kTypeCurve) return ORX_ERR_BAD_PROFILE;
-      }
-    }
-    uint64_t curve;
-    const OrxStatus status = CurveLength(b, pos, type, &curve);
-    if (status != ORX_OK) return status;
-    if (type == icc::kTypeCurve) *previous = curve;
-    pos += curve;
+// The length of a curve set of a version 4 table.
+OrxStatus CurveSetLength(ByteView b, uint64_t offset, uint32_t count, uint64_t* length) {
+  const icc::CurveSetMeasure m = icc::MeasureCurveSet(
+      b, offset, count, false, [](uint32_t type) { return ParametricCount(uint16_t(type)); });
+  *length = m.fit == icc::CurveSetFit::kFits ? m.length : 0;
+  switch (m.fit) {
+    case icc::CurveSetFit::kFits:
+      return ORX_OK;
+    case icc::CurveSetFit::kTooShort:
+      return ORX_ERR_TAG_TOO_SHORT;
+    case icc::CurveSetFit::kNoCurve:
+      break;
   }
-  *length = pos - offset;
-  return ORX_OK;
+  return ORX_ERR_BAD_PROFILE;
 }
 
 // The grid of a version 4 table: 20 bytes of head, then out values per grid point.
@@ -94,13 +80,12 @@ OrxStatus RequiredLutABSize(ByteView b, bool aToB, uint64_t* required) {
   const uint32_t bmCount = aToB ? out : in;
 
   // Each element must hold what it claims where it lies, and all of them together must fit.
-  uint64_t previous = 0;
   uint64_t total = kLutABHead;
   uint64_t length = 0;
   OrxStatus status = ORX_OK;
   auto curves = [&](uint32_t offset, uint32_t count) {
     if (offset == 0 || status != ORX_OK) return;
-    status = CurveSetLength(b, offset, count, &previous, &length);
+    status = CurveSetLength(b, offset, count, &length);
     total += length;
   };
   curves(aCurves, aCount);
@@ -239,12 +224,12 @@ OrxStatus LoadLutTag(Context* context, ProfileRecord* profile, uint32_t directio
 OrxStatus ReadColorantTags(Context* context, ProfileRecord* profile, int32_t colorants[9]) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (colorants == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  static constexpr uint32_t kColorants[3] = {Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ")};
   constexpr uint32_t kXyzBody = 20;
   for (uint32_t i = 0; i < 3; ++i) {
     alignas(4) uint8_t bytes[kXyzBody] = {};
     uint32_t size = kXyzBody;
-    const OrxStatus status = ORX_GetProfileTag(context, profile, bytes, kColorants[i], &size);
+    const OrxStatus status =
+        ORX_GetProfileTag(context, profile, bytes, icc::kTagColorants[i], &size);
     if (status != ORX_OK) return status;
     const ByteView body(bytes, size);
     if (size < kXyzBody) return ORX_ERR_TAG_TOO_SHORT;
@@ -261,11 +246,11 @@ OrxStatus ReadTrcTags(Context* context, ProfileRecord* profile, uint8_t* curves[
   OrxStatus status = ORX_GetProfileInfo(context, profile, &header);
   if (status != ORX_OK) return status;
   const bool gray = header.colorSpace == icc::kSpaceGray;
-  static constexpr uint32_t kRgbCurves[3] = {Sig("rTRC"), Sig("gTRC"), Sig("bTRC")};
   ContextBlock bodies[3] = {ContextBlock(context), ContextBlock(context), ContextBlock(context)};
   for (uint32_t i = 0; i < (gray ? 1u : 3u); ++i) {
     uint32_t size;
-    status = ReadWholeTag(context, profile, gray ? Sig("kTRC") : kRgbCurves[i], &bodies[i], &size);
+    status = ReadWholeTag(context, profile, gray ? Sig("kTRC") : icc::kTagToneCurves[i], &bodies[i],
+                          &size);
     if (status != ORX_OK) return status;
     status = CheckCurveBody(ByteView(bodies[i].get(), size));
     if (status != ORX_OK) return status;

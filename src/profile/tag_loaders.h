@@ -26,10 +26,6 @@ enum ProfileKind : uint32_t {
   kKindOtherDevice = 11,  // many-channel input device or four-channel display
 };
 
-// TODO(merge): icc_layout. Every bit of "CLR" in the low three bytes of a colour space: the
-// n-colour family ('2CLR' to 'FCLR').
-constexpr uint32_t kColorantFamilyBits = 0x00434C52;
-
 // Reads only the class, colour space and connection space of a native header. The kind is
 // written only on success.
 OrxStatus ClassifyProfile(const ProfileHeader* header, uint32_t* kind);

@@ -46,8 +46,6 @@ constexpr Colorants kColorants[] = {
       {0.183102f, 0.0722f, 0.719988f}},
      0x0233},
 };
-constexpr uint32_t kColorantTags[3] = {Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ")};
-constexpr uint32_t kCurveTags[3] = {Sig("rTRC"), Sig("gTRC"), Sig("bTRC")};
 
 // Where a monitor description's primaries are taken as chromaticities: the white they are
 // scaled to.
@@ -127,13 +125,13 @@ OrxStatus WriteXyz(Context* context, ProfileRecord* profile, uint32_t signature,
 
 OrxStatus WriteColorants(Context* context, ProfileRecord* profile, const Colorants& colorants) {
   for (int c = 0; c < 3; ++c) {
-    const OrxStatus status = WriteXyz(context, profile, kColorantTags[c], colorants.xyz[c]);
+    const OrxStatus status = WriteXyz(context, profile, icc::kTagColorants[c], colorants.xyz[c]);
     if (status != ORX_OK) return status;
   }
   uint32_t size = 0;
   ContextBlock curve(context, BuildCurveTag(context, &colorants.gamma, 1, &size));
   if (!curve) return ORX_ERR_CANNOT_COMPLETE;
-  for (uint32_t signature : kCurveTags) {
+  for (uint32_t signature : icc::kTagToneCurves) {
     const OrxStatus status = ORX_SetProfileTag(context, profile, curve.get(), signature, size);
     if (status != ORX_OK) return status;
   }
@@ -185,7 +183,7 @@ OrxStatus WriteMonitorColorants(Context* context, ProfileRecord* profile,
     return ORX_SetProfileTag(context, profile, body.get(), signature, size);
   };
   for (int c = 0; c < 3; ++c) {
-    const OrxStatus status = setXyz(kColorantTags[c], xyz[c]);
+    const OrxStatus status = setXyz(icc::kTagColorants[c], xyz[c]);
     if (status != ORX_OK) return status;
   }
   OrxStatus status = setXyz(icc::kTagMediaWhitePoint, white);
@@ -197,7 +195,7 @@ OrxStatus WriteMonitorColorants(Context* context, ProfileRecord* profile,
     uint32_t size = 0;
     ContextBlock curve(context, BuildCurveTag(context, &gamma, 1, &size));
     if (!curve) return ORX_ERR_CANNOT_COMPLETE;
-    status = ORX_SetProfileTag(context, profile, curve.get(), kCurveTags[c], size);
+    status = ORX_SetProfileTag(context, profile, curve.get(), icc::kTagToneCurves[c], size);
     if (status != ORX_OK) return status;
   }
   return ORX_OK;

@@ -151,7 +151,7 @@ ORX_API OrxStatus ORX_ValidateProfile(Context* context, ProfileRecord* profile) 
   if (status != ORX_OK) return status;
 
   if (!IsKnownSpace(header.colorSpace)) {
-    return (header.colorSpace & kColorantFamilyBits) == kColorantFamilyBits
+    return (header.colorSpace & icc::kColorantFamilyBits) == icc::kColorantFamilyBits
                ? ORX_ERR_NOT_SUPPORTED
                : ORX_ERR_BAD_PROFILE;
   }
