@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "frame/context.h"
+#include "stages/guarded_convert.h"
 #include "stages/one_pixel_memo.h"
-#include "xform/element_list.h"
 
 namespace orx {
 

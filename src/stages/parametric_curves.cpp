@@ -6,6 +6,7 @@
 
 #include "frame/context.h"
 #include "stages/curve_stages.h"
+#include "stages/guarded_convert.h"
 
 namespace orx {
 

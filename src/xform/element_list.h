@@ -47,14 +47,6 @@ enum class ElementType : uint32_t {
 // Types above this have no installer on either path.
 inline constexpr uint32_t kLastElementType = 40;
 
-// Matrix scale encodings (MatrixPayload::encoding and Matrix3x5 stages).
-enum MatrixEncoding : uint32_t {
-  kMatrixPlain = 0,
-  kMatrixHalved = 1,
-  kMatrixDoubled = 2,
-  kMatrixPlainAdjustable = 3,  // plain, and the neighbour pass may still rescale it
-};
-
 // Types 0 and 22.
 struct MatrixPayload {
   float matrix[9];  // row order

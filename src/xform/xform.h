@@ -5,13 +5,15 @@
 #include <cstdint>
 
 #include "frame/library_api.h"
-#include "match/pixmap.h"
 #include "stages/stage.h"
 #include "xform/xform_api.h"
 
 namespace orx {
 
 inline constexpr int32_t kMaxStages = 35;
+
+// The repeat-skipping record of the matching engine (match/pixmap.h).
+struct RepeatCache;
 
 // Bits of the transform flag word.
 enum XformFlagBits : uint32_t {
