@@ -67,6 +67,16 @@ void FreeElementData(Context* context, ElementList* list, int32_t first) {
   }
 }
 
+ElementList* NewElementList(Context* context) {
+  return static_cast<ElementList*>(AllocateZeroed(context, sizeof(ElementList)));
+}
+
+ElementListHolder::~ElementListHolder() {
+  if (list_ == nullptr) return;
+  FreeElementData(context_, list_, 0);
+  Release(context_, list_);
+}
+
 OrxStatus AppendXyzToLabElement(ElementList* list, const float white[3], int32_t* index) {
   return AppendConversionElement(list->elements, index, ElementType::kXyzToLab, white[0],
                                  white[1], white[2], 11, 8);

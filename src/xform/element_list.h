@@ -165,6 +165,31 @@ OrxStatus AppendXyzToLabNormElement(MappingElement* elements, float whiteX, floa
 OrxStatus AppendLabToXyzNormElement(MappingElement* elements, float whiteX, float whiteY,
                                     float whiteZ, int32_t* count);
 
+// A zero-filled list on the context, or null.
+ElementList* NewElementList(Context* context);
+
+// Owns an element list while it is built: unless handed on by release(), the tables of its
+// active elements are freed (FreeElementData from 0) and then the list, on every exit.
+class ElementListHolder {
+ public:
+  ElementListHolder(Context* context, ElementList* list) : context_(context), list_(list) {}
+  ElementListHolder(const ElementListHolder&) = delete;
+  ElementListHolder& operator=(const ElementListHolder&) = delete;
+  ~ElementListHolder();
+  ElementList* get() const { return list_; }
+  ElementList* operator->() const { return list_; }
+  explicit operator bool() const { return list_ != nullptr; }
+  ElementList* release() {
+    ElementList* l = list_;
+    list_ = nullptr;
+    return l;
+  }
+
+ private:
+  Context* context_;
+  ElementList* list_;
+};
+
 }  // namespace orx
 
 #endif  // ORX_XFORM_ELEMENT_LIST_H

@@ -92,6 +92,16 @@ OrxStatus DisposeXformStages(Context* context, XformRecord* transform) {
   return ORX_OK;
 }
 
+XformRecord* NewXformRecord(Context* context) {
+  return static_cast<XformRecord*>(AllocateZeroed(context, sizeof(XformRecord)));
+}
+
+XformHolder::~XformHolder() {
+  if (transform_ == nullptr) return;
+  DisposeXformStages(context_, transform_);
+  Release(context_, transform_);
+}
+
 }  // namespace orx
 
 extern "C" {

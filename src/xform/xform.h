@@ -102,6 +102,32 @@ OrxStatus PrepareAndInstallStage(Context* context, XformRecord* transform, int32
 // Always 0; does nothing without a context or a transform.
 OrxStatus DisposeXformStages(Context* context, XformRecord* transform);
 
+// A zero-filled record on the context, or null.
+XformRecord* NewXformRecord(Context* context);
+
+// Owns a transform record while it is built: unless handed on by release(), the record's
+// stages (and its nested record) are disposed of and the record freed, on every exit.
+class XformHolder {
+ public:
+  XformHolder(Context* context, XformRecord* transform)
+      : context_(context), transform_(transform) {}
+  XformHolder(const XformHolder&) = delete;
+  XformHolder& operator=(const XformHolder&) = delete;
+  ~XformHolder();
+  XformRecord* get() const { return transform_; }
+  XformRecord* operator->() const { return transform_; }
+  explicit operator bool() const { return transform_ != nullptr; }
+  XformRecord* release() {
+    XformRecord* t = transform_;
+    transform_ = nullptr;
+    return t;
+  }
+
+ private:
+  Context* context_;
+  XformRecord* transform_;
+};
+
 }  // namespace orx
 
 #endif  // ORX_XFORM_XFORM_H
