@@ -29,7 +29,7 @@ using StageDisposeFn = OrxStatus (*)(Context* context, void* data);
 
 // Stage codes as the installers store them. A code names the apply and dispose pair stored
 // with it; several families share codes, and no operation branches on a code but transform
-// export, which reads codes back. Element types (xform/element_list.h) use small numbers
+// export, which reads codes back; xform/stage_codes.h keeps each code's pair and cost. Element types (xform/element_list.h) use small numbers
 // too: the two are distinct types and never mix.
 enum class StageCode : uint16_t {
   kRgbToHls = 0,
