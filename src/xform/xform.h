@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame/library_api.h"
+#include "profile/icc_layout.h"
 #include "stages/stage.h"
 #include "xform/xform_api.h"
 
@@ -28,25 +29,10 @@ enum XformFlagBits : uint32_t {
   kXformCallerFlags = 0x303f,     // the bits creators keep from the caller
 };
 
-// Colour-space signatures the transform record knows.
+// The spaces a transform knows besides the ICC ones (icc::kSpace... in profile/icc_layout.h).
 namespace space {
-constexpr uint32_t Signature(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
-         uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
-}
-inline constexpr uint32_t kGray = Signature("GRAY");
-inline constexpr uint32_t kRgb = Signature("RGB ");
-inline constexpr uint32_t kCmy = Signature("CMY ");
-inline constexpr uint32_t kCmyk = Signature("CMYK");
-inline constexpr uint32_t kLab = Signature("Lab ");
-inline constexpr uint32_t kXyz = Signature("XYZ ");
-inline constexpr uint32_t kLuv = Signature("Luv ");
-inline constexpr uint32_t kYxy = Signature("Yxy ");
-inline constexpr uint32_t kYCbCr = Signature("YCbr");
-inline constexpr uint32_t kHls = Signature("HLS ");
-inline constexpr uint32_t kHsv = Signature("HSV ");
-inline constexpr uint32_t kPrivateRgb = Signature("QRGB");
-inline constexpr uint32_t kXyzFloat = Signature("XYZf");
+inline constexpr uint32_t kPrivateRgb = Sig("QRGB");
+inline constexpr uint32_t kXyzFloat = Sig("XYZf");
 inline constexpr uint32_t kGamutCheck = 0xFF000001u;  // output space of gamut checks
 }  // namespace space
 
