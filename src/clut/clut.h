@@ -9,7 +9,7 @@
 
 #include "frame/library_api.h"
 #include "platform/cpu_id.h"
-#include "stages/stage.h"
+#include "stages/stage_contract.h"
 
 namespace orx {
 

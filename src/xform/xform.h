@@ -6,7 +6,7 @@
 
 #include "frame/library_api.h"
 #include "profile/icc_layout.h"
-#include "stages/stage.h"
+#include "stages/stage_contract.h"
 #include "xform/xform_api.h"
 
 namespace orx {
