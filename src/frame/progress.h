@@ -18,8 +18,6 @@ class ObjectRoot {};
 class ContextObject : public virtual ObjectRoot {
  public:
   explicit ContextObject(Context* context) : context_(context) {}
-  ContextObject(const ContextObject&) = delete;
-  ContextObject& operator=(const ContextObject&) = delete;
   virtual ~ContextObject() = 0;
 
   // Null for a null context or a failed allocation; the block's address is kept in front of

@@ -128,8 +128,8 @@ struct MappingElement {
 inline constexpr uint32_t kElementActive = 0xFFFFFFFFu;
 inline constexpr uint32_t kElementDropped = 0;
 
-// Allocated zero-filled by the builders; released by the caller with FreeElementData from
-// index 0 and the context's free callback.
+// Allocated zero-filled by the builders (NewElementList); released by the caller with
+// FreeElementData from index 0 and the context's free callback, as ElementListHolder does.
 struct ElementList {
   MappingElement elements[kMaxElements];
   uint32_t active[kMaxElements];

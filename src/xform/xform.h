@@ -42,7 +42,8 @@ uint16_t GetColorSpaceChannelCount(uint32_t colorSpace);
 
 }  // namespace orx
 
-// Allocated zero-filled through the context by the compilers; freed by ORX_DisposeXform.
+// Allocated zero-filled through the context by the compilers (NewXformRecord, held by an
+// XformHolder while it is built); freed by ORX_DisposeXform.
 struct XformRecord {
   orx::StageCode code[orx::kMaxStages];
   orx::StageApplyFn apply[orx::kMaxStages];
