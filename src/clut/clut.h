@@ -1,14 +1,15 @@
 // The lookup-table interpolation stages as the installers see them: the parameter records
 // of their prepares, their prepare, apply and dispose operations (declared here, built with
-// the table families), the accessor to a table stage's table, and the processor test of the
-// MMX kernels.
+// the table families) and the accessor to a table stage's table. The processor test of the
+// MMX kernels, DetectMmx, is platform/cpu_id.h's.
 #ifndef ORX_CLUT_CLUT_H
 #define ORX_CLUT_CLUT_H
 
 #include <cstdint>
 
 #include "frame/library_api.h"
-#include "stages/stage.h"
+#include "platform/cpu_id.h"
+#include "stages/stage_contract.h"
 
 namespace orx {
 
@@ -53,9 +54,6 @@ struct ClutTableView {
   uint16_t valueBits;  // 8 or 16
 };
 ClutTableView GetClutStageTable(const void* stageData, StageCode code);
-
-// -1 when the processor has the identification instruction and reports MMX, else 0.
-int32_t DetectMmx();
 
 #define ORX_CLUT_WIDE_INPUTS(X) X(5) X(6) X(7) X(8) X(9) X(10)
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "frame/paired_forms.h"
+
 using namespace orx;
 
 namespace orx {
@@ -84,8 +86,6 @@ ORX_API OrxStatus ORX_GetNOVIXInfo(Context* context, LibraryInfo* info) {
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXGetNOVIXInfo(LibraryInfo* info) {
-  return ORX_GetNOVIXInfo(DefaultContext(), info);
-}
+ORX_PLAIN_FORM(GetNOVIXInfo, (LibraryInfo* info), info)
 
 }  // extern "C"

@@ -35,7 +35,7 @@ struct DefaultFileHandle {
 Context* DefaultContext();
 uint32_t AttachCount();
 
-// Windows-style entry point, called by the load-time glue of the platform layer.
+// Windows-style entry point, called by the load-time glue (frame/elf_entry.cpp).
 enum : uint32_t {
   kDllProcessDetach = 0,
   kDllProcessAttach = 1,

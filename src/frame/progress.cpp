@@ -22,6 +22,15 @@ void ContextObject::operator delete(void* object, Context* context) noexcept {
   Release(context, block);
 }
 
+void ContextObject::Destroy(ContextObject* object) noexcept {
+  if (object == nullptr) return;
+  Context* context = object->context_;
+  // The block starts in front of the complete object, which a base pointer may not address.
+  void* complete = dynamic_cast<void*>(object);
+  object->~ContextObject();
+  operator delete(complete, context);
+}
+
 OrxStatus ProgressReporter::Report() {
   if (callback_ == nullptr) return ORX_OK;
   lastAnswer_ = CallProgressCallback(callback_, percentage_, userData_);

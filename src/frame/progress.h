@@ -12,8 +12,9 @@ namespace orx {
 
 class ObjectRoot {};
 
-// Ties an object to the context whose callbacks allocated it. Objects are destroyed by their
-// virtual destructor and then released with operator delete (pointer, context).
+// Ties an object to the context whose callbacks allocated it. Objects are made with
+// new (context) and destroyed by Destroy, which ContextObjectPtr calls: a plain delete does
+// not compile outside the family, since the block must go back through the context.
 class ContextObject : public virtual ObjectRoot {
  public:
   explicit ContextObject(Context* context) : context_(context) {}
@@ -23,14 +24,60 @@ class ContextObject : public virtual ObjectRoot {
   // the object.
   static void* operator new(size_t size, Context* context) noexcept;
   static void operator delete(void* object, Context* context) noexcept;
-  // Objects of this family are never released by a plain delete; their context frees them.
-  static void operator delete(void*) noexcept {}
+
+  // Runs the object's destructor and frees its block through its context; null does nothing.
+  static void Destroy(ContextObject* object) noexcept;
 
   Context* context() const { return context_; }
+
+ protected:
+  // Reached only from the virtual destructors; Destroy frees the block instead. Protected,
+  // so that a delete expression outside the family is refused.
+  static void operator delete(void*) noexcept {}
 
  private:
   Context* context_;
 };
+
+// Owns one object of the family until released or handed on.
+template <typename T>
+class ContextObjectPtr {
+ public:
+  ContextObjectPtr() = default;
+  explicit ContextObjectPtr(T* object) : object_(object) {}
+  ContextObjectPtr(const ContextObjectPtr&) = delete;
+  ContextObjectPtr& operator=(const ContextObjectPtr&) = delete;
+  ContextObjectPtr(ContextObjectPtr&& other) noexcept : object_(other.release()) {}
+  ContextObjectPtr& operator=(ContextObjectPtr&& other) noexcept {
+    reset(other.release());
+    return *this;
+  }
+  ~ContextObjectPtr() { ContextObject::Destroy(object_); }
+
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  T& operator*() const { return *object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+  void reset(T* object = nullptr) {
+    ContextObject::Destroy(object_);
+    object_ = object;
+  }
+  T* release() {
+    T* object = object_;
+    object_ = nullptr;
+    return object;
+  }
+
+ private:
+  T* object_ = nullptr;
+};
+
+// A T built on the context, its constructor given the context first; empty when the
+// allocation fails.
+template <typename T, typename... Args>
+ContextObjectPtr<T> MakeContextObject(Context* context, Args&&... args) {
+  return ContextObjectPtr<T>(new (context) T(context, static_cast<Args&&>(args)...));
+}
 
 class ProgressReporter : public virtual ContextObject {
  public:

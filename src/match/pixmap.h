@@ -1,5 +1,5 @@
-// What the stages and transform construction use of the matching engine. The working pixel
-// records are in work_pixel.h; the routines below are declared for the engine's own
+// What transform construction uses of the matching engine. The working pixel records are
+// the stages' (stages/work_pixel.h); the routines below are declared for the engine's own
 // sources and are not called before they are built.
 #ifndef ORX_MATCH_PIXMAP_H
 #define ORX_MATCH_PIXMAP_H
@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "frame/library_api.h"
-#include "match/work_pixel.h"
+#include "stages/work_pixel.h"
 
 namespace orx {
 

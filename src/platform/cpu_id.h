@@ -25,8 +25,9 @@ const ProcessorIdentification& HostProcessor();
 
 namespace orx {
 
-// DetectMmx (clut/clut.h) on a given processor: -1 when the ID bit toggles and leaf 1
-// reports MMX (bit 23 of EDX), else 0.
+// Whether the table stages may use their MMX kernels: DetectMmxOn on the host processor.
+int32_t DetectMmx();
+// -1 when the ID bit toggles and leaf 1 reports MMX (bit 23 of EDX), else 0.
 int32_t DetectMmxOn(const platform::ProcessorIdentification& processor);
 
 }  // namespace orx

@@ -1,5 +1,4 @@
 // DetectMmx of the table stages, over the processor identification stand-in.
-#include "clut/clut.h"
 #include "platform/cpu_id.h"
 
 namespace orx {

@@ -3,10 +3,10 @@
 
 #include "frame/context.h"
 #include "frame/helpers.h"
-#include "match/work_pixel.h"
 #include "stages/appearance_common.h"
 #include "stages/cam97.h"
 #include "stages/one_pixel_memo.h"
+#include "stages/work_pixel.h"
 
 namespace orx {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "frame/context.h"
 #include "frame/helpers.h"
-#include "match/work_pixel.h"
 #include "stages/appearance_common.h"
 #include "stages/cie94.h"
+#include "stages/work_pixel.h"
 
 namespace orx {
 namespace {

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "frame/context.h"
+#include "stages/guarded_convert.h"
 
 namespace orx {
 

@@ -1,7 +1,7 @@
 // Direct RGB table stage.
 #include "frame/context.h"
-#include "match/work_pixel.h"
 #include "stages/direct_rgb_table.h"
+#include "stages/work_pixel.h"
 
 namespace orx {
 namespace {

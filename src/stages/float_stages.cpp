@@ -5,12 +5,16 @@
 #include <cmath>
 
 #include "frame/context.h"
+#include "stages/cielab.h"
+#include "stages/guarded_convert.h"
 
 namespace orx {
 
 namespace {
 
-float LabF(float r) { return r > 0.008856f ? std::cbrt(r) : 7.787f * r + 16.0f / 116.0f; }
+float LabF(float r) {
+  return r > cielab::kThreshold ? std::cbrt(r) : cielab::kLinearSlope * r + cielab::kLinearOffset;
+}
 
 template <unsigned Inputs>
 OrxStatus PrepareClutFloat(Context* context, const void* params, void** data) {
@@ -152,9 +156,10 @@ OrxStatus ApplyXyzToLabFloat(Context* context, void* pixels, void* data, uint16_
     float r[3];
     for (unsigned i = 0; i < 3; ++i) r[i] = s[1 + i] * 2.0f / 20.47f / white[i];
     const float fx = LabF(r[0]), fy = LabF(r[1]), fz = LabF(r[2]);
-    const float a = std::clamp((fx - fy) * 500.0f, -128.0f, 127.0f);
-    const float b = std::clamp((fy - fz) * 200.0f, -128.0f, 127.0f);
-    const float l = r[1] > 0.008856f ? 116.0f * fy - 16.0f : 903.3f * r[1];
+    const float a = std::clamp((fx - fy) * cielab::kAFromF, -128.0f, 127.0f);
+    const float b = std::clamp((fy - fz) * cielab::kBFromF, -128.0f, 127.0f);
+    const float l = r[1] > cielab::kThreshold ? cielab::kLFromF * fy - cielab::kLOffset
+                                              : cielab::kLinearL * r[1];
     s[1] = l * 2.55f;
     s[2] = a + 128.0f;
     s[3] = b + 128.0f;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "frame/context.h"
+#include "stages/guarded_convert.h"
 
 namespace orx {
 

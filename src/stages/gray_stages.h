@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "stages/stage.h"
+#include "stages/stage_contract.h"
 
 namespace orx {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "frame/context.h"
-#include "match/work_pixel.h"
 #include "stages/guarded_convert.h"
 #include "stages/hls.h"
+#include "stages/work_pixel.h"
 
 namespace orx {
 namespace {

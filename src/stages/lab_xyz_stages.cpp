@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "frame/context.h"
+#include "stages/cielab.h"
 #include "stages/one_pixel_memo.h"
 #include "stages/stage_rounding.h"
 
@@ -12,13 +13,18 @@ namespace orx {
 
 namespace {
 
-// The CIELAB constants as the tables use them.
-constexpr float kLinearSlope = 7.787f;
-constexpr float kLinearOffset = 16.0f / 116.0f;
-constexpr float kYThreshold = 0.008856f;
-constexpr float kLinearL = 903.3f;
+using cielab::kAFromF;
+using cielab::kBFromF;
+using cielab::kLFromF;
+using cielab::kLinearL;
+using cielab::kLinearOffset;
+using cielab::kLinearSlope;
+using cielab::kLOffset;
+
 // f values travel as f x 2048 from Lab to XYZ.
 constexpr float kFScale = 2048.0f;
+constexpr float kFPerA = kFScale / kAFromF;  // f x 2048 per unit of a
+constexpr float kFPerB = kFScale / kBFromF;
 // The a and b axis tables carry five fraction bits.
 constexpr float kAxisScale = 32.0f;
 constexpr uint16_t kAxisShift = 5;
@@ -92,12 +98,14 @@ struct XyzToLab11Kernel {
 void FillXyzToLab11Axes(XyzToLab11Data* d, uint32_t entries, const int32_t threshold[3], float e,
                         float s, const float white[3]) {
   const float half = static_cast<float>(entries / 2);
-  FillXyzToLab11Chroma(d->axis[0], entries, threshold[0], 500, kAxisScale, e, s, 16, white[0],
+  FillXyzToLab11Chroma(d->axis[0], entries, threshold[0], kAFromF, kAxisScale, e, s, 16, white[0],
                        half);
-  FillXyzToLab11Chroma(d->axis[1], entries, threshold[1], 500, kAxisScale, e, s, 0, white[1], 0);
-  FillXyzToLab11Chroma(d->axis[2], entries, threshold[1], 200, kAxisScale, e, s, 16, white[1],
+  FillXyzToLab11Chroma(d->axis[1], entries, threshold[1], kAFromF, kAxisScale, e, s, 0, white[1],
+                       0);
+  FillXyzToLab11Chroma(d->axis[2], entries, threshold[1], kBFromF, kAxisScale, e, s, 16, white[1],
                        half);
-  FillXyzToLab11Chroma(d->axis[3], entries, threshold[2], 200, kAxisScale, e, s, 0, white[2], 0);
+  FillXyzToLab11Chroma(d->axis[3], entries, threshold[2], kBFromF, kAxisScale, e, s, 0, white[2],
+                       0);
 }
 
 }  // namespace
@@ -162,17 +170,18 @@ OrxStatus PrepareLab8ToXyzNorm(Context* context, const void*, void** data) {
   if (d == nullptr) return ORX_ERR_NO_MEMORY;
   for (int i = 0; i < 256; ++i) {
     const float l = static_cast<float>(i) * 100.0f / 255.0f;
-    const uint16_t n = RoundHalfUp<uint16_t>((l + 16.0f) / 116.0f * kFScale);
+    const uint16_t n = RoundHalfUp<uint16_t>((l + kLOffset) / kLFromF * kFScale);
     d->fy[i] = n;
     const float f = static_cast<float>(n) / kFScale;
-    const float y = l > 7.9996f ? f * f * f : (f - kLinearOffset) / kLinearSlope;
+    const float y = l > cielab::kLAtThreshold ? f * f * f : (f - kLinearOffset) / kLinearSlope;
     d->y[i] = GuardedTruncate<uint16_t>(y * 1023.5f);
-    d->fa[i] = RoundAway<int16_t>(static_cast<float>(i - 128) * 4.096f);
-    d->fb[i] = RoundAway<int16_t>(static_cast<float>(i - 128) * 10.24f);
+    d->fa[i] = RoundAway<int16_t>(static_cast<float>(i - 128) * kFPerA);
+    d->fb[i] = RoundAway<int16_t>(static_cast<float>(i - 128) * kFPerB);
   }
   for (int j = 0; j < 4096; ++j) {
     const float f = static_cast<float>(j) / kFScale;
-    const float w = f > 0.206893f ? f * f * f : std::max(0.0f, (f - kLinearOffset) / kLinearSlope);
+    const float w =
+        f > cielab::kFAtThreshold ? f * f * f : std::max(0.0f, (f - kLinearOffset) / kLinearSlope);
     d->xz[j] = GuardedTruncate<uint16_t>(w * 1023.5f);
   }
   *data = d;
@@ -206,21 +215,22 @@ OrxStatus PrepareXyzToLab8(Context* context, const void* params, void** data) {
   auto* d = AllocateBlock<XyzToLab8Data>(context);
   if (d == nullptr) return ORX_ERR_NO_MEMORY;
   // The index where X/Xw (Y/Yw, Z/Zw) reaches the CIELAB threshold.
-  const int32_t tX = GuardedTruncate<int32_t>(w[0] * kYThreshold * 20.47f / 2.0f);
-  const int32_t tY = GuardedTruncate<int32_t>(w[1] * kYThreshold * 20.47f / 2.0f);
-  const int32_t tZ = GuardedTruncate<int32_t>(w[2] * kYThreshold * 20.47f / 2.0f);
+  const int32_t tX = GuardedTruncate<int32_t>(w[0] * cielab::kThreshold * 20.47f / 2.0f);
+  const int32_t tY = GuardedTruncate<int32_t>(w[1] * cielab::kThreshold * 20.47f / 2.0f);
+  const int32_t tZ = GuardedTruncate<int32_t>(w[2] * cielab::kThreshold * 20.47f / 2.0f);
   const float q = 2.0f / (w[1] * 20.47f);  // index to Y/Yw
   const float linear = kLinearL * 2.55f * q;
   for (int32_t i = 0; i <= kXyz11Max; ++i) {
     const float fi = static_cast<float>(i);
-    const int32_t l = i <= tY ? RoundHalfUp<int32_t>(fi * linear)
-                              : RoundHalfUp<int32_t>((116.0f * std::cbrt(fi * q) - 16.0f) * 2.55f);
+    const int32_t l = i <= tY
+                          ? RoundHalfUp<int32_t>(fi * linear)
+                          : RoundHalfUp<int32_t>((kLFromF * std::cbrt(fi * q) - kLOffset) * 2.55f);
     d->l[i] = static_cast<uint8_t>(std::clamp(l, 0, 255));
   }
-  FillXyzToLab8Axis(d->axis[0], tX, 500, kAxisScale, 16, w[0], 128);
-  FillXyzToLab8Axis(d->axis[1], tY, 500, kAxisScale, 0, w[1], 0);
-  FillXyzToLab8Axis(d->axis[2], tY, 200, kAxisScale, 16, w[1], 128);
-  FillXyzToLab8Axis(d->axis[3], tZ, 200, kAxisScale, 0, w[2], 0);
+  FillXyzToLab8Axis(d->axis[0], tX, kAFromF, kAxisScale, 16, w[0], 128);
+  FillXyzToLab8Axis(d->axis[1], tY, kAFromF, kAxisScale, 0, w[1], 0);
+  FillXyzToLab8Axis(d->axis[2], tY, kBFromF, kAxisScale, 16, w[1], 128);
+  FillXyzToLab8Axis(d->axis[3], tZ, kBFromF, kAxisScale, 0, w[2], 0);
   *data = d;
   return ORX_OK;
 }
@@ -245,18 +255,20 @@ OrxStatus PrepareXyzToLab8Norm(Context* context, const void*, void** data) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   auto* d = AllocateBlock<XyzToLab8Data>(context);
   if (d == nullptr) return ORX_ERR_NO_MEMORY;
-  constexpr int32_t kThreshold = 18;  // 2047 x 0.008856
+  constexpr float kLinearL8 = 1.1252638f;  // kLinearL x 2.55 / 2047: L8 per index
+  constexpr int32_t kThreshold = static_cast<int32_t>(kXyz11Max * cielab::kThreshold);
   for (int32_t i = 0; i <= kXyz11Max; ++i) {
     const float fi = static_cast<float>(i);
     const int32_t l =
-        i <= kThreshold ? RoundHalfUp<int32_t>(fi * 1.1252638f)
-                        : RoundHalfUp<int32_t>((116.0f * std::cbrt(fi / 2047.0f) - 16.0f) * 2.55f);
+        i <= kThreshold
+            ? RoundHalfUp<int32_t>(fi * kLinearL8)
+            : RoundHalfUp<int32_t>((kLFromF * std::cbrt(fi / 2047.0f) - kLOffset) * 2.55f);
     d->l[i] = static_cast<uint8_t>(std::clamp(l, 0, 255));
   }
-  FillXyzToLab8NormAxis(d->axis[0], kThreshold, 500, kAxisScale, 16, 128);
-  FillXyzToLab8NormAxis(d->axis[1], kThreshold, 500, kAxisScale, 0, 0);
-  FillXyzToLab8NormAxis(d->axis[2], kThreshold, 200, kAxisScale, 16, 128);
-  FillXyzToLab8NormAxis(d->axis[3], kThreshold, 200, kAxisScale, 0, 0);
+  FillXyzToLab8NormAxis(d->axis[0], kThreshold, kAFromF, kAxisScale, 16, 128);
+  FillXyzToLab8NormAxis(d->axis[1], kThreshold, kAFromF, kAxisScale, 0, 0);
+  FillXyzToLab8NormAxis(d->axis[2], kThreshold, kBFromF, kAxisScale, 16, 128);
+  FillXyzToLab8NormAxis(d->axis[3], kThreshold, kBFromF, kAxisScale, 0, 0);
   *data = d;
   return ORX_OK;
 }
@@ -284,11 +296,12 @@ OrxStatus PrepareLab11ToXyzNorm(Context* context, const void* params, void** dat
   const int32_t inMax = entries - 1;
   const int32_t outMax = (int32_t{1} << p.outputBits) - 1;
   const float half = static_cast<float>(outMax) / 2.0f;
-  const int32_t tL = GuardedTruncate<int32_t>(static_cast<float>(inMax) * 7.9996248f / 100.0f);
+  const int32_t tL =
+      GuardedTruncate<int32_t>(static_cast<float>(inMax) * cielab::kLAtThreshold / 100.0f);
   const float lStep = 100.0f / static_cast<float>(inMax);
   for (int32_t i = 0; i < entries; ++i) {
     const uint16_t n =
-        RoundHalfUp<uint16_t>((static_cast<float>(i) * lStep + 16.0f) / 116.0f * kFScale);
+        RoundHalfUp<uint16_t>((static_cast<float>(i) * lStep + kLOffset) / kLFromF * kFScale);
     d->fy[i] = n;
     if (i <= tL) {
       d->y[i] = RoundHalfUp<uint16_t>((static_cast<float>(n) / kFScale - kLinearOffset) /
@@ -301,12 +314,13 @@ OrxStatus PrepareLab11ToXyzNorm(Context* context, const void* params, void** dat
   const float centre = static_cast<float>(entries / 2);
   for (int32_t j = 0; j < entries; ++j) {
     const float t = static_cast<float>(j - entries / 2);
-    d->fa[j] = RoundAway<int16_t>(t * 4.096f / centre * 128.0f);
-    d->fb[j] = RoundAway<int16_t>(t * 10.24f / centre * 128.0f);
+    d->fa[j] = RoundAway<int16_t>(t * kFPerA / centre * 128.0f);
+    d->fb[j] = RoundAway<int16_t>(t * kFPerB / centre * 128.0f);
   }
   for (int32_t j = 0; j < 4096; ++j) {
     const float f = static_cast<float>(j) / kFScale;
-    const float w = j <= 423 ? std::max(0.0f, (f - kLinearOffset) / kLinearSlope) : f * f * f;
+    const float w =
+        f > cielab::kFAtThreshold ? f * f * f : std::max(0.0f, (f - kLinearOffset) / kLinearSlope);
     d->xz[j] = RoundHalfUp<uint16_t>(w * half);
   }
   d->inMax = static_cast<uint16_t>(inMax);
@@ -352,16 +366,16 @@ OrxStatus PrepareXyzToLab11(Context* context, const void* params, void** data) {
   const float s = static_cast<float>(kMax) / 100.0f;  // index units per percent
   const float o = static_cast<float>(kMax) / 100.0f;  // output units per L unit
   const float* w = p.white;
-  const int32_t threshold[3] = {GuardedTruncate<int32_t>(s * w[0] * kYThreshold / 2.0f),
-                                GuardedTruncate<int32_t>(s * w[1] * kYThreshold / 2.0f),
-                                GuardedTruncate<int32_t>(s * w[2] * kYThreshold / 2.0f)};
-  const float linear = 1806.6f / w[1] / s;
+  const int32_t threshold[3] = {GuardedTruncate<int32_t>(s * w[0] * cielab::kThreshold / 2.0f),
+                                GuardedTruncate<int32_t>(s * w[1] * cielab::kThreshold / 2.0f),
+                                GuardedTruncate<int32_t>(s * w[2] * cielab::kThreshold / 2.0f)};
+  const float linear = 2.0f * kLinearL / w[1] / s;
   for (int32_t i = 0; i < int32_t{kEntries}; ++i) {
     const float fi = static_cast<float>(i);
     const int32_t l =
         i <= threshold[1]
             ? RoundHalfUp<int32_t>(fi * linear * o)
-            : RoundHalfUp<int32_t>((116.0f * std::cbrt(fi * 2.0f / (w[1] * s)) - 16.0f) * o);
+            : RoundHalfUp<int32_t>((kLFromF * std::cbrt(fi * 2.0f / (w[1] * s)) - kLOffset) * o);
     d->l[i] = static_cast<uint16_t>(std::clamp(l, 0, kMax));
   }
   FillXyzToLab11Axes(d, kEntries, threshold, static_cast<float>(kEntries / 256), s, w);
@@ -397,20 +411,20 @@ OrxStatus PrepareXyzToLab11Norm(Context* context, const void* params, void** dat
   const int32_t outMax = (int32_t{1} << p.outputBits) - 1;
   const float fInMax = static_cast<float>(inMax);
   const float fOutMax = static_cast<float>(outMax);
-  const int32_t t = GuardedTruncate<int32_t>(fInMax * kYThreshold);
+  const int32_t t = GuardedTruncate<int32_t>(fInMax * cielab::kThreshold);
   for (int32_t i = 0; i <= inMax; ++i) {
     const float fi = static_cast<float>(i);
-    const int32_t l =
-        i <= t ? RoundHalfUp<int32_t>(fi * kLinearL / fInMax * fOutMax / 100.0f)
-               : RoundHalfUp<int32_t>((116.0f * std::cbrt(fi / fInMax) - 16.0f) * fOutMax / 100.0f);
+    const int32_t l = i <= t ? RoundHalfUp<int32_t>(fi * kLinearL / fInMax * fOutMax / 100.0f)
+                             : RoundHalfUp<int32_t>((kLFromF * std::cbrt(fi / fInMax) - kLOffset) *
+                                                    fOutMax / 100.0f);
     d->l[i] = static_cast<uint16_t>(std::clamp(l, 0, outMax));
   }
   const float e = static_cast<float>(entries) / 256.0f;
   const float half = static_cast<float>(entries / 2);
-  FillXyzToLab11NormChroma(d->axis[0], entries, t, 500, kAxisScale, e, 16, half);
-  FillXyzToLab11NormChroma(d->axis[1], entries, t, 500, kAxisScale, e, 0, 0);
-  FillXyzToLab11NormChroma(d->axis[2], entries, t, 200, kAxisScale, e, 16, half);
-  FillXyzToLab11NormChroma(d->axis[3], entries, t, 200, kAxisScale, e, 0, 0);
+  FillXyzToLab11NormChroma(d->axis[0], entries, t, kAFromF, kAxisScale, e, 16, half);
+  FillXyzToLab11NormChroma(d->axis[1], entries, t, kAFromF, kAxisScale, e, 0, 0);
+  FillXyzToLab11NormChroma(d->axis[2], entries, t, kBFromF, kAxisScale, e, 16, half);
+  FillXyzToLab11NormChroma(d->axis[3], entries, t, kBFromF, kAxisScale, e, 0, 0);
   d->inMax = static_cast<uint16_t>(inMax);
   d->outMax = static_cast<uint16_t>(outMax);
   d->mask = -(int32_t{1} << p.outputBits);

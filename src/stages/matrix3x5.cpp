@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "frame/context.h"
-#include "match/work_pixel.h"
 #include "stages/guarded_convert.h"
 #include "stages/matrix3x5.h"
+#include "stages/work_pixel.h"
 
 namespace orx {
 namespace {

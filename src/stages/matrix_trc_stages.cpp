@@ -5,73 +5,40 @@
 #include <cmath>
 
 #include "frame/context.h"
+#include "stages/guarded_convert.h"
 #include "stages/one_pixel_memo.h"
-#include "xform/element_list.h"
+#include "stages/parametric_curve_eval.h"
 
 namespace orx {
 
 namespace {
-
-enum : unsigned { kA, kB, kC, kD, kE, kF };
 
 // Terms and offsets are held within +-2^28, so that three terms and an offset cannot overflow
 // when summed, whatever a profile's matrix holds; meaningful values stay below 2^21.
 constexpr int32_t kTermLimit = int32_t{1} << 28;
 int32_t LimitTerm(int32_t v) { return std::clamp(v, -kTermLimit, kTermLimit); }
 
-// Each curve kind as a function of x in [0, 1] on the unit scale.
-using CurveFn = double (*)(float x, double g, const float* p);
+// The curve kinds on the unit scale: affine parts in single precision, powers in double.
+using Curves = ParametricCurves<float, double>;
 
-double Type1(float x, double g, const float* p) {
-  return x < -p[kB] / p[kA] ? 0.0 : std::pow(double(p[kA] * x + p[kB]), g);
-}
-double Type2(float x, double g, const float* p) {
-  return x < -p[kB] / p[kA] ? double(p[kC]) : std::pow(double(p[kA] * x + p[kB]), g) + p[kC];
-}
-double Type3(float x, double g, const float* p) {
-  return x < p[kD] ? double(x) * p[kC] : std::pow(double(p[kA] * x + p[kB]), g);
-}
-double Type4(float x, double g, const float* p) {
-  return x < p[kD] ? double(p[kC] * x + p[kF]) : std::pow(double(p[kA] * x + p[kB]), g) + p[kE];
-}
-// For the inverse kinds g is the reciprocal exponent and a to f the forward parameters.
-double Inverse1(float x, double g, const float* p) {
-  return (std::pow(double(x), g) - p[kB]) / p[kA];
-}
-double Inverse2(float x, double g, const float* p) {
-  return x < p[kC] ? 0.0 : (std::pow(double(x - p[kC]), g) - p[kB]) / p[kA];
-}
-double Inverse3(float x, double g, const float* p) {
-  return x < p[kC] * p[kD] ? double(x) / p[kC] : (std::pow(double(x), g) - p[kB]) / p[kA];
-}
-double Inverse4(float x, double g, const float* p) {
-  return x < p[kC] * p[kD] + p[kF] ? double(x - p[kF]) / p[kC]
-                                   : (std::pow(double(x - p[kE]), g) - p[kB]) / p[kA];
-}
-
-// Kinds 1 to 4 and their inverses; kind 0 (and 0x8000) is the plain power, handled apart.
-constexpr CurveFn kForward[] = {nullptr, &Type1, &Type2, &Type3, &Type4};
-constexpr CurveFn kInverse[] = {nullptr, &Inverse1, &Inverse2, &Inverse3, &Inverse4};
 // Parameters that take part in a curve of each kind, for the equality test.
 constexpr unsigned kParamsUsed[] = {1, 2, 3, 4, 6};
-
-bool KindKnown(uint16_t kind) { return (kind & ~kInverseCurve) <= 4; }
 
 }  // namespace
 
 OrxStatus SampleMatrixTrcCurve(float* table, float gamma, float scale, float tableMax,
                                uint16_t outMax, uint32_t entries, uint16_t kind,
                                const float params[6]) {
-  if (!KindKnown(kind)) return ORX_ERR_NOT_SUPPORTED;
-  const unsigned base = kind & ~kInverseCurve;
-  const CurveFn curve = (kind & kInverseCurve) != 0 ? kInverse[base] : kForward[base];
+  const Curves::Fn curve = Curves::Find(kind);
+  if (curve == nullptr) return ORX_ERR_NOT_SUPPORTED;
+  const bool plain = (kind & ~kInverseCurve) == 0;
   const double s = static_cast<double>(scale * static_cast<float>(outMax));
   if (entries == 0) return ORX_OK;
   table[0] = 0.0f;
   for (uint32_t i = 1; i < entries; ++i) {
     double v;
-    if (curve == nullptr) {
-      // The plain power is not limited.
+    if (plain) {
+      // The plain power is not limited, and its x keeps double precision.
       v = std::pow(static_cast<double>(i) / tableMax, double(gamma)) * s;
     } else {
       v = curve(static_cast<float>(i) / tableMax, gamma, params) * s;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "match/work_pixel.h"
+#include "stages/work_pixel.h"
 
 namespace orx {
 

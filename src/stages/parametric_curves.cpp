@@ -6,68 +6,17 @@
 
 #include "frame/context.h"
 #include "stages/curve_stages.h"
+#include "stages/guarded_convert.h"
+#include "stages/parametric_curve_eval.h"
 
 namespace orx {
 
 namespace {
 
-enum : unsigned { kA, kB, kC, kD, kE, kF };
-
-// Each function type, at the precision of its caller: extended for the sampled tables,
-// double for the float path's per-pixel evaluation.
-template <typename Real>
-Real Type0(Real x, Real g, const float*) {
-  return std::pow(x, g);
-}
-template <typename Real>
-Real Type1(Real x, Real g, const float* p) {
-  return x < -Real(p[kB]) / p[kA] ? 0 : std::pow(p[kA] * x + p[kB], g);
-}
-template <typename Real>
-Real Type2(Real x, Real g, const float* p) {
-  return x < -Real(p[kB]) / p[kA] ? Real(p[kC]) : std::pow(p[kA] * x + p[kB], g) + p[kC];
-}
-template <typename Real>
-Real Type3(Real x, Real g, const float* p) {
-  return x < p[kD] ? p[kC] * x : std::pow(p[kA] * x + p[kB], g);
-}
-template <typename Real>
-Real Type4(Real x, Real g, const float* p) {
-  return x < p[kD] ? p[kC] * x + p[kF] : std::pow(p[kA] * x + p[kB], g) + p[kE];
-}
-// The element stores the forward parameters and the reciprocal exponent, so each inverse
-// branch undoes the matching forward branch.
-template <typename Real>
-Real Inverse1(Real x, Real g, const float* p) {
-  return (std::pow(x, g) - p[kB]) / p[kA];
-}
-template <typename Real>
-Real Inverse2(Real x, Real g, const float* p) {
-  return x < p[kC] ? 0 : (std::pow(x - p[kC], g) - p[kB]) / p[kA];
-}
-template <typename Real>
-Real Inverse3(Real x, Real g, const float* p) {
-  return x < Real(p[kC]) * p[kD] ? x / p[kC] : (std::pow(x, g) - p[kB]) / p[kA];
-}
-template <typename Real>
-Real Inverse4(Real x, Real g, const float* p) {
-  return x < Real(p[kC]) * p[kD] + p[kF] ? (x - p[kF]) / p[kC]
-                                         : (std::pow(x - p[kE], g) - p[kB]) / p[kA];
-}
-
-template <typename Real>
-using CurveFn = Real (*)(Real x, Real g, const float* p);
-
-template <typename Real>
-CurveFn<Real> FindCurve(uint16_t type) {
-  static constexpr CurveFn<Real> kForward[] = {&Type0<Real>, &Type1<Real>, &Type2<Real>,
-                                               &Type3<Real>, &Type4<Real>};
-  static constexpr CurveFn<Real> kInverse[] = {&Type0<Real>, &Inverse1<Real>, &Inverse2<Real>,
-                                               &Inverse3<Real>, &Inverse4<Real>};
-  const uint16_t base = type & ~kInverseCurve;
-  if (base > 4) return nullptr;
-  return (type & kInverseCurve) != 0 ? kInverse[base] : kForward[base];
-}
+// Extended precision for the sampled tables, double for the float path's per-pixel
+// evaluation.
+using SampledCurves = ParametricCurves<long double, long double>;
+using PixelCurves = ParametricCurves<double, double>;
 
 // Plain power curves are not limited; every other type is held to the output range.
 bool IsPlainPower(uint16_t type) { return (type & ~kInverseCurve) == 0; }
@@ -82,7 +31,7 @@ bool CurvesEqual(const ParametricCurvesParams& p) {
 
 }  // namespace
 
-ParametricCurveFn FindParametricCurve(uint16_t type) { return FindCurve<long double>(type); }
+ParametricCurveFn FindParametricCurve(uint16_t type) { return SampledCurves::Find(type); }
 
 OrxStatus SampleParametricCurve(uint16_t* table, float gamma, float inMax, float outMax,
                                 uint32_t entries, uint16_t type, const float params[6]) {
@@ -156,7 +105,7 @@ OrxStatus PrepareParametricCurvesFloat(Context* context, const void* params, voi
 OrxStatus EvalParametricCurveFloat(float* first, float gamma, int16_t inMax, int16_t outMax,
                                    uint16_t count, uint16_t type, const float params[6],
                                    unsigned stride) {
-  const CurveFn<double> curve = FindCurve<double>(type);
+  const PixelCurves::Fn curve = PixelCurves::Find(type);
   if (curve == nullptr) return ORX_ERR_NOT_SUPPORTED;
   const bool limited = !IsPlainPower(type) && (type & kInverseCurve) != 0;
   const float in = inMax;

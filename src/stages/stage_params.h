@@ -42,6 +42,15 @@ struct ParametricCurvesParams {
 
 // ---- Fixed-point matrix with curves ----
 
+// Matrix scale encodings (MatrixTrcParams::encoding, MatrixPayload::encoding of the
+// element list, and the 3x5 matrix stages).
+enum MatrixEncoding : uint32_t {
+  kMatrixPlain = 0,
+  kMatrixHalved = 1,
+  kMatrixDoubled = 2,
+  kMatrixPlainAdjustable = 3,  // plain, and the neighbour pass may still rescale it
+};
+
 struct MatrixTrcParams {
   uint16_t inputBits;
   uint16_t outputBits;
@@ -49,7 +58,7 @@ struct MatrixTrcParams {
   uint16_t* curveTable;  // optional: three curves of 2^inputBits entries; only read
   uint16_t curveTableBits;
   float gamma[3];  // 0 or below: no curve
-  uint32_t encoding;  // 1 halves, 2 doubles the coefficients and offsets
+  uint32_t encoding;  // MatrixEncoding: 1 halves, 2 doubles the coefficients and offsets
   float offset[3];  // as a fraction of the output range
   uint16_t curveKind[3];  // 0 to 4, or kInverseCurve | 0 to 4
   float curveParams[3][6];

@@ -1,6 +1,9 @@
 // Release of element tables and the appenders of the conversion elements.
 #include "xform/element_list.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "frame/context.h"
 
 namespace orx {
@@ -13,31 +16,80 @@ void ReleaseAndClear(Context* context, T*& pointer) {
   pointer = nullptr;
 }
 
-void ReleaseElementTables(Context* context, MappingElement& element) {
-  ElementPayload& p = element.payload;
-  switch (element.type) {
-    case ElementType::kMatrix:
-    case ElementType::kMatrixGamut:  // the gamut-check matrix folds curves in the same way
-      ReleaseAndClear(context, p.matrix.curveTable);
-      break;
-    case ElementType::kClut8:
-    case ElementType::kClut16:
-      ReleaseAndClear(context, p.clut.table);
-      ReleaseAndClear(context, p.clut.centreTable);
-      break;
-    case ElementType::kCurveTables:
-    case ElementType::kCurvesSkipNeutral:
-    case ElementType::kCurveTablesBits:
-      ReleaseAndClear(context, p.curves.table);
-      break;
-    case ElementType::kUcrByTables:
-    case ElementType::kUcrByBlack:
-    case ElementType::kUcrByMinimum:
-      for (uint8_t*& table : p.ucr.tables) ReleaseAndClear(context, table);
-      break;
-    default:
-      break;  // the other types own nothing
+// ---- What each element type owns ------------------------------------------------------
+
+void FreeMatrixTables(Context* context, ElementPayload& p) {
+  ReleaseAndClear(context, p.matrix.curveTable);
+}
+void FreeClutTables(Context* context, ElementPayload& p) {
+  ReleaseAndClear(context, p.clut.table);
+  ReleaseAndClear(context, p.clut.centreTable);
+}
+void FreeCurveTables(Context* context, ElementPayload& p) {
+  ReleaseAndClear(context, p.curves.table);
+}
+void FreeUcrTables(Context* context, ElementPayload& p) {
+  for (uint8_t*& table : p.ucr.tables) ReleaseAndClear(context, table);
+}
+
+// ---- The table of element types --------------------------------------------------------
+
+// A type without a free operation owns nothing; types not listed own nothing either.
+struct ElementTypeRule {
+  ElementType type;
+  void (*free)(Context*, ElementPayload&);
+};
+
+constexpr ElementTypeRule kElementTypeRules[] = {
+    {ElementType::kMatrix, FreeMatrixTables},
+    {ElementType::kClut8, FreeClutTables},
+    {ElementType::kXyzToLab, nullptr},
+    {ElementType::kParametricCurves, nullptr},
+    {ElementType::kCurveTables, FreeCurveTables},
+    {ElementType::kRgbToHls, nullptr},
+    {ElementType::kHlsToCmy, nullptr},
+    {ElementType::kCurvesSkipNeutral, FreeCurveTables},
+    {ElementType::kMatrix3x5Product, nullptr},
+    {ElementType::kMatrix3x5Minimum, nullptr},
+    {ElementType::kCurveTablesBits, FreeCurveTables},
+    {ElementType::kClut16, FreeClutTables},
+    {ElementType::kBlackFromMinimum, nullptr},
+    {ElementType::kUcrByTables, FreeUcrTables},
+    {ElementType::kUcrByBlack, FreeUcrTables},
+    {ElementType::kUcrByMinimum, FreeUcrTables},
+    {ElementType::kGrayConversion, nullptr},
+    {ElementType::kHueRemap, nullptr},
+    {ElementType::kCmyToHls, nullptr},
+    {ElementType::kHlsToRgb, nullptr},
+    {ElementType::kMatrixGamut, FreeMatrixTables},  // curves fold in as for type 0
+    {ElementType::kCie94Adaptation, nullptr},
+    {ElementType::kCam97Convert, nullptr},
+    {ElementType::kGrayExpand, nullptr},
+    {ElementType::kCam02Convert, nullptr},
+    {ElementType::kXyzToLabNorm, nullptr},
+    {ElementType::kLabToXyzNorm, nullptr},
+};
+
+constexpr bool EveryTypeListedOnce() {
+  for (size_t i = 0; i < std::size(kElementTypeRules); ++i) {
+    for (size_t j = i + 1; j < std::size(kElementTypeRules); ++j) {
+      if (kElementTypeRules[i].type == kElementTypeRules[j].type) return false;
+    }
   }
+  return true;
+}
+static_assert(EveryTypeListedOnce());
+
+const ElementTypeRule* FindElementTypeRule(ElementType type) {
+  for (const ElementTypeRule& rule : kElementTypeRules) {
+    if (rule.type == type) return &rule;
+  }
+  return nullptr;
+}
+
+void ReleaseElementTables(Context* context, MappingElement& element) {
+  const ElementTypeRule* rule = FindElementTypeRule(element.type);
+  if (rule != nullptr && rule->free != nullptr) rule->free(context, element.payload);
 }
 
 // Writes the element at *count and counts it, when the list has room.
@@ -65,6 +117,16 @@ void FreeElementData(Context* context, ElementList* list, int32_t first) {
   for (int32_t i = first; i < count; ++i) {
     if (list->active[i] != kElementDropped) ReleaseElementTables(context, list->elements[i]);
   }
+}
+
+ElementList* NewElementList(Context* context) {
+  return static_cast<ElementList*>(AllocateZeroed(context, sizeof(ElementList)));
+}
+
+ElementListHolder::~ElementListHolder() {
+  if (list_ == nullptr) return;
+  FreeElementData(context_, list_, 0);
+  Release(context_, list_);
 }
 
 OrxStatus AppendXyzToLabElement(ElementList* list, const float white[3], int32_t* index) {

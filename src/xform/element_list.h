@@ -47,14 +47,6 @@ enum class ElementType : uint32_t {
 // Types above this have no installer on either path.
 inline constexpr uint32_t kLastElementType = 40;
 
-// Matrix scale encodings (MatrixPayload::encoding and Matrix3x5 stages).
-enum MatrixEncoding : uint32_t {
-  kMatrixPlain = 0,
-  kMatrixHalved = 1,
-  kMatrixDoubled = 2,
-  kMatrixPlainAdjustable = 3,  // plain, and the neighbour pass may still rescale it
-};
-
 // Types 0 and 22.
 struct MatrixPayload {
   float matrix[9];  // row order
@@ -136,8 +128,8 @@ struct MappingElement {
 inline constexpr uint32_t kElementActive = 0xFFFFFFFFu;
 inline constexpr uint32_t kElementDropped = 0;
 
-// Allocated zero-filled by the builders; released by the caller with FreeElementData from
-// index 0 and the context's free callback.
+// Allocated zero-filled by the builders (NewElementList); released by the caller with
+// FreeElementData from index 0 and the context's free callback, as ElementListHolder does.
 struct ElementList {
   MappingElement elements[kMaxElements];
   uint32_t active[kMaxElements];
@@ -172,6 +164,31 @@ OrxStatus AppendXyzToLabNormElement(MappingElement* elements, float whiteX, floa
                                     float whiteZ, int32_t* count);
 OrxStatus AppendLabToXyzNormElement(MappingElement* elements, float whiteX, float whiteY,
                                     float whiteZ, int32_t* count);
+
+// A zero-filled list on the context, or null.
+ElementList* NewElementList(Context* context);
+
+// Owns an element list while it is built: unless handed on by release(), the tables of its
+// active elements are freed (FreeElementData from 0) and then the list, on every exit.
+class ElementListHolder {
+ public:
+  ElementListHolder(Context* context, ElementList* list) : context_(context), list_(list) {}
+  ElementListHolder(const ElementListHolder&) = delete;
+  ElementListHolder& operator=(const ElementListHolder&) = delete;
+  ~ElementListHolder();
+  ElementList* get() const { return list_; }
+  ElementList* operator->() const { return list_; }
+  explicit operator bool() const { return list_ != nullptr; }
+  ElementList* release() {
+    ElementList* l = list_;
+    list_ = nullptr;
+    return l;
+  }
+
+ private:
+  Context* context_;
+  ElementList* list_;
+};
 
 }  // namespace orx
 

@@ -2,6 +2,7 @@
 #include "xform/xform.h"
 
 #include "frame/context.h"
+#include "frame/paired_forms.h"
 
 namespace orx {
 
@@ -13,13 +14,13 @@ struct SpaceChannels {
 };
 
 constexpr SpaceChannels kSpaceChannels[] = {
-    {space::kGray, 1},         {space::Signature("CMYK"), 4}, {space::Signature("4CLR"), 4},
-    {space::Signature("5CLR"), 5}, {space::Signature("6CLR"), 6}, {space::Signature("7CLR"), 7},
-    {space::Signature("8CLR"), 8}, {space::Signature("9CLR"), 9}, {space::Signature("ACLR"), 10},
-    {space::kGamutCheck, 1},   {space::kRgb, 3},          {space::kCmy, 3},
-    {space::Signature("3CLR"), 3}, {space::kLab, 3},      {space::kXyz, 3},
-    {space::kLuv, 3},          {space::kYxy, 3},          {space::kYCbCr, 3},
-    {space::kHls, 3},          {space::kHsv, 3},          {space::kPrivateRgb, 3},
+    {icc::kSpaceGray, 1},     {icc::kSpaceCmyk, 4},    {Sig("4CLR"), 4},
+    {Sig("5CLR"), 5},         {Sig("6CLR"), 6},        {Sig("7CLR"), 7},
+    {Sig("8CLR"), 8},         {Sig("9CLR"), 9},        {Sig("ACLR"), 10},
+    {space::kGamutCheck, 1},  {icc::kSpaceRgb, 3},     {icc::kSpaceCmy, 3},
+    {Sig("3CLR"), 3},         {icc::kSpaceLab, 3},     {icc::kSpaceXyz, 3},
+    {icc::kSpaceLuv, 3},      {icc::kSpaceYxy, 3},     {icc::kSpaceYCbCr, 3},
+    {icc::kSpaceHls, 3},      {icc::kSpaceHsv, 3},     {space::kPrivateRgb, 3},
     {space::kXyzFloat, 3},
 };
 
@@ -92,6 +93,16 @@ OrxStatus DisposeXformStages(Context* context, XformRecord* transform) {
   return ORX_OK;
 }
 
+XformRecord* NewXformRecord(Context* context) {
+  return static_cast<XformRecord*>(AllocateZeroed(context, sizeof(XformRecord)));
+}
+
+XformHolder::~XformHolder() {
+  if (transform_ == nullptr) return;
+  DisposeXformStages(context_, transform_);
+  Release(context_, transform_);
+}
+
 }  // namespace orx
 
 extern "C" {
@@ -104,8 +115,6 @@ ORX_API OrxStatus ORX_DisposeXform(Context* context, XformRecord* transform) {
   return ORX_OK;
 }
 
-ORX_API OrxStatus ORXDisposeXform(XformRecord* transform) {
-  return ORX_DisposeXform(orx::DefaultContext(), transform);
-}
+ORX_PLAIN_FORM(DisposeXform, (XformRecord* transform), transform)
 
 }  // extern "C"

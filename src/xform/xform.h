@@ -5,13 +5,16 @@
 #include <cstdint>
 
 #include "frame/library_api.h"
-#include "match/pixmap.h"
-#include "stages/stage.h"
+#include "profile/icc_layout.h"
+#include "stages/stage_contract.h"
 #include "xform/xform_api.h"
 
 namespace orx {
 
 inline constexpr int32_t kMaxStages = 35;
+
+// The repeat-skipping record of the matching engine (match/pixmap.h).
+struct RepeatCache;
 
 // Bits of the transform flag word.
 enum XformFlagBits : uint32_t {
@@ -26,25 +29,10 @@ enum XformFlagBits : uint32_t {
   kXformCallerFlags = 0x303f,     // the bits creators keep from the caller
 };
 
-// Colour-space signatures the transform record knows.
+// The spaces a transform knows besides the ICC ones (icc::kSpace... in profile/icc_layout.h).
 namespace space {
-constexpr uint32_t Signature(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
-         uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
-}
-inline constexpr uint32_t kGray = Signature("GRAY");
-inline constexpr uint32_t kRgb = Signature("RGB ");
-inline constexpr uint32_t kCmy = Signature("CMY ");
-inline constexpr uint32_t kCmyk = Signature("CMYK");
-inline constexpr uint32_t kLab = Signature("Lab ");
-inline constexpr uint32_t kXyz = Signature("XYZ ");
-inline constexpr uint32_t kLuv = Signature("Luv ");
-inline constexpr uint32_t kYxy = Signature("Yxy ");
-inline constexpr uint32_t kYCbCr = Signature("YCbr");
-inline constexpr uint32_t kHls = Signature("HLS ");
-inline constexpr uint32_t kHsv = Signature("HSV ");
-inline constexpr uint32_t kPrivateRgb = Signature("QRGB");
-inline constexpr uint32_t kXyzFloat = Signature("XYZf");
+inline constexpr uint32_t kPrivateRgb = Sig("QRGB");
+inline constexpr uint32_t kXyzFloat = Sig("XYZf");
 inline constexpr uint32_t kGamutCheck = 0xFF000001u;  // output space of gamut checks
 }  // namespace space
 
@@ -54,7 +42,8 @@ uint16_t GetColorSpaceChannelCount(uint32_t colorSpace);
 
 }  // namespace orx
 
-// Allocated zero-filled through the context by the compilers; freed by ORX_DisposeXform.
+// Allocated zero-filled through the context by the compilers (NewXformRecord, held by an
+// XformHolder while it is built); freed by ORX_DisposeXform.
 struct XformRecord {
   orx::StageCode code[orx::kMaxStages];
   orx::StageApplyFn apply[orx::kMaxStages];
@@ -99,6 +88,32 @@ OrxStatus PrepareAndInstallStage(Context* context, XformRecord* transform, int32
 // slots without a data block are skipped. Keeps the record and its repeat-skipping record.
 // Always 0; does nothing without a context or a transform.
 OrxStatus DisposeXformStages(Context* context, XformRecord* transform);
+
+// A zero-filled record on the context, or null.
+XformRecord* NewXformRecord(Context* context);
+
+// Owns a transform record while it is built: unless handed on by release(), the record's
+// stages (and its nested record) are disposed of and the record freed, on every exit.
+class XformHolder {
+ public:
+  XformHolder(Context* context, XformRecord* transform)
+      : context_(context), transform_(transform) {}
+  XformHolder(const XformHolder&) = delete;
+  XformHolder& operator=(const XformHolder&) = delete;
+  ~XformHolder();
+  XformRecord* get() const { return transform_; }
+  XformRecord* operator->() const { return transform_; }
+  explicit operator bool() const { return transform_ != nullptr; }
+  XformRecord* release() {
+    XformRecord* t = transform_;
+    transform_ = nullptr;
+    return t;
+  }
+
+ private:
+  Context* context_;
+  XformRecord* transform_;
+};
 
 }  // namespace orx
 

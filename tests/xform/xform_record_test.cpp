@@ -55,23 +55,21 @@ TEST(XformRecord, ChannelCountsOfColourSpaces) {
   };
   for (const Case& c : cases) {
     char s[5] = {c.space[0], c.space[1], c.space[2], c.space[3], 0};
-    EXPECT_EQ(GetColorSpaceChannelCount(space::Signature(s)), c.channels) << c.space;
+    EXPECT_EQ(GetColorSpaceChannelCount(Sig(s)), c.channels) << c.space;
   }
   EXPECT_EQ(GetColorSpaceChannelCount(space::kGamutCheck), 1);
   EXPECT_EQ(GetColorSpaceChannelCount(0), 0xFFFF);
 
   XformRecord record{};
-  ASSERT_EQ(SetXformColorSpaces(&record, space::kCmyk, space::Signature("6CLR")), ORX_OK);
+  ASSERT_EQ(SetXformColorSpaces(&record, icc::kSpaceCmyk, Sig("6CLR")), ORX_OK);
   EXPECT_EQ(record.inputChannels, 4);
   EXPECT_EQ(record.outputChannels, 6);
-  EXPECT_EQ(record.inputSpace, space::kCmyk);
+  EXPECT_EQ(record.inputSpace, icc::kSpaceCmyk);
   // An end without a channel count is refused and changes nothing.
-  EXPECT_EQ(SetXformColorSpaces(&record, space::kRgb, space::Signature("2CLR")),
-            ORX_ERR_COLOR_SPACE);
-  EXPECT_EQ(SetXformColorSpaces(&record, space::Signature("FCLR"), space::kRgb),
-            ORX_ERR_COLOR_SPACE);
+  EXPECT_EQ(SetXformColorSpaces(&record, icc::kSpaceRgb, Sig("2CLR")), ORX_ERR_COLOR_SPACE);
+  EXPECT_EQ(SetXformColorSpaces(&record, Sig("FCLR"), icc::kSpaceRgb), ORX_ERR_COLOR_SPACE);
   EXPECT_EQ(record.inputChannels, 4);
-  EXPECT_EQ(record.outputSpace, space::Signature("6CLR"));
+  EXPECT_EQ(record.outputSpace, Sig("6CLR"));
 }
 
 TEST(XformRecord, TakesStagesUpToTheLimit) {

@@ -1,7 +1,6 @@
 // The MMX test of the table installers, over fake and real processors.
 #include <gtest/gtest.h>
 
-#include "clut/clut.h"
 #include "platform/cpu_id.h"
 
 using namespace orx;

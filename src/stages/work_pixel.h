@@ -3,8 +3,8 @@
 // count of the data it holds at that point of the pipeline (4 slots for up to 4 channels,
 // 10 slots for 5 to 10), so a stage whose two sides lie on different sides of 5 resizes the
 // records of its buffer in place.
-#ifndef ORX_MATCH_WORK_PIXEL_H
-#define ORX_MATCH_WORK_PIXEL_H
+#ifndef ORX_STAGES_WORK_PIXEL_H
+#define ORX_STAGES_WORK_PIXEL_H
 
 #include <cstdint>
 
@@ -45,4 +45,4 @@ inline constexpr uint16_t kChunkPixelsFloat = 256;  // float path
 
 }  // namespace orx
 
-#endif  // ORX_MATCH_WORK_PIXEL_H
+#endif  // ORX_STAGES_WORK_PIXEL_H

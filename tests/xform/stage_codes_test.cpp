@@ -1,0 +1,83 @@
+// The table of stage codes: each code's operations and cost weight.
+#include "xform/stage_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/test_alloc.h"
+#include "xform/xform.h"
+
+using namespace orx;
+using orx::test::TestContext;
+
+TEST(StageCodes, EveryRowIsCompleteAndFoundByItsCode) {
+  std::set<uint16_t> seen;
+  for (const StageCodeRule& rule : StageCodeRules()) {
+    const uint16_t code = static_cast<uint16_t>(rule.code);
+    EXPECT_TRUE(seen.insert(code).second) << code;
+    EXPECT_NE(rule.apply, nullptr) << code;
+    EXPECT_NE(rule.dispose, nullptr) << code;
+    EXPECT_EQ(rule.tableView, nullptr) << code;
+    EXPECT_EQ(FindStageCodeRule(rule.code), &rule) << code;
+  }
+  // 27 curve stages over the channel counts, 2 more curves, 3 matrices, 7 Lab/XYZ, 5 HLS,
+  // 9 gray, 3 appearance, 3 tables.
+  EXPECT_EQ(seen.size(), 59u);
+  // The interpolation stages are not in this build.
+  for (StageCode code : {StageCode::kClut8In3, StageCode::kClut16In4, StageCode::kClut8In10Packed,
+                         StageCode::kClut8In3Out3Mmx}) {
+    EXPECT_EQ(FindStageCodeRule(code), nullptr) << static_cast<int>(code);
+  }
+}
+
+TEST(StageCodes, CostWeightsByKind) {
+  struct Case {
+    StageCode code;
+    uint16_t cost;
+  };
+  const Case cases[] = {
+      {StageCode::kChannelCurves1, 1},   {StageCode::kChannelCurvesWithShared10, 1},
+      {StageCode::kCurveTablesFloat4, 1}, {StageCode::kParametricCurvesFloat, 1},
+      {StageCode::kChannelCurves3SkipNeutral, 1},
+      {StageCode::kMatrixTrc, 2},        {StageCode::kMatrixTrcGamut, 2},
+      {StageCode::kXyzToLab8, 2},        {StageCode::kLab11ToXyzNorm, 2},
+      {StageCode::kHlsToCmy, 2},         {StageCode::kGrayFromLab, 2},
+      {StageCode::kUcrByTables, 2},      {StageCode::kCam02Convert, 2},
+      {StageCode::kCie94Adaptation, 2},  {StageCode::kClutFloatIn3, 3},
+      {StageCode::kDirectRgbTable, 3},   {StageCode::kMatrix3x5, 5},
+  };
+  for (const Case& c : cases) {
+    const StageCodeRule* rule = FindStageCodeRule(c.code);
+    ASSERT_NE(rule, nullptr) << static_cast<int>(c.code);
+    EXPECT_EQ(rule->cost, c.cost) << static_cast<int>(c.code);
+  }
+}
+
+TEST(StageCodes, OperationsOfARowServeTheStageItsPrepareBuilt) {
+  // The hue, lightness and saturation stages share two prepares between four codes: each
+  // row's dispose frees what the prepare of its code built, and its apply runs on it.
+  struct Case {
+    StageCode code;
+    StagePrepareFn prepare;
+  };
+  const Case cases[] = {{StageCode::kRgbToHls, &PrepareRgbToHls},
+                        {StageCode::kCmyToHls, &PrepareRgbToHls},
+                        {StageCode::kHlsToRgb, &PrepareHlsToRgb},
+                        {StageCode::kHlsToCmy, &PrepareHlsToRgb}};
+  for (const Case& c : cases) {
+    TestContext ctx;
+    const StageCodeRule* rule = FindStageCodeRule(c.code);
+    ASSERT_NE(rule, nullptr);
+    XformHolder transform(ctx, NewXformRecord(ctx));
+    ASSERT_TRUE(transform);
+    int32_t index = 0;
+    ASSERT_EQ(PrepareAndInstallStage(ctx, transform.get(), &index, c.code, c.prepare, nullptr,
+                                     rule->apply, rule->dispose),
+              ORX_OK);
+    WorkPixel4 pixel{{0, 200, 100, 50}};
+    EXPECT_EQ(transform->apply[0](ctx, &pixel, transform->data[0], 1), ORX_OK);
+    EXPECT_EQ(DisposeXformStages(ctx, transform.get()), ORX_OK);
+    EXPECT_EQ(ctx.liveBlocks(), 1u) << static_cast<int>(c.code);  // the record
+  }
+}
