@@ -85,6 +85,31 @@ class ContextBlock {
   void* block_;
 };
 
+// Owns one half-built T on a context until released or handed on; Free(context, object)
+// undoes everything that built it, on every exit. The shape of every holder of the library.
+template <typename T, void (*Free)(Context*, T*)>
+class ContextHolder {
+ public:
+  ContextHolder(Context* context, T* object) : context_(context), object_(object) {}
+  ContextHolder(const ContextHolder&) = delete;
+  ContextHolder& operator=(const ContextHolder&) = delete;
+  ~ContextHolder() {
+    if (object_ != nullptr) Free(context_, object_);
+  }
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+  T* release() {
+    T* object = object_;
+    object_ = nullptr;
+    return object;
+  }
+
+ private:
+  Context* context_;
+  T* object_;
+};
+
 }  // namespace orx
 
 #endif  // ORX_FRAME_CONTEXT_H

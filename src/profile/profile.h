@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/context.h"
 #include "frame/library_api.h"
 #include "profile/icc_byte_order.h"
 
@@ -101,26 +102,10 @@ OrxStatus OpenMonitorTemplate(Context* context, const MonitorDescription* descri
                               ProfileRecord** out);
 
 // Closes a half-built profile on every failure path.
-class ProfileHolder {
- public:
-  ProfileHolder(Context* context, ProfileRecord* profile) : context_(context), profile_(profile) {}
-  ProfileHolder(const ProfileHolder&) = delete;
-  ProfileHolder& operator=(const ProfileHolder&) = delete;
-  ~ProfileHolder() {
-    if (profile_ != nullptr) ORX_CloseProfile(context_, profile_);
-  }
-  ProfileRecord* get() const { return profile_; }
-  ProfileRecord* operator->() const { return profile_; }
-  ProfileRecord* release() {
-    ProfileRecord* p = profile_;
-    profile_ = nullptr;
-    return p;
-  }
-
- private:
-  Context* context_;
-  ProfileRecord* profile_;
-};
+inline void CloseHalfBuiltProfile(Context* context, ProfileRecord* profile) {
+  ORX_CloseProfile(context, profile);
+}
+using ProfileHolder = ContextHolder<ProfileRecord, CloseHalfBuiltProfile>;
 
 }  // namespace orx
 

@@ -123,10 +123,9 @@ ElementList* NewElementList(Context* context) {
   return static_cast<ElementList*>(AllocateZeroed(context, sizeof(ElementList)));
 }
 
-ElementListHolder::~ElementListHolder() {
-  if (list_ == nullptr) return;
-  FreeElementData(context_, list_, 0);
-  Release(context_, list_);
+void FreeElementList(Context* context, ElementList* list) {
+  FreeElementData(context, list, 0);
+  Release(context, list);
 }
 
 OrxStatus AppendXyzToLabElement(ElementList* list, const float white[3], int32_t* index) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "frame/context.h"
 #include "frame/library_api.h"
 #include "stages/stage_params.h"
 
@@ -168,27 +169,11 @@ OrxStatus AppendLabToXyzNormElement(MappingElement* elements, float whiteX, floa
 // A zero-filled list on the context, or null.
 ElementList* NewElementList(Context* context);
 
-// Owns an element list while it is built: unless handed on by release(), the tables of its
-// active elements are freed (FreeElementData from 0) and then the list, on every exit.
-class ElementListHolder {
- public:
-  ElementListHolder(Context* context, ElementList* list) : context_(context), list_(list) {}
-  ElementListHolder(const ElementListHolder&) = delete;
-  ElementListHolder& operator=(const ElementListHolder&) = delete;
-  ~ElementListHolder();
-  ElementList* get() const { return list_; }
-  ElementList* operator->() const { return list_; }
-  explicit operator bool() const { return list_ != nullptr; }
-  ElementList* release() {
-    ElementList* l = list_;
-    list_ = nullptr;
-    return l;
-  }
-
- private:
-  Context* context_;
-  ElementList* list_;
-};
+// Frees the tables of the list's active elements (FreeElementData from 0), then the list.
+void FreeElementList(Context* context, ElementList* list);
+// Owns an element list while it is built: unless handed on by release(), the list is freed by
+// FreeElementList on every exit.
+using ElementListHolder = ContextHolder<ElementList, FreeElementList>;
 
 }  // namespace orx
 

@@ -97,10 +97,9 @@ XformRecord* NewXformRecord(Context* context) {
   return static_cast<XformRecord*>(AllocateZeroed(context, sizeof(XformRecord)));
 }
 
-XformHolder::~XformHolder() {
-  if (transform_ == nullptr) return;
-  DisposeXformStages(context_, transform_);
-  Release(context_, transform_);
+void FreeXformRecord(Context* context, XformRecord* transform) {
+  DisposeXformStages(context, transform);
+  Release(context, transform);
 }
 
 }  // namespace orx

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "frame/context.h"
 #include "frame/library_api.h"
 #include "profile/icc_layout.h"
 #include "stages/stage_contract.h"
@@ -92,28 +93,11 @@ OrxStatus DisposeXformStages(Context* context, XformRecord* transform);
 // A zero-filled record on the context, or null.
 XformRecord* NewXformRecord(Context* context);
 
-// Owns a transform record while it is built: unless handed on by release(), the record's
-// stages (and its nested record) are disposed of and the record freed, on every exit.
-class XformHolder {
- public:
-  XformHolder(Context* context, XformRecord* transform)
-      : context_(context), transform_(transform) {}
-  XformHolder(const XformHolder&) = delete;
-  XformHolder& operator=(const XformHolder&) = delete;
-  ~XformHolder();
-  XformRecord* get() const { return transform_; }
-  XformRecord* operator->() const { return transform_; }
-  explicit operator bool() const { return transform_ != nullptr; }
-  XformRecord* release() {
-    XformRecord* t = transform_;
-    transform_ = nullptr;
-    return t;
-  }
-
- private:
-  Context* context_;
-  XformRecord* transform_;
-};
+// Disposes of the record's stages (and its nested record) and frees it.
+void FreeXformRecord(Context* context, XformRecord* transform);
+// Owns a transform record while it is built: unless handed on by release(), the record is
+// freed by FreeXformRecord on every exit.
+using XformHolder = ContextHolder<XformRecord, FreeXformRecord>;
 
 }  // namespace orx
 
