@@ -1,23 +1,23 @@
 // Fuzzes opening profiles (from a file through the file callbacks and from memory images,
-// read-only and read-write), reading every tag, every reader of profile_readers.h on each
-// profile opened, and converting arbitrary bytes as tag bodies.
+// read-only and read-write, and new profiles filled from the input), reading every tag, every
+// reader of profile_readers.h on each profile opened, and converting arbitrary bytes as tag
+// bodies. Each input takes one of these ways, chosen from the input.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "frame/context.h"
+#include "profile/byte_view.h"
 #include "profile/profile.h"
 #include "profile_readers.h"
 
 using namespace orx;
+using fuzz::kLargestBlock;
 
 namespace {
-
-// Blocks above this are refused, so inputs that ask for huge tables meet the library's
-// allocation failures rather than the fuzzer's memory limit.
-constexpr uint32_t kLargestBlock = 64u << 20;
 
 void* Allocate(void*, uint32_t size) {
   return size <= kLargestBlock ? std::malloc(size == 0 ? 1 : size) : nullptr;
@@ -27,7 +27,9 @@ void* Reallocate(void*, void* block, uint32_t size) {
 }
 void Free(void*, void* block) { std::free(block); }
 
-// The input as the one file there is.
+// The input as the one file there is, under this name.
+constexpr char kInputName[] = "input.icc";
+
 struct Input {
   const uint8_t* data;
   size_t size;
@@ -36,8 +38,10 @@ struct Stream {
   size_t position;
 };
 
-void* Open(Context*, void*, ProfileLocation*, const char* mode) {
-  if (std::strcmp(mode, "wb") == 0) return nullptr;
+void* Open(Context*, void*, ProfileLocation* location, const char* mode) {
+  if (std::strcmp(mode, "wb") == 0 || std::strcmp(location->u.name, kInputName) != 0) {
+    return nullptr;
+  }
   return new Stream{0};
 }
 int32_t Close(Context*, void*, void* stream) {
@@ -83,37 +87,142 @@ Context* FuzzContext() {
   return context;
 }
 
-void ReadEverything(Context* context, ProfileRecord* profile) {
-  ProfileHeader header;
-  (void)ORX_GetProfileInfo(context, profile, &header);
-  uint8_t info[300];
-  uint32_t infoSize = sizeof info;
-  (void)ORX_GetPrivateInfo(context, profile, info, &infoSize);
-  TagDirectory* directory = profile->directory;
-  std::vector<uint8_t> body;
-  for (uint32_t i = 0; i < directory->count; ++i) {
-    const TagEntry entry = directory->entries()[i];
-    uint32_t size = std::min(entry.size, kLargestBlock);
-    body.resize(size == 0 ? 1 : size);
-    (void)ORX_GetProfileTag(context, profile, body.data(), entry.signature, &size);
-    if (entry.size > 8) {
-      uint32_t part = 8;
-      (void)ORX_GetPartialProfileTag(context, profile, body.data(), entry.signature, 4, &part);
-    }
+// The ways an input is opened.
+enum class Path : uint32_t {
+  kFileReadOnly,
+  kFileReadWrite,
+  kImageReadOnly,
+  kImageReadWrite,
+  kNativeImageReadOnly,
+  kNativeImageReadWrite,
+  kCreated,
+  kTagBody,  // not opened: converted as a tag body
+};
+constexpr uint32_t kPathCount = static_cast<uint32_t>(Path::kTagBody) + 1;
+
+struct Choice {
+  Path path;
+  bool alternateKind;  // the second location kind of a file or an image
+  bool createMode;     // a new profile in create mode rather than read-write
+};
+
+// Taken from the input's length and its last bytes: most mutations keep both, so an input's
+// offspring mostly stay on its path, and the installed profiles spread over all paths.
+Choice ChoosePath(const uint8_t* data, size_t size) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  auto mix = [&](uint64_t byte) {
+    hash ^= byte;
+    hash *= 0x100000001b3u;
+  };
+  for (int k = 0; k < 8; ++k) mix((size >> (8 * k)) & 0xFF);
+  for (size_t i = size - std::min<size_t>(size, 8); i < size; ++i) mix(data[i]);
+  hash ^= hash >> 29;
+  return {static_cast<Path>(hash % kPathCount),
+          ((hash >> 40) & 1) != 0, ((hash >> 41) & 1) != 0};
+}
+
+// Every reader, then for a profile that can be written, a new private information record
+// and every tag read again.
+void ReadAndClose(Context* context, ProfileRecord* profile, uint32_t mode) {
+  fuzz::TagTypes tags;
+  tags.ReadAll(context, profile);
+  fuzz::ExerciseProfileReaders(context, profile, mode, tags);
+  if (mode != ORX_MODE_READ_ONLY) {
+    const uint32_t record[2] = {0x01070000, 0x01070000};
+    (void)ORX_SetPrivateInfo(context, profile, record, sizeof record);
+    tags.ReadAll(context, profile);
   }
+  if (ORX_CloseProfile(context, profile) != ORX_OK) std::abort();
 }
 
 void OpenAndRead(Context* context, ProfileLocation* location, uint32_t mode) {
   ProfileRecord* profile = nullptr;
   if (ORX_OpenProfile(context, location, &profile, mode) != ORX_OK) return;
-  ReadEverything(context, profile);
-  fuzz::ExerciseProfileReaders(context, profile, mode);
-  if (mode == ORX_MODE_READ_WRITE) {
-    const uint32_t record[2] = {0x01070000, 0x01070000};
-    (void)ORX_SetPrivateInfo(context, profile, record, sizeof record);
-    ReadEverything(context, profile);
+  ReadAndClose(context, profile, mode);
+}
+
+// An image is as long as its size field says: the field gets the input's length, in file
+// order or, for an image flagged native, in native order.
+void OpenImage(Context* context, const ProfileLocation& file, uint32_t kind, bool native,
+               uint32_t mode) {
+  if (gInput.size < 4 || gInput.size > UINT32_MAX) return;
+  std::vector<uint8_t> image(gInput.data, gInput.data + gInput.size);
+  const auto length = static_cast<uint32_t>(gInput.size);
+  const uint32_t field = native ? length : ByteSwap32(length);
+  std::memcpy(image.data(), &field, 4);
+  ProfileLocation memory = file;
+  memory.kind = kind;
+  memory.nativeOrder = native ? 1 : 0;
+  memory.u.address = image.data();
+  OpenAndRead(context, &memory, mode);
+}
+
+constexpr uint32_t kMaxCopiedTags = 64;
+// Bodies the target converts itself are cut to this. Bodies of any length meet the converters
+// through the tags the open paths read; here a longer one would reach nothing more and only
+// slow the input down.
+constexpr uint32_t kLongestOwnBody = 16u << 10;
+
+// A new profile, as a template starts (no file has its name, so a read-write open makes
+// one) or in create mode, given the input's header and its tags (their starts) converted as a
+// reader would receive them; an entry that shares an earlier one's body becomes a reference
+// to it.
+void CreateFromInput(Context* context, const ProfileLocation& base, ByteView input,
+                     bool createMode) {
+  ProfileLocation location = base;
+  std::strcpy(location.u.name, "new.icc");
+  const uint32_t mode = createMode ? ORX_MODE_CREATE : ORX_MODE_READ_WRITE;
+  ProfileRecord* profile = nullptr;
+  if (ORX_OpenProfile(context, &location, &profile, mode) != ORX_OK) return;
+
+  alignas(4) uint8_t header[kIccHeaderSize];
+  if (input.Copy(0, header, sizeof header)) {
+    SwapProfileHeader(header, 1, sizeof header);
+    (void)ORX_SetProfileInfo(context, profile, reinterpret_cast<const ProfileHeader*>(header));
   }
-  if (ORX_CloseProfile(context, profile) != ORX_OK) std::abort();
+  const uint32_t count = std::min(input.Big32Or0(kIccHeaderSize), kMaxCopiedTags);
+  std::vector<TagEntry> copied;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t at = kTagTableOffset + uint64_t{kTagEntrySize} * i;
+    TagEntry entry;
+    if (!input.Big32(at, &entry.signature) || !input.Big32(at + 4, &entry.offset) ||
+        !input.Big32(at + 8, &entry.size)) {
+      break;
+    }
+    const auto earlier = std::find_if(copied.begin(), copied.end(), [&](const TagEntry& e) {
+      return e.offset == entry.offset;
+    });
+    if (earlier != copied.end() &&
+        ORX_SetProfileTagReference(context, profile, earlier->signature, entry.signature) ==
+            ORX_OK) {
+      continue;
+    }
+    if (!input.Has(entry.offset, entry.size)) continue;
+    const uint32_t size = std::min(entry.size, kLongestOwnBody);
+    std::unique_ptr<uint8_t[]> body(new uint8_t[size == 0 ? 1 : size]);
+    input.Copy(entry.offset, body.get(), size);
+    SwapTagData(context, body.get(), size, profile->descCountRule, 0);
+    if (ORX_SetProfileTag(context, profile, body.get(), entry.signature, size) == ORX_OK) {
+      copied.push_back(entry);
+    }
+  }
+  ReadAndClose(context, profile, mode);
+}
+
+// The input's start as a tag body: both directions, and the pieces the private-tag readers
+// convert.
+void ConvertAsTagBody(Context* context, const uint8_t* data, size_t size) {
+  size = std::min<size_t>(size, kLongestOwnBody);
+  std::vector<uint8_t> body(data, data + size);
+  const uint32_t n = static_cast<uint32_t>(size);
+  const uint32_t rule = size % 2;
+  SwapTagData(context, body.data(), n, rule, 0);
+  SwapTagData(context, body.data(), n, rule, 0);
+  (void)LocateTextDescription(body.data(), n, rule, true);
+  SwapPITable(body.data(), n);
+  SwapOperationList(body.data(), n / 16 + 1, n, Direction::kFromFile);
+  const uint8_t count = size > 0 ? data[0] : 0;
+  SwapCurveSequence(context, body.data(), count, Direction::kToFile, n);
 }
 
 }  // namespace
@@ -121,41 +230,40 @@ void OpenAndRead(Context* context, ProfileLocation* location, uint32_t mode) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Context* context = FuzzContext();
   gInput = Input{data, size};
+  const Choice choice = ChoosePath(data, size);
 
   ProfileLocation file{};
   file.recordVersion = 0x02000000;
   file.callerInterfaceVersion = ORX_INTERFACE_VERSION;
-  std::strcpy(file.u.name, "input.icc");
-  OpenAndRead(context, &file, ORX_MODE_READ_ONLY);
-  OpenAndRead(context, &file, ORX_MODE_READ_WRITE);
+  file.kind = choice.alternateKind ? ORX_LOCATION_FILE_ALT : ORX_LOCATION_FILE;
+  std::strcpy(file.u.name, kInputName);
+  const uint32_t memoryKind = choice.alternateKind ? ORX_LOCATION_MEMORY_ALT : ORX_LOCATION_MEMORY;
 
-  // An image is as long as its size field says; give the field the input's length.
-  if (size >= 4 && size <= UINT32_MAX) {
-    std::vector<uint8_t> image(data, data + size);
-    const uint32_t length = static_cast<uint32_t>(size);
-    for (int k = 0; k < 4; ++k) image[static_cast<size_t>(k)] = static_cast<uint8_t>(length >> (24 - 8 * k));
-    ProfileLocation memory = file;
-    memory.kind = ORX_LOCATION_MEMORY;
-    memory.u.address = image.data();
-    OpenAndRead(context, &memory, ORX_MODE_READ_ONLY);
-    OpenAndRead(context, &memory, ORX_MODE_READ_WRITE);
-    std::memcpy(image.data(), &length, 4);
-    memory.nativeOrder = 1;
-    OpenAndRead(context, &memory, ORX_MODE_READ_ONLY);
-  }
-
-  // The input as a tag body: both directions, and the pieces the private-tag readers convert.
-  if (size <= kLargestBlock) {
-    std::vector<uint8_t> body(data, data + size);
-    const uint32_t n = static_cast<uint32_t>(size);
-    const uint32_t rule = size % 2;
-    SwapTagData(context, body.data(), n, rule, 0);
-    SwapTagData(context, body.data(), n, rule, 0);
-    (void)LocateTextDescription(body.data(), n, rule, true);
-    SwapPITable(body.data(), n);
-    SwapOperationList(body.data(), n / 16 + 1, n, Direction::kFromFile);
-    const uint8_t count = size > 0 ? data[0] : 0;
-    SwapCurveSequence(context, body.data(), count, Direction::kToFile, n);
+  switch (choice.path) {
+    case Path::kFileReadOnly:
+      OpenAndRead(context, &file, ORX_MODE_READ_ONLY);
+      break;
+    case Path::kFileReadWrite:
+      OpenAndRead(context, &file, ORX_MODE_READ_WRITE);
+      break;
+    case Path::kImageReadOnly:
+      OpenImage(context, file, memoryKind, false, ORX_MODE_READ_ONLY);
+      break;
+    case Path::kImageReadWrite:
+      OpenImage(context, file, memoryKind, false, ORX_MODE_READ_WRITE);
+      break;
+    case Path::kNativeImageReadOnly:
+      OpenImage(context, file, memoryKind, true, ORX_MODE_READ_ONLY);
+      break;
+    case Path::kNativeImageReadWrite:
+      OpenImage(context, file, memoryKind, true, ORX_MODE_READ_WRITE);
+      break;
+    case Path::kCreated:
+      CreateFromInput(context, file, ByteView(data, size), choice.createMode);
+      break;
+    case Path::kTagBody:
+      ConvertAsTagBody(context, data, size);
+      break;
   }
   return 0;
 }
