@@ -10,7 +10,6 @@
 namespace orx {
 namespace {
 
-constexpr uint32_t kRotatedAttributesWriter = 0x01010000;
 // The writer version is the private information record's second word.
 constexpr uint32_t kPrivateInfoWriterOffset = 4;
 
@@ -68,7 +67,7 @@ ORX_API OrxStatus ORX_GetProfileInfo(Context* context, ProfileRecord* profile,
     if (!IsKnownMajorVersion(version)) return ORX_ERR_BAD_PROFILE;
     std::memcpy(out, stored, count);
   }
-  if (writerVersion == kRotatedAttributesWriter) {
+  if (writerVersion == icc::kWriterVersion1_1) {
     // Profiles of this writer version hold the attribute bytes rotated by two places.
     uint8_t a[8];
     std::memcpy(a, header->attributes, 8);

@@ -126,19 +126,14 @@ void ConvertLut16(Span& b, const SwapArgs&) {
 
 // ---- 'mAB ' and 'mBA ' ------------------------------------------------------------------
 
-// Head: channel counts at 8 and 9, then the offsets of the five elements.
-constexpr uint64_t kLutABOffsets = 12;
-constexpr uint64_t kLutABHead = 32;
-constexpr uint64_t kLutABMatrix = 48;  // 3x3 and 3 offsets, s15Fixed16
-constexpr uint64_t kClutHead = 20;     // 16 grid points, the precision byte, 3 reserved
 constexpr uint8_t kClutPrecision16 = 2;
 
 void ConvertLutAB(Span& b, const SwapArgs& args, bool aToB) {
   const uint8_t in = b.Byte(8);
   const uint8_t out = b.Byte(9);
   uint32_t offsets[5];  // B curves, matrix, M curves, CLUT, A curves
-  for (int k = 0; k < 5; ++k) offsets[k] = b.Word(kLutABOffsets + 4 * k);
-  if (b.fromFile()) b.Swap32Run(kLutABOffsets, kLutABHead);
+  for (int k = 0; k < 5; ++k) offsets[k] = b.Word(icc::kLutABOffsets + 4 * k);
+  if (b.fromFile()) b.Swap32Run(icc::kLutABOffsets, icc::kLutABHeadSize);
 
   const uint8_t bmCount = aToB ? out : in;
   const uint8_t aCount = aToB ? in : out;
@@ -151,21 +146,23 @@ void ConvertLutAB(Span& b, const SwapArgs& args, bool aToB) {
   };
 
   auto clut = [&](uint64_t at) {
-    if (!present(offsets[3]) || b.Byte(at + 16) != kClutPrecision16 || b.Left(at) <= kClutHead) {
+    if (!present(offsets[3]) || b.Byte(at + icc::kClutPrecisionOffset) != kClutPrecision16 ||
+        b.Left(at) <= icc::kClutHeadSize) {
       return;
     }
     // Grid values: outputs times the product of the grid points; stops at the body's end.
-    const uint64_t limit = b.Left(at + kClutHead) / 2;
+    const uint64_t limit = b.Left(at + icc::kClutHeadSize) / 2;
     uint64_t values = out;
     for (uint32_t i = 0; i < in && values != 0 && values <= limit; ++i) values *= b.Byte(at + i);
     values = std::min(values, limit);
-    b.Swap16Run(at + kClutHead, at + kClutHead + 2 * values);
+    b.Swap16Run(at + icc::kClutHeadSize, at + icc::kClutHeadSize + 2 * values);
   };
   auto element = [&](int k) {
     switch (k) {
       case 0: return curves(offsets[0], bmCount);
       case 1:
-        if (present(offsets[1])) b.Swap32Run(offsets[1], uint64_t{offsets[1]} + kLutABMatrix);
+        if (present(offsets[1]))
+          b.Swap32Run(offsets[1], uint64_t{offsets[1]} + icc::kLutABMatrixSize);
         return;
       case 2: return curves(offsets[2], bmCount);
       case 3: return clut(offsets[3]);
@@ -177,7 +174,7 @@ void ConvertLutAB(Span& b, const SwapArgs& args, bool aToB) {
   // one meets the bytes it left and reads the same counts.
   for (int i = 0; i < 5; ++i) element(b.fromFile() ? i : 4 - i);
 
-  if (!b.fromFile()) b.Swap32Run(kLutABOffsets, kLutABHead);
+  if (!b.fromFile()) b.Swap32Run(icc::kLutABOffsets, icc::kLutABHeadSize);
 }
 
 void ConvertLutAToB(Span& b, const SwapArgs& args) { ConvertLutAB(b, args, true); }
@@ -257,7 +254,7 @@ void ConvertPrivateInfo(Span& b, const SwapArgs&) {
 
 void ConvertPrivateData(Span& b, const SwapArgs&) {
   const uint64_t count = b.Word(8);
-  b.Swap32Run(4, 16 + 12 * count);
+  b.Swap32Run(4, icc::kPrivateDirectoryHead + uint64_t{icc::kPrivateBlobEntrySize} * count);
 }
 
 // A piece of a private tag that directory entries place: a PI table or an operation list.
@@ -315,9 +312,9 @@ void ForEachDistinctPiece(Context* context, uint64_t entries, Read read, Visit v
   }
 }
 
-constexpr uint64_t kPrivateDirectory = 16;  // {type, 0, count, 0}, then the entries
-constexpr uint64_t kPITableEntry = 12;      // id, size, offset
-constexpr uint64_t kSequenceEntry = 24;     // id, 0, operations, space, list size, offset
+constexpr uint64_t kPrivateDirectory = icc::kPrivateDirectoryHead;
+constexpr uint64_t kPITableEntry = icc::kPrivateBlobEntrySize;
+constexpr uint64_t kSequenceEntry = icc::kPrivateSequenceEntrySize;
 
 void ConvertPITables(Span& b, const SwapArgs& args) {
   const uint64_t count = b.Word(8);

@@ -89,6 +89,18 @@ inline constexpr uint32_t kColorantFamilyBits = 0x00434C52;
 inline constexpr uint32_t kDescAsciiCountOffset = 8;
 inline constexpr uint32_t kDescAsciiTextOffset = 12;
 
+// The ScriptCode part of a 'desc' body: code, count byte and 67 bytes of text.
+inline constexpr uint32_t kDescScriptCodeSize = 67;
+
+// The maker's private directories ('qtmP', 'qtmD', 'qtmT'): {type, 0, count, 0}, then the
+// entries: 24 bytes per sequence (id, 0, operations, space, list size, offset), 12 per blob or
+// PI table (id, size, offset). A PI table starts with a 16-byte head.
+inline constexpr uint32_t kPrivateDirectoryHead = 16;
+inline constexpr uint32_t kPrivateCountOffset = 8;
+inline constexpr uint32_t kPrivateSequenceEntrySize = 24;
+inline constexpr uint32_t kPrivateBlobEntrySize = 12;
+inline constexpr uint32_t kPITableHeadSize = 16;
+
 // 'curv' and 'para' bodies: type, reserved word, then the entry count (u32) or the function
 // type (u16) and its parameters (s15Fixed16).
 inline constexpr uint32_t kCurveHeadSize = 12;

@@ -10,6 +10,17 @@
 
 namespace orx::icc {
 
+// 'mft1' and 'mft2' heads, up to their input tables.
+inline constexpr uint32_t kLut8HeadSize = 48;
+inline constexpr uint32_t kLut16HeadSize = 52;
+// 'mAB ' and 'mBA ': channel counts at 8 and 9, the offsets of the five elements from 12.
+inline constexpr uint32_t kLutABOffsets = 12;
+inline constexpr uint32_t kLutABHeadSize = 32;
+inline constexpr uint32_t kLutABMatrixSize = 48;  // 3x3 and 3 offsets, s15Fixed16
+// A version 4 grid: 16 grid-point bytes, the precision byte (1 or 2), 3 reserved.
+inline constexpr uint32_t kClutHeadSize = 20;
+inline constexpr uint32_t kClutPrecisionOffset = 16;
+
 // One curve of a set as its head gives it.
 struct SetCurve {
   uint64_t offset = 0;    // of its type word

@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "frame/paired_forms.h"
+#include "profile/lut_layout.h"
 #include "profile/private_tags.h"
 
-static_assert(sizeof(PrivateSequenceEntry) == 24);
+static_assert(sizeof(PrivateSequenceEntry) == orx::icc::kPrivateSequenceEntrySize);
 static_assert(offsetof(PrivateSequenceEntry, operationCount) == 8);
 static_assert(offsetof(PrivateSequenceEntry, connectionSpace) == 12);
 static_assert(offsetof(PrivateSequenceEntry, listSize) == 16);
@@ -25,8 +26,6 @@ constexpr uint32_t kOperationParmsSizeOffset = 8;
 constexpr uint32_t kCurveParmsHead = 3;
 // What a table is located by: a 'curv' head, or an 'mft1' or 'mft2' head with its entry counts.
 constexpr uint32_t kCurveTableHead = icc::kCurveHeadSize;
-constexpr uint32_t kLut8TableHead = 48;
-constexpr uint32_t kLut16TableHead = 52;
 
 using SequenceDirectory = PieceDirectory<PrivateSequenceEntry, &PrivateSequenceEntry::listSize,
                                          &PrivateSequenceEntry::listOffset>;
@@ -110,7 +109,7 @@ OrxStatus LocateCurveTables(ByteView head, uint32_t size, uint32_t type, uint32_
     *t = CurveTables{1, head.Native32Or0(8) & 0xFFFFu, 2, kCurveTableHead};
   } else {
     const bool lut8 = type == icc::kTypeLut8;
-    if (size < (lut8 ? kLut8TableHead : kLut16TableHead)) return ORX_ERR_TAG_TOO_SHORT;
+    if (size < (lut8 ? icc::kLut8HeadSize : icc::kLut16HeadSize)) return ORX_ERR_TAG_TOO_SHORT;
     const LutTables lut = MeasureLutTables(head, type);
     const bool input = subtype == 0;
     t->channels = input ? lut.inputs : lut.outputs;
@@ -149,7 +148,7 @@ OrxStatus CutCurveParms(Context* context, ProfileRecord* profile, const Operatio
   status = QueryTagSize(context, profile, info.referencedTag, &bodySize);
   if (status != ORX_OK) return status;
   // Read from offset 0, the head is converted as the start of a body.
-  alignas(4) uint8_t head[kLut16TableHead] = {};
+  alignas(4) uint8_t head[icc::kLut16HeadSize] = {};
   read = std::min<uint32_t>(bodySize, sizeof head);
   status = ORX_GetPartialProfileTag(context, profile, head, info.referencedTag, 0, &read);
   if (status != ORX_OK) return status;

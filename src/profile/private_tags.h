@@ -15,10 +15,9 @@
 
 namespace orx {
 
-// Both kinds of tag start with {type, 0, count, 0}; the directory follows.
-constexpr uint32_t kPrivateDirectoryHead = 16;
-constexpr uint32_t kPrivateCountOffset = 8;
-constexpr uint32_t kPITableHeadSize = 16;
+using icc::kPITableHeadSize;
+using icc::kPrivateCountOffset;
+using icc::kPrivateDirectoryHead;
 
 // Bytes of an existing tag as a setter sees it before rebuilding the tag.
 struct OldTag {

@@ -9,12 +9,7 @@
 namespace orx {
 namespace {
 
-constexpr uint32_t kLutABHead = 32;
-constexpr uint32_t kClutHead = 20;
-constexpr uint32_t kLutABMatrixSize = 48;
 constexpr uint32_t kMaxLutABChannels = 15;
-constexpr uint32_t kLut8Head = 48;
-constexpr uint32_t kLut16Head = 52;
 constexpr uint32_t kLut8TableEntries = 256;
 // Shorter 'mft1' and 'mft2' bodies are refused before any of their fields is read.
 constexpr uint32_t kLut8LeastSize = 53;
@@ -54,19 +49,19 @@ OrxStatus CurveSetLength(ByteView b, uint64_t offset, uint32_t count, uint64_t* 
 // The grid of a version 4 table: 20 bytes of head, then out values per grid point.
 OrxStatus ClutLength(ByteView b, uint64_t offset, uint32_t in, uint32_t out,
                      uint64_t* length) {
-  if (!b.Has(offset, kClutHead)) return ORX_ERR_TAG_TOO_SHORT;
+  if (!b.Has(offset, icc::kClutHeadSize)) return ORX_ERR_TAG_TOO_SHORT;
   const uint32_t precision = b.U8Or0(offset + 16);
   if (precision != 1 && precision != 2) return ORX_ERR_BAD_PROFILE;
   uint64_t points = 1;
   for (uint32_t i = 0; i < in && points <= kSaturatedGridPoints; ++i) {
     points *= b.U8Or0(offset + i);
   }
-  *length = kClutHead + uint64_t{out} * precision * points;
+  *length = icc::kClutHeadSize + uint64_t{out} * precision * points;
   return b.Has(offset, *length) ? ORX_OK : ORX_ERR_TAG_TOO_SHORT;
 }
 
 OrxStatus RequiredLutABSize(ByteView b, bool aToB, uint64_t* required) {
-  if (!b.Has(0, kLutABHead)) return ORX_ERR_TAG_TOO_SHORT;
+  if (!b.Has(0, icc::kLutABHeadSize)) return ORX_ERR_TAG_TOO_SHORT;
   const uint32_t in = b.U8Or0(8);
   const uint32_t out = b.U8Or0(9);
   if (in > kMaxLutABChannels || out > kMaxLutABChannels) return ORX_ERR_BAD_PROFILE;
@@ -80,7 +75,7 @@ OrxStatus RequiredLutABSize(ByteView b, bool aToB, uint64_t* required) {
   const uint32_t bmCount = aToB ? out : in;
 
   // Each element must hold what it claims where it lies, and all of them together must fit.
-  uint64_t total = kLutABHead;
+  uint64_t total = icc::kLutABHeadSize;
   uint64_t length = 0;
   OrxStatus status = ORX_OK;
   auto curves = [&](uint32_t offset, uint32_t count) {
@@ -95,8 +90,8 @@ OrxStatus RequiredLutABSize(ByteView b, bool aToB, uint64_t* required) {
   }
   curves(mCurves, bmCount);
   if (matrix != 0 && status == ORX_OK) {
-    if (!b.Has(matrix, kLutABMatrixSize)) status = ORX_ERR_TAG_TOO_SHORT;
-    total += kLutABMatrixSize;
+    if (!b.Has(matrix, icc::kLutABMatrixSize)) status = ORX_ERR_TAG_TOO_SHORT;
+    total += icc::kLutABMatrixSize;
   }
   curves(bCurves, bmCount);
   *required = total;
@@ -147,7 +142,7 @@ LutTables MeasureLutTables(ByteView head, uint32_t type) {
   t.outputEntries = lut8 ? kLut8TableEntries : head.Native16Or0(50);
   t.entryBytes = lut8 ? 1 : 2;
   const uint64_t points = GridPower(head.U8Or0(10), t.inputs);
-  t.inputTables = lut8 ? kLut8Head : kLut16Head;
+  t.inputTables = lut8 ? icc::kLut8HeadSize : icc::kLut16HeadSize;
   t.grid = t.inputTables + uint64_t{t.entryBytes} * t.inputs * t.inputEntries;
   t.outputTables = t.grid + uint64_t{t.entryBytes} * t.outputs * points;
   t.end = t.outputTables + uint64_t{t.entryBytes} * t.outputs * t.outputEntries;

@@ -17,7 +17,6 @@ namespace {
 constexpr uint32_t kEnglishUS = 0x656E5553;
 constexpr uint16_t kEnglish = 0x656E;
 constexpr uint16_t kUnitedStates = 0x5553;
-constexpr uint32_t kScriptCodeLimit = 67;
 
 constexpr uint32_t kServedTags[] = {icc::kTagDescription, icc::kTagCopyright, Sig("dmnd"),
                                     Sig("dmdd"),           Sig("scrd"),         Sig("vued")};
@@ -261,9 +260,10 @@ OrxStatus GetPlainText(uint32_t kind, const uint8_t* body, uint32_t tagSize, uin
   const void* nul = std::memchr(text.data(), 0, text.size());
   const uint64_t t = nul != nullptr ? static_cast<const uint8_t*>(nul) - text.data() : text.size();
   if (buffer == nullptr) {
-    const uint64_t needed = kind == ORX_TEXT_ASCII     ? t + 1
-                            : kind == ORX_TEXT_UNICODE ? 2 * t
-                                                       : std::min<uint64_t>(t + 1, kScriptCodeLimit);
+    const uint64_t needed = kind == ORX_TEXT_ASCII ? t + 1
+                            : kind == ORX_TEXT_UNICODE
+                                ? 2 * t
+                                : std::min<uint64_t>(t + 1, icc::kDescScriptCodeSize);
     *size = static_cast<uint32_t>(needed);
     return ORX_OK;
   }
@@ -277,7 +277,7 @@ OrxStatus GetPlainText(uint32_t kind, const uint8_t* body, uint32_t tagSize, uin
   *size = static_cast<uint32_t>(std::min<uint64_t>(requested, t + 1));
   // A 67-byte ScriptCode field keeps its last byte for the terminator.
   const uint32_t copied =
-      kind == ORX_TEXT_SCRIPTCODE && requested == kScriptCodeLimit && *size == requested
+      kind == ORX_TEXT_SCRIPTCODE && requested == icc::kDescScriptCodeSize && *size == requested
           ? requested - 1
           : *size;
   // The terminator is already in the zeroed buffer.
@@ -328,13 +328,14 @@ ORX_API OrxStatus ORX_GetTagText(Context* context, ProfileRecord* profile, uint3
   if (signature != icc::kTagCopyright) {
     if (out == nullptr) {
       status = GetDescTextSize(context, profile, kind, size, codeInOut, body, read);
-      if (status == ORX_OK && kind == ORX_TEXT_SCRIPTCODE && *size > kScriptCodeLimit) {
-        *size = kScriptCodeLimit;
+      if (status == ORX_OK && kind == ORX_TEXT_SCRIPTCODE && *size > icc::kDescScriptCodeSize) {
+        *size = icc::kDescScriptCodeSize;
       }
       return status;
     }
     std::memset(out, 0, *size);
-    if (kind == ORX_TEXT_SCRIPTCODE && *size > kScriptCodeLimit) *size = kScriptCodeLimit;
+    if (kind == ORX_TEXT_SCRIPTCODE && *size > icc::kDescScriptCodeSize)
+      *size = icc::kDescScriptCodeSize;
     return CopyDescText(context, profile, kind, size, codeInOut, body, read, out);
   }
   return GetPlainText(kind, body, read, size, out);

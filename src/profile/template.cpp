@@ -19,7 +19,6 @@ constexpr uint32_t kTemplateLocationVersion = 0x02000000;
 constexpr uint32_t kTemplateCallerVersion = 0x03010000;
 constexpr uint32_t kSystemPathLimit = 255;
 // The ScriptCode part of a 'desc' body holds 67 bytes.
-constexpr uint64_t kScriptCodeSize = 67;
 
 // The rights notice: a 14-character lead, the creation year, then the tail.
 constexpr uint32_t kCopyrightBodySize = 95;
@@ -231,7 +230,9 @@ uint8_t* BuildTextDescriptionTag(Context* context, const char* text, uint32_t* s
   const uint64_t n = (text == nullptr ? 0 : uint64_t{std::strlen(text)}) + 1;
   const uint64_t bytes = n == 1 ? 91 : 90 + 3 * n;
   const uint64_t unicodeCount = n == 1 ? 0 : n;
-  const uint64_t scriptCount = n == 1 ? 0 : (n < kScriptCodeSize ? n : kScriptCodeSize);
+  const uint64_t scriptCount =
+      n == 1 ? 0
+             : (n < uint64_t{icc::kDescScriptCodeSize} ? n : uint64_t{icc::kDescScriptCodeSize});
   BlockWriter w(context);
   w.Reserve(bytes);
   WriteTagHead(w, icc::kTypeTextDescription);
@@ -243,7 +244,7 @@ uint8_t* BuildTextDescriptionTag(Context* context, const char* text, uint32_t* s
   if (unicodeCount != 0) w.Zeros(2);
   const uint64_t scriptBytes = scriptCount < n ? scriptCount : n - 1;
   w.Zeros(2).U8(static_cast<uint8_t>(scriptCount)).Bytes(text, scriptBytes);  // code 0
-  w.Zeros(kScriptCodeSize - scriptBytes);
+  w.Zeros(uint64_t{icc::kDescScriptCodeSize} - scriptBytes);
   if (!w.ok()) return nullptr;
   *size = w.size32();
   return w.Take();
