@@ -10,9 +10,6 @@
 namespace orx {
 namespace {
 
-// The writer version is the private information record's second word.
-constexpr uint32_t kPrivateInfoWriterOffset = 4;
-
 // The writer version that decides how the attributes come out; the library's own version
 // when the profile has no private information.
 OrxStatus HeaderWriterVersion(Context* context, ProfileRecord* profile, uint32_t* version) {
@@ -26,7 +23,7 @@ OrxStatus HeaderWriterVersion(Context* context, ProfileRecord* profile, uint32_t
   const OrxStatus status = ORX_GetPrivateInfo(context, profile, buffer.get(), &size);
   if (status != ORX_OK) return status;
   // The reader zero-fills the whole buffer, so the bytes a short record lacks give 0.
-  *version = ByteView(buffer.get(), capacity).Native32Or0(kPrivateInfoWriterOffset);
+  *version = ByteView(buffer.get(), capacity).Native32Or0(icc::kPrivateInfoWriterWord);
   return ORX_OK;
 }
 

@@ -247,7 +247,8 @@ void ConvertNamedColor2(Span& b, const SwapArgs&) {
 // ---- Private tags ---------------------------------------------------------------------
 
 void ConvertPrivateInfo(Span& b, const SwapArgs&) {
-  const uint32_t writerVersion = b.Word(16);
+  const uint32_t writerVersion =
+      b.Word(icc::kPrivateInfoRecordOffset + icc::kPrivateInfoWriterWord);
   b.Swap32Run(4, 112);  // 112 to 239 are characters
   if (b.size() >= 244 && writerVersion >= icc::kWriterVersion1_1) b.Swap32Run(240);
 }

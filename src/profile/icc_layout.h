@@ -92,6 +92,13 @@ inline constexpr uint32_t kDescAsciiTextOffset = 12;
 // The ScriptCode part of a 'desc' body: code, count byte and 67 bytes of text.
 inline constexpr uint32_t kDescScriptCodeSize = 67;
 
+// The maker's private information tag ('qtmI'): type, reserved, record size, then the record,
+// whose first words are its version and the writer's version.
+inline constexpr uint32_t kPrivateInfoSizeOffset = 8;
+inline constexpr uint32_t kPrivateInfoRecordOffset = 12;
+inline constexpr uint32_t kPrivateInfoVersionWord = 0;  // in the record
+inline constexpr uint32_t kPrivateInfoWriterWord = 4;   // in the record
+
 // The maker's private directories ('qtmP', 'qtmD', 'qtmT'): {type, 0, count, 0}, then the
 // entries: 24 bytes per sequence (id, 0, operations, space, list size, offset), 12 per blob or
 // PI table (id, size, offset). A PI table starts with a 16-byte head.

@@ -12,11 +12,6 @@ namespace orx {
 namespace {
 
 constexpr uint32_t kPrivateInfoBufferSize = 300;
-constexpr uint32_t kPrivateInfoHead = 12;
-constexpr uint32_t kPrivateInfoSizeOffset = 8;
-// The record's words: the version it was made for, then its writer's version.
-constexpr uint32_t kRecordVersionOffset = 0;
-constexpr uint32_t kRecordWriterOffset = 4;
 
 }  // namespace
 
@@ -27,8 +22,8 @@ OrxStatus CheckPrivateInfoVersion(Context* context, ProfileRecord* profile) {
   if (status == ORX_ERR_TAG_NOT_FOUND) return ORX_OK;
   if (status != ORX_OK) return status;
   const ByteView words(record, sizeof record);
-  if (words.Native32Or0(kRecordVersionOffset) > kMaxPrivateInfoVersion ||
-      words.Native32Or0(kRecordWriterOffset) > kMaxPrivateInfoVersion) {
+  if (words.Native32Or0(icc::kPrivateInfoVersionWord) > kMaxPrivateInfoVersion ||
+      words.Native32Or0(icc::kPrivateInfoWriterWord) > kMaxPrivateInfoVersion) {
     return ORX_ERR_PROFILE_VERSION;
   }
   return ORX_OK;
@@ -43,7 +38,8 @@ OrxStatus GetPrivateInfoVersion(Context* context, ProfileRecord* profile, uint32
   uint32_t size = kPrivateInfoBufferSize;
   const OrxStatus status = ORX_GetPrivateInfo(context, profile, record.get(), &size);
   if (status == ORX_OK) {
-    *version = ByteView(record.get(), kPrivateInfoBufferSize).Native32Or0(kRecordWriterOffset);
+    *version =
+        ByteView(record.get(), kPrivateInfoBufferSize).Native32Or0(icc::kPrivateInfoWriterWord);
   }
   return status;
 }
@@ -76,11 +72,12 @@ ORX_API OrxStatus ORX_GetPrivateInfo(Context* context, ProfileRecord* profile, v
   if (status != ORX_OK) return status;
   const ByteView body(tag.get(), read);
   uint32_t n = 0;
-  if (!body.Native32(kPrivateInfoSizeOffset, &n) || !body.Has(kPrivateInfoHead, n)) {
+  if (!body.Native32(icc::kPrivateInfoSizeOffset, &n) ||
+      !body.Has(icc::kPrivateInfoRecordOffset, n)) {
     return ORX_ERR_PRIVATE_INFO_SIZE;
   }
   const uint32_t copied = std::min(n, *size);
-  (void)body.Copy(kPrivateInfoHead, buffer, copied);
+  (void)body.Copy(icc::kPrivateInfoRecordOffset, buffer, copied);
   *size = copied;
   return ORX_OK;
 }
@@ -91,10 +88,10 @@ ORX_PLAIN_FORM(GetPrivateInfo, (ProfileRecord* profile, void* buffer, uint32_t* 
 ORX_API OrxStatus ORX_SetPrivateInfo(Context* context, ProfileRecord* profile,
                                      const void* record, uint32_t size) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  if (record == nullptr || size < 8 || size > UINT32_MAX - kPrivateInfoHead) {
+  if (record == nullptr || size < 8 || size > UINT32_MAX - icc::kPrivateInfoRecordOffset) {
     return ORX_ERR_BAD_ARGUMENT;
   }
-  const uint32_t tagSize = size + kPrivateInfoHead;
+  const uint32_t tagSize = size + icc::kPrivateInfoRecordOffset;
   BlockWriter tag(context);
   tag.Reserve(tagSize).Native32(icc::kTagPrivateInfo).Native32(0).Native32(size);
   tag.Bytes(record, size);
@@ -104,7 +101,7 @@ ORX_API OrxStatus ORX_SetPrivateInfo(Context* context, ProfileRecord* profile,
   // The description count rule stays as decided when the profile was opened: the tags
   // already held were converted by it.
   if (status == ORX_OK) {
-    profile->writerVersion = ByteView(record, size).Native32Or0(kRecordWriterOffset);
+    profile->writerVersion = ByteView(record, size).Native32Or0(icc::kPrivateInfoWriterWord);
   }
   return status;
 }

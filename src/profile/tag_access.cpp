@@ -24,8 +24,8 @@ OrxStatus EnsureDataRoom(Context* context, ProfileRecord* profile, uint64_t need
   return ORX_OK;
 }
 
-// The writer version is the record's second word; the record follows the tag's 12-byte head.
-constexpr uint32_t kPrivateInfoWriterOffset = 16;
+constexpr uint32_t kPrivateInfoWriterOffset =
+    icc::kPrivateInfoRecordOffset + icc::kPrivateInfoWriterWord;
 
 // Entries with one offset share one block, whatever their sizes.
 bool IsShared(TagDirectory* directory, const TagEntry* entry) {
