@@ -13,6 +13,7 @@
 #include "platform/system_services.h"
 #include "profile/profile.h"
 #include "support/test_alloc.h"
+#include "support/test_clock.h"
 
 using namespace orx;
 
@@ -32,15 +33,7 @@ class PlatformServices : public ::testing::Test {
 };
 
 TEST_F(PlatformServices, LocalDateAndTime) {
-  std::tm local{};
-  local.tm_year = 2024 - 1900;
-  local.tm_mon = 1;
-  local.tm_mday = 3;
-  local.tm_hour = 9;
-  local.tm_min = 5;
-  local.tm_sec = 7;
-  local.tm_isdst = -1;
-  platform::SetClockForTesting(std::mktime(&local));
+  test::SetLocalClock(2024, 2, 3, 9, 5, 7);
   uint16_t out[6] = {};
   ASSERT_EQ(GetLocalDateTime(out), ORX_OK);
   const uint16_t expected[6] = {2024, 2, 3, 9, 5, 7};

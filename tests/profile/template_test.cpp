@@ -12,11 +12,12 @@
 #include <lcms2.h>
 #endif
 
+#include "frame/context.h"
 #include "platform/clock.h"
 #include "platform/system_services.h"
-#include "frame/context.h"
 #include "profile/tag_builders.h"
 #include "profile_fixture.h"
+#include "support/test_clock.h"
 
 namespace orx::test {
 namespace {
@@ -39,15 +40,7 @@ class Templates : public ::testing::Test {
     std::filesystem::create_directories(dir_.path() + "/color");
     // Outside the NT family the colour directory is the system directory + "\color\".
     platform::SetSystemForTesting(dir_.path().c_str(), 0x80000004u);
-    std::tm local{};
-    local.tm_year = 2024 - 1900;
-    local.tm_mon = 1;
-    local.tm_mday = 3;
-    local.tm_hour = 9;
-    local.tm_min = 5;
-    local.tm_sec = 7;
-    local.tm_isdst = -1;
-    platform::SetClockForTesting(std::mktime(&local));
+    SetLocalClock(2024, 2, 3, 9, 5, 7);
   }
   ~Templates() override {
     platform::ResetSystemForTesting();

@@ -95,6 +95,31 @@ class PreparedStage {
   OrxStatus status_ = 0;
 };
 
+struct NeutralCase {
+  Triple in;
+  bool isNeutral;
+};
+
+// The neutral rule of a keep-neutral stage against the same stage without it: off the axis
+// both give one output; on it the channels are equal, at the mean of the plain output where
+// no channel of that output reaches `clipped`.
+inline void ExpectNeutralRule(const PreparedStage& plain, const PreparedStage& neutral,
+                              const std::vector<NeutralCase>& cases, uint16_t clipped = 0xFFFF) {
+  for (const NeutralCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in[0] << " " << c.in[1] << " " << c.in[2]);
+    const Triple a = plain.Run(c.in);
+    const Triple b = neutral.Run(c.in);
+    if (!c.isNeutral) {
+      EXPECT_EQ(b, a);
+    } else {
+      EXPECT_TRUE(b[0] == b[1] && b[1] == b[2]);
+      if (a[0] < clipped && a[1] < clipped && a[2] < clipped) {
+        EXPECT_NEAR(b[0], (a[0] + a[1] + a[2]) / 3.0, 1.0);
+      }
+    }
+  }
+}
+
 // Prepare succeeds under the failing allocator loop and the stage is disposed of each time.
 inline void ExpectPrepareCleanUnderFailures(StagePrepareFn prepare, StageDisposeFn dispose,
                                             const void* params) {

@@ -519,21 +519,13 @@ TEST(Cam97Convert, BlackNeutralMemoAndCount) {
 
   EXPECT_LE(MaxDifference(plain.Run(Triple{0, 0, 0}), Triple{0, 0, 0}), 1);
 
-  const struct {
-    Triple in;
-    bool isNeutral;
-  } cases[] = {{{100, 108, 119}, true},  {{1500, 1500, 1511}, true}, {{0, 0, 11}, true},
-               {{100, 112, 112}, false}, {{100, 100, 112}, false},  {{1500, 1200, 600}, false}};
-  for (const auto& c : cases) {
-    const Triple a = plain.Run(c.in);
-    const Triple b = neutral.Run(c.in);
-    if (!c.isNeutral) {
-      EXPECT_EQ(b, a) << c.in[0] << " " << c.in[1] << " " << c.in[2];
-    } else {
-      EXPECT_TRUE(b[0] == b[1] && b[1] == b[2]) << c.in[0] << " " << c.in[1] << " " << c.in[2];
-      EXPECT_NEAR(b[0], (a[0] + a[1] + a[2]) / 3.0, 1.0);
-    }
-  }
+  ExpectNeutralRule(plain, neutral,
+                    {{{100, 108, 119}, true},
+                     {{1500, 1500, 1511}, true},
+                     {{0, 0, 11}, true},
+                     {{100, 112, 112}, false},
+                     {{100, 100, 112}, false},
+                     {{1500, 1200, 600}, false}});
 
   // A run of equal pixels takes the first one's output; the first of each call is computed.
   const std::vector<Triple> run = {{700, 600, 200}, {700, 600, 200}, {700, 601, 200}};

@@ -241,23 +241,14 @@ TEST(Cie94Adaptation, NeutralRuleAndCount) {
   PreparedStage neutral(context, PrepareCie94Adaptation, ApplyCie94Adaptation,
                         DisposeCie94Adaptation, &params);
   // 8-bit input: differences below 2 are neutral.
-  const struct {
-    Triple in;
-    bool isNeutral;
-  } cases[] = {{{100, 101, 102}, true}, {{0, 1, 0}, true},      {{255, 254, 255}, true},
-               {{100, 102, 102}, false}, {{100, 100, 102}, false}, {{255, 0, 0}, false}};
-  for (const auto& c : cases) {
-    const Triple a = plain.Run(c.in);
-    const Triple b = neutral.Run(c.in);
-    if (!c.isNeutral) {
-      EXPECT_EQ(b, a) << c.in[0] << " " << c.in[1] << " " << c.in[2];
-    } else {
-      EXPECT_TRUE(b[0] == b[1] && b[1] == b[2]) << c.in[0] << " " << c.in[1] << " " << c.in[2];
-      if (a[0] < 255 && a[1] < 255 && a[2] < 255) {
-        EXPECT_NEAR(b[0], (a[0] + a[1] + a[2]) / 3.0, 1.0);
-      }
-    }
-  }
+  ExpectNeutralRule(plain, neutral,
+                    {{{100, 101, 102}, true},
+                     {{0, 1, 0}, true},
+                     {{255, 254, 255}, true},
+                     {{100, 102, 102}, false},
+                     {{100, 100, 102}, false},
+                     {{255, 0, 0}, false}},
+                    255);
   WorkPixel4 px = {{1, 2, 3, 4}};
   EXPECT_EQ(ApplyCie94Adaptation(context, &px, plain.data(), 0), ORX_OK);
   ExpectNoContext([&](Context* none) { return ApplyCie94Adaptation(none, &px, plain.data(), 1); });
