@@ -142,17 +142,6 @@ struct ElementList {
   uint16_t largestChannelCount;
 };
 
-// The seven words of a mapping that every appender receives by value.
-struct MappingView {
-  uint32_t direction;
-  uint32_t tableIntent;
-  uint32_t tagSignature;  // or sequence id
-  uint32_t method;
-  uint32_t directRgbFlag;
-  uint32_t directRgbGamma;
-  uint32_t privateVersion;
-};
-
 // Releases the tables of the active elements from first on and nulls their pointers.
 void FreeElementData(Context* context, ElementList* list, int32_t first);
 

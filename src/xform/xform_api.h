@@ -12,6 +12,9 @@ ORX_EXTERN_C_BEGIN
 /* A compiled transform; callers hold it by address only. */
 typedef struct XformRecord XformRecord;
 
+/* One open profile used in one direction with one intent; callers hold it by address only. */
+typedef struct ProfileMapping ProfileMapping;
+
 /* The record of ORX_GetXformInfo: 64 bytes in every build. */
 typedef struct XformInfo {
   uint32_t kind; /* 1 colour matching, 0 gamut check */
