@@ -142,6 +142,18 @@ struct ElementList {
   uint16_t largestChannelCount;
 };
 
+// The viewing conditions of one side of a join between two mappings.
+struct ViewingConditions {
+  uint32_t adaptationMethod;  // 0 none, 1 von Kries, 2 Bradford, 3 CIE 1994, 4 CIECAM97s, 5 CIECAM02
+  uint32_t appearanceMode;    // 0 relative, 1 absolute
+  float adaptingLuminance;    // La in cd/m2; 0 when none was given
+  float backgroundLuminance;  // Yb in percent; 0 when none was given
+  uint32_t surround;          // 1 average, 2 dim, 3 dark
+  float adaptationWeight;
+  uint32_t keepNeutral;
+};
+inline constexpr ViewingConditions kDefaultViewingConditions = {0, 0, 0.0f, 0.0f, 1, 1.0f, 0};
+
 // Releases the tables of the active elements from first on and nulls their pointers.
 void FreeElementData(Context* context, ElementList* list, int32_t first);
 
