@@ -231,7 +231,8 @@ OrxStatus GetMappingColorSpaces(Context* context, ProfileRecord* profile, uint32
   }
   // Direction 1 has the sides of the tables it reads: a printer's 'B2Ax', anyone else's 'A2Bx'.
   if (direction < kDeviceToConnection || direction > kGamutCheck) {
-    direction = header.deviceClass == icc::kClassPrinter ? kConnectionToDevice : kDeviceToConnection;
+    direction =
+        header.deviceClass == icc::kClassPrinter ? kConnectionToDevice : kDeviceToConnection;
   }
   switch (direction) {
     case kConnectionToDevice:

@@ -121,7 +121,8 @@ struct Row {
 struct OpenedFixture {
   OpenedFixture(Context* context, const Fixture& f)
       : profile(context, f.image,
-                f.record.empty() && f.sequences.empty() ? ORX_MODE_READ_ONLY : ORX_MODE_READ_WRITE) {
+                f.record.empty() && f.sequences.empty() ? ORX_MODE_READ_ONLY
+                                                        : ORX_MODE_READ_WRITE) {
     EXPECT_EQ(profile.status(), ORX_OK);
     if (!f.record.empty()) {
       EXPECT_EQ(ORX_SetPrivateInfo(context, profile, f.record.data(),
@@ -174,8 +175,9 @@ TEST(Mapping, SourceSidesAndPrivateValues) {
       {"printer without pre0", [] { return Image(PrinterCmyk()); }, 4, 1,
        {.status = ORX_ERR_MAPPING_ABSENT}},
       // A device count that differs from the colour space's, in any table, refuses the profile.
-      {"printer with a 3-input A2B1", [] { return Image(PrinterCmyk().Tag("A2B1", Lut8Body(3, 3, 2))); },
-       0, 1, {.status = ORX_ERR_BAD_PROFILE}},
+      {"printer with a 3-input A2B1",
+       [] { return Image(PrinterCmyk().Tag("A2B1", Lut8Body(3, 3, 2))); }, 0, 1,
+       {.status = ORX_ERR_BAD_PROFILE}},
       {"scanner with a 4-input A2B1",
        [] {
          return Image(ScannerRgbTables(Lut8Body(4, 3, 2))
@@ -186,6 +188,15 @@ TEST(Mapping, SourceSidesAndPrivateValues) {
       {"scanner with a 4-output B2A0",
        [] { return Image(ScannerRgbTables(Lut8Body(3, 3, 2), Lut16Body(3, 4, 2, 2, 2))); }, 2, 1,
        {.status = ORX_ERR_BAD_PROFILE}},
+      {"counts of an 'mAB ' table",
+       [] {
+         return Image(IccProfile(Sig4("scnr"), kCmyk, kLab)
+                          .Tag("A2B0", BE().sig("mAB ").u32(0).u8(3).u8(3).u16(0).zeros(20)));
+       },
+       2, 1, {.status = ORX_ERR_BAD_PROFILE}},
+      {"a table of another type keeps the counts before it",
+       [] { return Image(ScannerRgbTables(CurveBody({0, 0xFFFF}))); }, 2, 2,
+       {.method = 1, .input = kRgb, .output = kLab, .tag = kA2B1}},
       // Gray curves.
       {"gray to PCS", ScannerGray, 2, 1, {.method = 18, .input = kGray, .output = kXyz}},
       {"gray natural", ScannerGray, 1, 3, {.method = 18, .input = kGray, .output = kXyz}},
@@ -213,7 +224,9 @@ TEST(Mapping, SourceSidesAndPrivateValues) {
       {"link preview", Link, 4, 1, {.status = ORX_ERR_DIRECTION}},
       {"link gamut check", Link, 5, 1, {.status = ORX_ERR_DIRECTION}},
       {"abstract preview",
-       [] { return Image(IccProfile(Sig4("abst"), kLab, kLab).Tag("A2B0", Lut16Body(3, 3, 2, 2, 2))); },
+       [] {
+         return Image(IccProfile(Sig4("abst"), kLab, kLab).Tag("A2B0", Lut16Body(3, 3, 2, 2, 2)));
+       },
        4, 2, {.method = 1, .input = kLab, .output = kLab, .tag = kA2B0}},
       {"abstract to PCS", [] { return Image(IccProfile(Sig4("abst"), kLab, kLab)); }, 2, 1,
        {.status = ORX_ERR_DIRECTION}},
@@ -376,7 +389,11 @@ TEST(Mapping, EveryInstalledProfileInEveryDirectionAndIntent) {
         // The table this direction reads, and its intent-0 stand-in.
         const uint32_t read = direction != 1 || linkLike ? direction : printer ? 3 : 2;
         const uint32_t t0 = (intent == 4 ? 2 : intent) - 1;
-        const char* base = linkLike ? "A2B0" : read == 2 ? "A2B0" : read == 3 ? "B2A0" : read == 4 ? "pre0" : "gamt";
+        const char* base = linkLike    ? "A2B0"
+                           : read == 2 ? "A2B0"
+                           : read == 3 ? "B2A0"
+                           : read == 4 ? "pre0"
+                                       : "gamt";
         const uint32_t tag = Sig4(base) + (read == 5 && !linkLike ? 0 : t0);
         const bool fallbackAllowed = !printer && (linkLike || read != 5);
         const uint32_t foundTag = file.Find(tag) != nullptr ? tag
