@@ -9,6 +9,7 @@
 
 #include "frame/context.h"
 #include "frame/library_api.h"
+#include "profile/byte_view.h"
 #include "profile/profile.h"
 #include "xform/xform_api.h"
 
@@ -66,6 +67,42 @@ inline MappingView ViewOf(const ProfileMapping& m) {
   return {m.direction,     m.tableIntent,    m.tagSignature,  m.method,
           m.directRgbFlag, m.directRgbGamma, m.privateVersion};
 }
+
+// Where ChooseMappingSource finds a direction's data.
+enum MappingSource : uint32_t {
+  kSourceMatrixTrc = 1,
+  kSourceLut = 2,
+  kSourceGrayCurve = 3,
+  kSourceMatrixTrcGamut = 4,
+};
+
+// The override flag of a table that a private sequence replaces.
+inline constexpr uint32_t kSequenceOverride = 0xFFFFFFFFu;
+
+// The spaces of the two sides of a direction, from the header's class, colour space and
+// connection space.
+OrxStatus GetMappingColorSpaces(Context* context, ProfileRecord* profile, uint32_t direction,
+                                uint32_t* inputSpace, uint32_t* outputSpace);
+
+// The table tag of a direction (2 to 5) and table intent index (0 to 2), falling back to the
+// intent-0 tag; or, when the private information (empty when the profile has none) names a
+// sequence for it, that id with the override flag kSequenceOverride.
+OrxStatus FindLutTag(Context* context, ProfileRecord* profile, ByteView privateInfo,
+                     uint32_t direction, uint32_t tableIntentIndex, uint32_t* signature,
+                     uint32_t* overrideFlag);
+
+// The colorant and tone-curve tags of a matrix/TRC profile are all there.
+OrxStatus CheckMatrixTrcTags(Context* context, ProfileRecord* profile);
+
+// Every 'A2Bx' table takes, and every 'B2Ax' table gives, the channels of the profile's colour
+// space; else ORX_ERR_BAD_PROFILE.
+OrxStatus CheckLutChannelCounts(Context* context, ProfileRecord* profile);
+
+// The profile's kind and the source of one direction and table intent (1 to 3): a table tag or
+// an overriding sequence id in *signature (0 for the other sources) and a MappingSource.
+OrxStatus ChooseMappingSource(Context* context, ProfileRecord* profile, uint32_t* kind,
+                              uint32_t direction, uint32_t tableIntent, uint32_t* signature,
+                              uint32_t* overrideFlag, uint32_t* source);
 
 }  // namespace orx
 

@@ -33,6 +33,19 @@ typedef struct XformInfo {
 ORX_API OrxStatus ORX_DisposeXform(Context* context, XformRecord* transform);
 ORX_API OrxStatus ORXDisposeXform(XformRecord* transform);
 
+/* The mapping of one profile in one direction (1 natural, 2 device to colorimetric,
+ * 3 colorimetric to device, 4 preview, 5 gamut check) and intent (1 to 4). The mapping refers
+ * to the profile without owning it: the profile stays open while the mapping is used. *mapping
+ * is null on every failure. */
+ORX_API OrxStatus ORX_GetMappingFromProfile(Context* context, ProfileRecord* profile,
+                                            uint32_t direction, uint16_t intent,
+                                            ProfileMapping** mapping);
+ORX_API OrxStatus ORXGetMappingFromProfile(ProfileRecord* profile, uint32_t direction,
+                                           uint16_t intent, ProfileMapping** mapping);
+/* Frees the mapping, not its profile. A null mapping gives 0. */
+ORX_API OrxStatus ORX_DisposeMapping(Context* context, ProfileMapping* mapping);
+ORX_API OrxStatus ORXDisposeMapping(ProfileMapping* mapping);
+
 ORX_EXTERN_C_END
 
 #endif /* ORX_XFORM_XFORM_API_H */
