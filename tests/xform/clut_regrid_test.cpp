@@ -91,6 +91,9 @@ TEST(RegridClut, LinearFunctionsComeBackAsTheirDirectSampling) {
       {{9, 12, 9}, {9, 17, 9}, 3},
       {{6, 5, 7, 4}, {9, 9, 9, 9}, 4},
       {{3, 4, 3, 5, 2}, {9, 9, 9, 9, 9}, 1},
+      // A kept 257-point input of a one-byte table has more points than positions: the last
+      // two share position 255 and the input still yields exactly 257 points.
+      {{257, 12}, {257, 17}, 1},
   };
   for (const Case& c : cases) {
     for (uint32_t bytes : {1u, 2u}) {
