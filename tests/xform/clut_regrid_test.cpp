@@ -221,9 +221,10 @@ TEST(RegridClut, RefusalsLeaveNothingBehind) {
   Release(context, out);
 
   ExpectNoContext([&](Context* none) { return RegridClut(none, g2, g9, old, 4, 1, 1, &out); });
+  const uint16_t old16[16 * 3] = {};
   ExpectCleanUnderAllocationFailures(context, [&](Context* c) {
     void* table = nullptr;
-    const OrxStatus status = RegridClut(c, g2, g9, old, 4, 3, 2, &table);
+    const OrxStatus status = RegridClut(c, g2, g9, old16, 4, 3, 2, &table);
     if (status != ORX_OK) {
       EXPECT_EQ(table, nullptr);
     }
