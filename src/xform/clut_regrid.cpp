@@ -10,12 +10,11 @@ namespace {
 
 constexpr uint32_t kMaxInputs = 10;
 
-// Values of a table of `width` bytes each, as read and written by the regridding loop.
 template <typename Value>
-struct ValueAccess {
+struct ValueScale {
   static constexpr float kLargest = sizeof(Value) == 1 ? 255.0f : 65535.0f;
-  // Positions along an input run on 2^(value bits); the last counter value R - 1 stands for
-  // the last grid point, which the truncating advance would otherwise never reach.
+  // Positions along an input run from 0 to R - 1 on R = 2^(value bits); as no position
+  // reaches R, R - 1 stands for the last old point.
   static constexpr float kPositions = sizeof(Value) == 1 ? 256.0f : 65536.0f;
   static constexpr float kLastPosition = sizeof(Value) == 1 ? 254.999f : 65534.99f;
 };
@@ -31,8 +30,8 @@ struct Axis {
 template <typename Value>
 void Regrid(const Axis* axes, uint32_t inputs, uint32_t outputs, const uint64_t* corners,
             float* work, const Value* oldValues, Value* newValues) {
-  using Access = ValueAccess<Value>;
-  const uint32_t positions = static_cast<uint32_t>(Access::kPositions);
+  using Scale = ValueScale<Value>;
+  const uint32_t positions = static_cast<uint32_t>(Scale::kPositions);
   uint32_t counter[kMaxInputs] = {};
   uint32_t index[kMaxInputs] = {};
   float fraction[kMaxInputs] = {};
@@ -45,7 +44,7 @@ void Regrid(const Axis* axes, uint32_t inputs, uint32_t outputs, const uint64_t*
       const float x = static_cast<float>(counter[i]);
       uint32_t cell;
       float f;
-      if (x >= Access::kLastPosition) {
+      if (x >= Scale::kLastPosition) {
         cell = axis.oldCount - 2;
         f = 1.0f;
       } else {
@@ -70,7 +69,7 @@ void Regrid(const Axis* axes, uint32_t inputs, uint32_t outputs, const uint64_t*
           work[j] = work[2 * j + 1] * f + work[2 * j] * (1.0f - f);
         }
       }
-      const float value = std::min(work[0] + 0.5f, Access::kLargest);
+      const float value = std::min(work[0] + 0.5f, Scale::kLargest);
       newValues[point * outputs + o] = static_cast<Value>(value);
     }
 
@@ -80,7 +79,7 @@ void Regrid(const Axis* axes, uint32_t inputs, uint32_t outputs, const uint64_t*
     for (uint32_t i = inputs; i-- > 0;) {
       if (++index[i] < axes[i].newCount) {
         const float next = std::trunc(static_cast<float>(counter[i]) + axes[i].stepNew);
-        counter[i] = next >= Access::kPositions ? positions - 1 : static_cast<uint32_t>(next);
+        counter[i] = next >= Scale::kPositions ? positions - 1 : static_cast<uint32_t>(next);
         more = true;
         break;
       }

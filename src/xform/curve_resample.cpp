@@ -178,8 +178,8 @@ OrxStatus ResampleCurveTable(const void* source, uint32_t entries, uint32_t form
       WriteEntry(destination, k, outWidth, ConvertBits(rounded, s, p));
     }
   } else {
-    // Growing: each pair of neighbours spans one run of outputs. The first run's slope and
-    // the +1 keep a stored table's values exactly, so they stay as they are.
+    // Growing: each pair of neighbours spans one run of outputs. The + 1 and the first run's
+    // shorter divisor look like slips, but transforms already built carry their values.
     const float step = static_cast<float>(n) / static_cast<float>(e - 1);
     const float scale = std::ldexp(1.0f, -d);
     const float repeatScale = std::ldexp(1.0f, -(2 * s - p));
