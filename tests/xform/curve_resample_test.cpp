@@ -230,8 +230,9 @@ void SetCurves(MappingElement& e, void* table, uint16_t channels, uint32_t entri
   e.payload.curves.invert = invert ? 65535 : 0;
 }
 
-// Three curve elements: one-byte without inversion, and the two inversion paths (a long
-// square-law table inverted before resampling, a short one after), all on the context.
+// Curve elements: one-byte without inversion, and the inversion paths (square-law tables:
+// two-byte and one-byte ones as long as the new table, inverted before resampling, and a short
+// one, inverted after), all on the context.
 // Null on an allocation failure, with nothing left behind.
 ElementList* NewCurveList(Context* context) {
   ElementListHolder list(context, NewElementList(context));
@@ -252,6 +253,11 @@ ElementList* NewCurveList(Context* context) {
   SetCurves(AddElement(list.get(), ElementType::kCurvesSkipNeutral),
             NewTable(context, shortSquare), 2, 16, 2, 10, true);
   if (list->elements[4].payload.curves.table == nullptr) return nullptr;
+  std::vector<uint8_t> byteSquare(256);
+  for (int i = 0; i < 256; ++i) byteSquare[i] = static_cast<uint8_t>(std::lround(i * i / 255.0));
+  SetCurves(AddElement(list.get(), ElementType::kCurveTables), NewTable(context, byteSquare), 1,
+            256, 1, 10, true);
+  if (list->elements[5].payload.curves.table == nullptr) return nullptr;
   return list.release();
 }
 
@@ -268,7 +274,7 @@ TEST(ResampleCurveElements, ResamplesAndInvertsEachPresentCurveElement) {
   EXPECT_EQ(context.allocator().BlockSize(plain), 2u * 256 * 2);
 
   // Both inversion paths give the square root, on the element's output scale.
-  for (int e : {1, 4}) {
+  for (int e : {1, 4, 5}) {
     const CurveTablePayload& curves = list->elements[e].payload.curves;
     const double max = (1 << curves.outputBits) - 1;
     EXPECT_EQ(context.allocator().BlockSize(curves.table), curves.channels * 256u * 2);
@@ -303,7 +309,7 @@ TEST(ResampleCurveElements, CleanUnderAllocationFailures) {
     ElementListHolder list(c, NewCurveList(c));
     if (!list) return OrxStatus(ORX_ERR_NO_MEMORY);
     const OrxStatus status = ResampleCurveElements(c, list.get());
-    for (int e : {0, 1, 4}) EXPECT_NE(list->elements[e].payload.curves.table, nullptr) << e;
+    for (int e : {0, 1, 4, 5}) EXPECT_NE(list->elements[e].payload.curves.table, nullptr) << e;
     return status;  // the holder frees the tables the elements kept
   });
 }
