@@ -1,9 +1,323 @@
 // Resampling and inversion of curve tables.
 #include "xform/curve_resample.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "profile/icc_layout.h"
 
 namespace orx {
+
+namespace {
+
+// C++ leaves shifts by a negative amount undefined; here they yield 0, so a bit repetition
+// keeps only its left-shifted part when the source has fewer than half the target's bits.
+uint64_t ShiftRight(uint64_t value, int32_t amount) {
+  if (amount < 0 || amount >= 64) return 0;
+  return value >> amount;
+}
+uint64_t ShiftLeft(uint64_t value, int32_t amount) {
+  if (amount < 0 || amount >= 64) return 0;
+  return value << amount;
+}
+// Entry counts: no table of more than 2^32 entries can be allocated through a context.
+uint64_t PowerOfTwo(uint32_t bits) { return uint64_t{1} << std::min(bits, 32u); }
+uint64_t MaxOfBits(uint32_t bits) { return bits >= 64 ? UINT64_MAX : (uint64_t{1} << bits) - 1; }
+
+// A value of `from` bits on the scale of `to` bits, the top bits repeated into the low bits
+// when it grows; limited to the largest value of `to` bits.
+uint64_t ConvertBits(uint64_t value, int32_t from, int32_t to) {
+  const int32_t d = from - to;
+  const uint64_t converted =
+      d >= 0 ? ShiftRight(value, d) : ShiftLeft(value, -d) | ShiftRight(value, 2 * from - to);
+  return std::min(converted, MaxOfBits(static_cast<uint32_t>(to)));
+}
+
+uint64_t ClampToBits(float value, uint64_t max) {
+  if (!(value > 0.0f)) return 0;
+  if (value >= static_cast<float>(max)) return max;
+  return static_cast<uint64_t>(value);
+}
+
+uint32_t ReadEntry(const void* table, uint64_t index, uint32_t width) {
+  return width == 1 ? static_cast<const uint8_t*>(table)[index]
+                    : static_cast<const uint16_t*>(table)[index];
+}
+void WriteEntry(void* table, uint64_t index, uint32_t width, uint64_t value) {
+  if (width == 1) {
+    static_cast<uint8_t*>(table)[index] = static_cast<uint8_t>(value);
+  } else {
+    static_cast<uint16_t*>(table)[index] = static_cast<uint16_t>(value);
+  }
+}
+
+bool IsCurveTableElement(ElementType type) {
+  return type == ElementType::kCurveTables || type == ElementType::kCurvesSkipNeutral ||
+         type == ElementType::kCurveTablesBits;
+}
+
+constexpr uint16_t kInvertMarker = 65535;
+
+OrxStatus ResampleCurveElement(Context* context, CurveTablePayload& curves) {
+  if (curves.table == nullptr) return ORX_ERR_MISSING_DATA;
+  const uint64_t n = PowerOfTwo(curves.inputBits);
+  const uint32_t entries = curves.entries;
+  const uint16_t width = curves.bytesPerEntry == 1 ? 1 : 2;
+  const uint32_t format = width == 1 ? icc::kTypeLut8 : icc::kTypeLut16;
+  ContextBlock fresh(context, Allocate(context, uint64_t{curves.channels} * n * 2));
+  if (!fresh) return ORX_ERR_NO_MEMORY;
+
+  for (uint32_t c = 0; c < curves.channels; ++c) {
+    uint8_t* source = static_cast<uint8_t*>(curves.table) + uint64_t{c} * entries * width;
+    uint16_t* destination = fresh.as<uint16_t>() + uint64_t{c} * n;
+    const CurveTableShape shape{curves.inputBits, curves.outputBits, 2};
+    if (curves.invert != kInvertMarker) {
+      ResampleCurveTable(source, entries, format, destination, shape);
+    } else if (entries >= n) {
+      const OrxStatus status = InvertCurveTable(context, source, source, entries, width, 16);
+      if (status != ORX_OK) return status;
+      ResampleCurveTable(source, entries, format, destination, shape);
+    } else {
+      ResampleCurveTable(source, entries, format, destination, {curves.inputBits, 16, 2});
+      const OrxStatus status = InvertCurveTable(context, destination, destination,
+                                                static_cast<uint32_t>(n), 2, curves.outputBits);
+      if (status != ORX_OK) return status;
+    }
+  }
+  Release(context, curves.table);
+  curves.table = fresh.release();
+  return ORX_OK;
+}
+
+}  // namespace
+
+OrxStatus ResampleCurveElements(Context* context, ElementList* list) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (list == nullptr) return ORX_ERR_MISSING_DATA;
+  const int32_t count = std::min<int32_t>(list->count, kMaxElements);
+  for (int32_t i = 0; i < count; ++i) {
+    MappingElement& element = list->elements[i];
+    if (list->active[i] == kElementDropped || !IsCurveTableElement(element.type)) continue;
+    const OrxStatus status = ResampleCurveElement(context, element.payload.curves);
+    if (status != ORX_OK) return status;
+  }
+  return ORX_OK;
+}
+
+OrxStatus ResampleUcrElements(Context* context, ElementList* list) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (list == nullptr) return ORX_ERR_MISSING_DATA;
+  const int32_t count = std::min<int32_t>(list->count, kMaxElements);
+  for (int32_t i = 0; i < count; ++i) {
+    MappingElement& element = list->elements[i];
+    if (list->active[i] == kElementDropped || element.type != ElementType::kUcrByTables) continue;
+    UcrPayload& ucr = element.payload.ucr;
+    for (uint8_t*& table : ucr.tables) {
+      const OrxStatus status = ResampleByteTable(context, &table, ucr.inputBits, ucr.outputBits,
+                                                 ucr.entries, ucr.tablePrecision);
+      if (status != ORX_OK) return status;
+    }
+  }
+  return ORX_OK;
+}
+
+OrxStatus ResampleByteTable(Context* context, uint8_t** table, uint16_t inputBits,
+                            uint16_t outputBits, uint32_t entries, uint16_t bytesPerEntry) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (table == nullptr) return ORX_ERR_MISSING_DATA;
+  const uint64_t n = PowerOfTwo(inputBits);
+  const uint16_t width = static_cast<uint16_t>((outputBits + 7) / 8);
+  const uint16_t storedWidth = bytesPerEntry == 1 ? 1 : 2;
+  if (entries == n && storedWidth == width) return ORX_OK;
+  ContextBlock fresh(context, Allocate(context, uint64_t{width} * n));
+  if (!fresh) return ORX_ERR_NO_MEMORY;
+  if (*table == nullptr) return ORX_ERR_MISSING_DATA;
+  ResampleCurveTable(*table, entries, storedWidth == 1 ? icc::kTypeLut8 : icc::kTypeLut16,
+                     fresh.get(), {inputBits, outputBits, width});
+  Release(context, *table);
+  *table = fresh.as<uint8_t>();
+  fresh.release();
+  return ORX_OK;
+}
+
+OrxStatus ResampleCurveTable(const void* source, uint32_t entries, uint32_t format,
+                             void* destination, CurveTableShape shape) {
+  const uint32_t sourceWidth = format == icc::kTypeLut8 ? 1 : 2;
+  const int32_t s = static_cast<int32_t>(sourceWidth * 8);
+  const int32_t p = shape.outputBits;
+  const int32_t d = s - p;
+  const uint64_t max = MaxOfBits(shape.outputBits);
+  const uint32_t outWidth = shape.outputBytes == 1 ? 1 : 2;
+  const uint64_t n = PowerOfTwo(shape.inputBits);
+  const uint64_t e = entries;
+
+  if (e == 0) {
+    for (uint64_t k = 0; k < n; ++k) {
+      WriteEntry(destination, k, outWidth, ConvertBits(k, shape.inputBits, p));
+    }
+  } else if (e == 1) {
+    const uint64_t value = ConvertBits(ReadEntry(source, 0, sourceWidth), s, p);
+    for (uint64_t k = 0; k < n; ++k) WriteEntry(destination, k, outWidth, value);
+  } else if (e == n) {
+    for (uint64_t k = 0; k < n; ++k) {
+      WriteEntry(destination, k, outWidth, ConvertBits(ReadEntry(source, k, sourceWidth), s, p));
+    }
+  } else if (e > n) {
+    for (uint64_t k = 0; k < n; ++k) {
+      const float x = n > 1 ? static_cast<float>(static_cast<double>(k) *
+                                                 static_cast<double>(e - 1) /
+                                                 static_cast<double>(n - 1))
+                            : 0.0f;
+      const uint64_t i = std::min(static_cast<uint64_t>(x), e - 1);
+      const float f = x - static_cast<float>(i);
+      const int64_t a = ReadEntry(source, i, sourceWidth);
+      const int64_t b = i == e - 1 ? a : ReadEntry(source, i + 1, sourceWidth);
+      const double value = static_cast<float>(static_cast<float>(b - a) * f +
+                                              static_cast<float>(a)) + 0.5;
+      const uint64_t rounded = value > 0.0 ? static_cast<uint64_t>(value) : 0;
+      WriteEntry(destination, k, outWidth, ConvertBits(rounded, s, p));
+    }
+  } else {
+    // Growing: each pair of neighbours spans one run of outputs. The + 1 and the first run's
+    // shorter divisor look like slips, but transforms already built carry their values.
+    const float step = static_cast<float>(n) / static_cast<float>(e - 1);
+    const float scale = std::ldexp(1.0f, -d);
+    const float repeatScale = std::ldexp(1.0f, -(2 * s - p));
+    uint64_t k = 0;
+    for (uint64_t j = 0; j + 1 < e; ++j) {
+      const bool last = j + 2 == e;
+      const float endValue = static_cast<float>(j + 1) * step + (last ? 0.5f : 0.0f);
+      const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(endValue), n);
+      const float a = static_cast<float>(ReadEntry(source, j, sourceWidth));
+      const float b = static_cast<float>(ReadEntry(source, j + 1, sourceWidth));
+      float slope;
+      if (d >= 0) {
+        slope = (b - a + 1.0f) / (j == 0 ? step - 1.0f : step);
+      } else {
+        slope = (b - a) / step;
+      }
+      float value = a;
+      for (; k < end; ++k) {
+        const float out = d >= 0 ? value * scale : value * scale + value * repeatScale;
+        WriteEntry(destination, k, outWidth, ClampToBits(std::trunc(out), max));
+        value += slope;
+      }
+    }
+  }
+  return ORX_OK;
+}
+
+OrxStatus InvertCurveTable(Context* context, const void* source, void* destination,
+                           uint32_t entries, uint16_t bytesPerEntry, uint16_t outputBits) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (bytesPerEntry != 1 && bytesPerEntry != 2) return ORX_ERR_CANNOT_COMPLETE;
+  if (entries == 0) return ORX_OK;
+  const uint32_t width = bytesPerEntry;
+  const int32_t v = width == 1 ? 8 : 16;
+  const int32_t o = width == 1 ? std::min<int32_t>(outputBits, 8) : outputBits;
+  const uint64_t max = MaxOfBits(static_cast<uint32_t>(o));
+  const uint64_t top = MaxOfBits(static_cast<uint32_t>(v));
+  int32_t q = 0;
+  while ((uint64_t{entries} >> (q + 1)) != 0) ++q;
+  const int32_t s = v - q;
+  // A table longer than the value scale can index has no inverse on it.
+  if (s < 0) return ORX_ERR_CANNOT_COMPLETE;
+  const uint64_t h = s == 0 ? 0 : uint64_t{1} << (s - 1);
+  const uint64_t n = entries;
+
+  ContextBlock block(context, Allocate(context, n * width + n));
+  if (!block) return ORX_ERR_NO_MEMORY;
+  void* work = block.get();
+  uint8_t* pending = block.as<uint8_t>() + n * width;
+  std::fill(pending, pending + n, uint8_t{1});
+
+  auto in = [&](uint64_t i) -> uint64_t { return ReadEntry(source, i, width); };
+  const uint64_t first = in(0);
+  const uint64_t lastValue = in(n - 1);
+  const bool rising = first < lastValue;
+  const uint64_t lowFill = rising ? 0 : max;
+  const uint64_t highFill = rising ? max : 0;
+  auto pin = [&](uint64_t k, uint64_t value) {
+    WriteEntry(work, k, width, value);
+    pending[k] = 0;
+  };
+  auto ends = [&](uint64_t distance) { return std::min(distance + h, top) >> s; };
+
+  const uint64_t c0 = ends(rising ? first : top - first);
+  if (c0 > 0) {
+    for (uint64_t k = 0; k <= c0 && k < n; ++k) pin(k, lowFill);
+  } else {
+    uint64_t equal = 0;
+    while (equal < n && in(equal) == first) ++equal;
+    if (n < 3 || equal < n / 100) pin(0, lowFill);
+  }
+  const uint64_t cE = ends(rising ? top - lastValue : lastValue);
+  if (cE > 0) {
+    for (uint64_t k = 0; k <= cE && k < n; ++k) pin(n - 1 - k, highFill);
+  } else {
+    uint64_t equal = 0;
+    while (equal < n && in(n - 1 - equal) == lastValue) ++equal;
+    if (n < 3 || equal < n / 100) pin(n - 1, highFill);
+  }
+
+  auto scaled = [&](uint64_t r) -> uint64_t {
+    uint64_t value;
+    if (o >= q) {
+      value = ShiftRight(r, 2 * q - o) | ShiftLeft(r, o - q);
+    } else {
+      value = (r + (uint64_t{1} << (q - o - 1))) >> (q - o);
+    }
+    return std::min({value, max, top});
+  };
+
+  if (rising) {
+    uint64_t p = 0;
+    for (uint64_t k = 0; k < n; ++k) {
+      if (pending[k] == 0) continue;
+      const uint64_t y = ShiftRight(k, q - s) | ShiftLeft(k, s);
+      uint64_t r = p;
+      for (uint64_t i = p; i + 1 < n; ++i) {
+        const uint64_t a = in(i);
+        const uint64_t b = in(i + 1);
+        if (a <= y && y < b) {
+          r = (y != a && b - y < y - a) ? i + 1 : i;
+          p = i;
+          break;
+        }
+        if (a < y && y == b) {
+          r = p = i + 1;
+          break;
+        }
+      }
+      WriteEntry(work, k, width, scaled(r));
+    }
+  } else {
+    uint64_t p = n - 1;
+    for (uint64_t k = 0; k < n; ++k) {
+      if (pending[k] == 0) continue;
+      const uint64_t y = ShiftRight(k, q - s) | ShiftLeft(k, s);
+      uint64_t r = p == 0 ? n - 1 : 0;
+      for (uint64_t i = p; i >= 1; --i) {
+        const uint64_t a = in(i);
+        const uint64_t b = in(i - 1);
+        if (a <= y && y < b) {
+          const uint64_t t = (y != a && b - y < y - a) ? i - 1 : i;
+          p = i;
+          r = n - 1 - t;
+          break;
+        }
+        if (a < y && y == b) {
+          p = i - 1;
+          r = n - 1 - p;
+          break;
+        }
+      }
+      WriteEntry(work, k, width, max - scaled(r));
+    }
+  }
+  std::copy_n(static_cast<const uint8_t*>(work), n * width, static_cast<uint8_t*>(destination));
+  return ORX_OK;
+}
 
 int32_t IsIdentityCurveMft1(const void* table, uint32_t entries, uint32_t format,
                             uint16_t channels) {

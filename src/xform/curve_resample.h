@@ -36,7 +36,8 @@ OrxStatus ResampleByteTable(Context* context, uint8_t** table, uint16_t inputBit
 OrxStatus ResampleCurveTable(const void* source, uint32_t entries, uint32_t format,
                              void* destination, CurveTableShape shape);
 // Inverts a monotone table of entries values of bytesPerEntry (1 or 2) bytes; source and
-// destination may be one table.
+// destination may be one table. ORX_ERR_CANNOT_COMPLETE for other widths and for a table
+// longer than its value scale can index (more than 511 one-byte entries).
 OrxStatus InvertCurveTable(Context* context, const void* source, void* destination,
                            uint32_t entries, uint16_t bytesPerEntry, uint16_t outputBits);
 
