@@ -314,8 +314,7 @@ Bytes NativePara(uint16_t type, const std::vector<double>& params) {
   return ParametricBody(type, fixed, kNativeOrder);
 }
 
-// An 'mAB ' body in native order whose A set is the given curves, packed without padding
-// when `packed`, and where that set starts.
+// An 'mAB ' body in native order whose only element is the given A set, and where it starts.
 Bytes NativeWithASet(const Bytes& set, uint32_t* offset) {
   LutABSpec spec;
   spec.order = kNativeOrder;
