@@ -929,10 +929,10 @@ void CheckCurveSet(Context* ctx, const Bytes& native, const Bytes& b, uint32_t o
       bool identity = v.front() == 0 && v.back() == 65535 && 65535 % (n - 1) == 0;
       for (uint32_t k = 1; identity && k + 1 < n; ++k) identity = v[k] == k * (65535 / (n - 1));
       allIdentity = allIdentity && identity;
+      expected.insert(expected.end(), v.begin(), v.end());
     } else {
       allIdentity = false;
     }
-    expected.insert(expected.end(), v.begin(), v.end());
     at += 12 + 2 * uint64_t{n};
   }
   if (expected.empty() || allIdentity) {
@@ -1075,4 +1075,39 @@ TEST(LutReaders, InstalledProfilesReadAsTheirBytes) {
   }
   EXPECT_GT(tables, 0);
   EXPECT_GT(whites, 0);
+}
+
+// The installed profiles hold few well-formed version 4 tables: the same comparison on
+// crafted ones, of both directions, every curve kind and both grid precisions.
+TEST(LutReaders, CraftedLutABReadAsTheirBytes) {
+  TestContext ctx;
+  LutABSpec spec;
+  spec.in = 3;
+  spec.out = 4;
+  spec.aCurves = CurveSet({CurveBody(Ramp(5, 9)), CurveBody(Ramp(5, 11)), CurveBody(Ramp(5, 13))});
+  spec.gridPoints = {2, 3, 4};
+  spec.mCurves = CurveSet({ParametricBody(0, {S15Fixed16(2.2)}),
+                           ParametricBody(2, {S15Fixed16(2.4), S15Fixed16(0.9),
+                                              S15Fixed16(0.1), S15Fixed16(0.05)}),
+                           ParametricBody(4, {1, 2, 3, 4, 5, 6, 7}),
+                           ParametricBody(1, {S15Fixed16(1.8), S15Fixed16(1.0), 0})});
+  spec.matrix = {1, -2, 3, -4, 5, -6, 7, -8, 9, -10, 11, -12};
+  spec.bCurves = CurveSet({CurveBody({}), CurveBody({300}), CurveBody({}), CurveBody({})});
+  for (const bool aToB : {true, false}) {
+    for (const uint8_t precision : {1, 2}) {
+      SCOPED_TRACE(std::to_string(aToB) + " " + std::to_string(precision));
+      LutABSpec s = spec;
+      s.aToB = aToB;
+      s.precision = precision;
+      // The A set numbers 3 either way: the inputs of 'mAB ', the outputs of 'mBA '.
+      if (!aToB) {
+        std::swap(s.in, s.out);
+        s.gridPoints = {2, 3, 4, 2};
+      }
+      const Bytes body = LutABTableBody(s);
+      OpenedProfile profile(ctx, ProfileWith(body), ORX_MODE_READ_ONLY);
+      ASSERT_EQ(profile.status(), ORX_OK);
+      CheckLutAB(ctx, profile, kA2B0, body);
+    }
+  }
 }
