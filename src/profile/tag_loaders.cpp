@@ -202,12 +202,22 @@ OrxStatus LoadLutTag(Context* context, ProfileRecord* profile, uint32_t directio
       signature = WithIntentDigit(base, intent);
     }
   }
+  status = LoadNamedLutTag(context, profile, signature, body, size);
+  if (status == ORX_ERR_TAG_NOT_FOUND && signature != base) {
+    status = LoadNamedLutTag(context, profile, base, body, size);
+  }
+  return status;
+}
+
+OrxStatus LoadNamedLutTag(Context* context, ProfileRecord* profile, uint32_t signature,
+                          uint8_t** body, uint32_t* size) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (body == nullptr || size == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  *body = nullptr;
+  *size = 0;
   ContextBlock tag(context);
   uint32_t tagSize = 0;
-  status = ReadWholeTag(context, profile, signature, &tag, &tagSize);
-  if (status == ORX_ERR_TAG_NOT_FOUND && signature != base) {
-    status = ReadWholeTag(context, profile, base, &tag, &tagSize);
-  }
+  OrxStatus status = ReadWholeTag(context, profile, signature, &tag, &tagSize);
   if (status != ORX_OK) return status;
   status = CheckLutBody(ByteView(tag.get(), tagSize));
   if (status != ORX_OK) return status;
@@ -235,22 +245,31 @@ OrxStatus ReadColorantTags(Context* context, ProfileRecord* profile, int32_t col
 }
 
 OrxStatus ReadTrcTags(Context* context, ProfileRecord* profile, uint8_t* curves[3]) {
+  uint32_t sizes[3];
+  return ReadTrcTags(context, profile, curves, sizes);
+}
+
+OrxStatus ReadTrcTags(Context* context, ProfileRecord* profile, uint8_t* curves[3],
+                      uint32_t sizes[3]) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  if (curves == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  if (curves == nullptr || sizes == nullptr) return ORX_ERR_BAD_ARGUMENT;
+  uint32_t bodySizes[3] = {};
   ProfileHeader header{};
   OrxStatus status = ORX_GetProfileInfo(context, profile, &header);
   if (status != ORX_OK) return status;
   const bool gray = header.colorSpace == icc::kSpaceGray;
   ContextBlock bodies[3] = {ContextBlock(context), ContextBlock(context), ContextBlock(context)};
   for (uint32_t i = 0; i < (gray ? 1u : 3u); ++i) {
-    uint32_t size;
     status = ReadWholeTag(context, profile, gray ? Sig("kTRC") : icc::kTagToneCurves[i], &bodies[i],
-                          &size);
+                          &bodySizes[i]);
     if (status != ORX_OK) return status;
-    status = CheckCurveBody(ByteView(bodies[i].get(), size));
+    status = CheckCurveBody(ByteView(bodies[i].get(), bodySizes[i]));
     if (status != ORX_OK) return status;
   }
-  for (uint32_t i = 0; i < 3; ++i) curves[i] = static_cast<uint8_t*>(bodies[i].release());
+  for (uint32_t i = 0; i < 3; ++i) {
+    curves[i] = static_cast<uint8_t*>(bodies[i].release());
+    sizes[i] = bodySizes[i];
+  }
   return ORX_OK;
 }
 

@@ -49,6 +49,10 @@ OrxStatus LoadLutTag(Context* context, ProfileRecord* profile, uint32_t directio
                      uint32_t intent, uint32_t abstractTag, uint32_t word3, uint32_t word4,
                      uint32_t word5, uint32_t word6, uint8_t** body, uint32_t* size);
 
+// The lookup-table tag of that signature, with the checks of LoadLutTag and its ownership.
+OrxStatus LoadNamedLutTag(Context* context, ProfileRecord* profile, uint32_t signature,
+                          uint8_t** body, uint32_t* size);
+
 // The s15Fixed16 XYZ numbers of 'rXYZ', 'gXYZ' and 'bXYZ', in that order. The first failure
 // ends the call; the colorants before it have been written.
 OrxStatus ReadColorantTags(Context* context, ProfileRecord* profile, int32_t colorants[9]);
@@ -57,6 +61,9 @@ OrxStatus ReadColorantTags(Context* context, ProfileRecord* profile, int32_t col
 // and 'bTRC'. Each body is whole, native, a 'curv' or 'para' that holds all its entries or
 // parameters, in its own block owned by the caller. Written only on success.
 OrxStatus ReadTrcTags(Context* context, ProfileRecord* profile, uint8_t* curves[3]);
+// The same with the size of each body (0 for a curve that is not there).
+OrxStatus ReadTrcTags(Context* context, ProfileRecord* profile, uint8_t* curves[3],
+                      uint32_t sizes[3]);
 
 // The size of a tag through the tag reader; a tag that delivers no bytes counts as absent.
 OrxStatus QueryTagSize(Context* context, ProfileRecord* profile, uint32_t signature,

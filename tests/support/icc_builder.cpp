@@ -181,6 +181,65 @@ Bytes ParametricBody(uint16_t functionType, const std::vector<int32_t>& params) 
   return w;
 }
 
+Bytes ParametricBody(uint16_t functionType, const std::vector<int32_t>& params,
+                     ByteOrder order) {
+  ByteWriter w(order);
+  w.sig("para").u32(0).u16(functionType).u16(0);
+  for (int32_t p : params) w.u32(static_cast<uint32_t>(p));
+  return w;
+}
+
+Bytes CurveSet(const std::vector<Bytes>& curves) {
+  ByteWriter w = BE();
+  for (const Bytes& c : curves) w.bytes(c).alignTo(4);
+  return w;
+}
+
+Bytes LutABTableBody(const LutABSpec& spec, LutABOffsets* offsets) {
+  LutABOffsets at;
+  ByteWriter elements(spec.order);
+  constexpr uint32_t kHead = 32;
+  auto place = [&](const Bytes& bytes, uint32_t* offset) {
+    if (bytes.empty()) return;
+    *offset = static_cast<uint32_t>(kHead + elements.size());
+    elements.bytes(bytes).alignTo(4);
+  };
+  place(spec.aCurves, &at.aCurves);
+  if (!spec.gridPoints.empty()) {
+    ByteWriter grid(spec.order);
+    uint64_t points = spec.out;
+    for (size_t i = 0; i < 16; ++i) {
+      const uint8_t g = i < spec.gridPoints.size() ? spec.gridPoints[i] : 0;
+      grid.u8(g);
+      if (i < spec.in) points *= g;
+    }
+    grid.u8(spec.precision).zeros(3);
+    for (uint64_t i = 0; i < points; ++i) {
+      const uint32_t v = i < spec.gridValues.size() ? spec.gridValues[i]
+                                                    : static_cast<uint32_t>(i * 37 + 5);
+      if (spec.precision == 1) {
+        grid.u8(v);
+      } else {
+        grid.u16(v);
+      }
+    }
+    place(grid, &at.clut);
+  }
+  place(spec.mCurves, &at.mCurves);
+  if (!spec.matrix.empty()) {
+    ByteWriter m(spec.order);
+    for (int32_t v : spec.matrix) m.u32(static_cast<uint32_t>(v));
+    place(m, &at.matrix);
+  }
+  place(spec.bCurves, &at.bCurves);
+  ByteWriter w(spec.order);
+  w.sig(spec.aToB ? "mAB " : "mBA ").u32(0).u8(spec.in).u8(spec.out).u16(0);
+  w.u32(at.bCurves).u32(at.matrix).u32(at.mCurves).u32(at.clut).u32(at.aCurves);
+  w.bytes(elements.data());
+  if (offsets != nullptr) *offsets = at;
+  return w;
+}
+
 Bytes TextBody(const std::string& text, ByteOrder order) {
   return ByteWriter(order).sig("text").u32(0).text(text, true);
 }

@@ -139,6 +139,32 @@ Bytes Lut16Body(uint8_t in, uint8_t out, uint8_t grid, uint16_t inputEntries,
                 uint16_t outputEntries);
 // 'mft1' with an identity matrix.
 Bytes Lut8Body(uint8_t in, uint8_t out, uint8_t grid);
+// A 'para' body in either order; the parameters are s15Fixed16 numbers as stored.
+Bytes ParametricBody(uint16_t functionType, const std::vector<int32_t>& params, ByteOrder order);
+// The curves of a version 4 table's curve set one after another, each padded to a multiple
+// of 4 bytes.
+Bytes CurveSet(const std::vector<Bytes>& curves);
+
+// An 'mAB ' or 'mBA ' body: the elements given laid out in file order (A curves, grid, M curves,
+// matrix, B curves), each at a multiple of 4. Curve sets are CurveSet bytes; no grid when
+// gridPoints is empty, grid values a ramp unless given; no matrix when it is empty.
+struct LutABSpec {
+  bool aToB = true;
+  uint8_t in = 3;
+  uint8_t out = 3;
+  Bytes aCurves, mCurves, bCurves;
+  std::vector<uint8_t> gridPoints;
+  uint8_t precision = 2;
+  std::vector<uint16_t> gridValues;
+  std::vector<int32_t> matrix;  // 12 s15Fixed16 numbers
+  ByteOrder order = ByteOrder::kBig;
+};
+// Where the body's elements lie: the five offsets of its head, 0 for an absent element.
+struct LutABOffsets {
+  uint32_t bCurves = 0, matrix = 0, mCurves = 0, clut = 0, aCurves = 0;
+};
+Bytes LutABTableBody(const LutABSpec& spec, LutABOffsets* offsets = nullptr);
+
 // UTF-16 text as a file holds it: each character as 0 and itself, and two NULs when asked.
 Bytes Utf16(const std::string& s, bool nul = false);
 
