@@ -29,6 +29,25 @@ OrxStatus CheckPrivateInfoVersion(Context* context, ProfileRecord* profile) {
   return ORX_OK;
 }
 
+OrxStatus ReadPrivateInfoCopy(Context* context, ProfileRecord* profile, PrivateInfoCopy* copy) {
+  uint32_t capacity = 0;
+  OrxStatus status = ORX_GetPrivateInfo(context, profile, nullptr, &capacity);
+  if (status != ORX_OK || capacity == 0) {
+    copy->absence = status != ORX_OK ? status : OrxStatus{ORX_ERR_TAG_NOT_FOUND};
+    return ORX_OK;
+  }
+  copy->block.reset(Allocate(context, capacity));
+  if (!copy->block) return ORX_ERR_NO_MEMORY;
+  uint32_t size = capacity;
+  status = ORX_GetPrivateInfo(context, profile, copy->block.get(), &size);
+  if (status != ORX_OK) {
+    copy->block.reset();
+    return status;
+  }
+  copy->words = ByteView(copy->block.get(), size < capacity ? size : capacity);
+  return ORX_OK;
+}
+
 OrxStatus GetPrivateInfoVersion(Context* context, ProfileRecord* profile, uint32_t* version) {
   if (version == nullptr) return ORX_ERR_BAD_ARGUMENT;
   *version = 0;

@@ -8,6 +8,7 @@
 
 #include "frame/context.h"
 #include "frame/library_api.h"
+#include "profile/byte_view.h"
 #include "profile/icc_byte_order.h"
 
 namespace orx {
@@ -87,6 +88,20 @@ int32_t IsProfileFile(Context* context, ProfileLocation* location);
 // (0 when there is none; the status is 1160 then).
 OrxStatus CheckPrivateInfoVersion(Context* context, ProfileRecord* profile);
 OrxStatus GetPrivateInfoVersion(Context* context, ProfileRecord* profile, uint32_t* version);
+
+// A copy of the private information record in a block of the context. Words beyond the bytes
+// the record reports read as 0, so no word index taken from a profile reaches past them.
+struct PrivateInfoCopy {
+  explicit PrivateInfoCopy(Context* context) : block(context) {}
+  bool present() const { return static_cast<bool>(block); }
+  uint32_t Word(uint32_t index) const { return words.Native32Or0(uint64_t{index} * 4); }
+  ContextBlock block;
+  ByteView words;
+  OrxStatus absence = ORX_OK;  // why there is no record: the size query's status (1160, ...)
+};
+// 0 with an empty copy when the profile has no record; 1105 when the block cannot be had, or
+// the status of the read.
+OrxStatus ReadPrivateInfoCopy(Context* context, ProfileRecord* profile, PrivateInfoCopy* copy);
 
 // Gives a tag that shares its block with another entry a block of its own.
 OrxStatus UnshareTagData(Context* context, ProfileRecord* profile, uint32_t signature);

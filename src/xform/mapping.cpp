@@ -8,6 +8,7 @@
 #include "frame/paired_forms.h"
 #include "profile/icc_layout.h"
 #include "profile/tag_loaders.h"
+#include "xform/xform.h"
 
 namespace orx {
 namespace {
@@ -50,26 +51,6 @@ const DirectionTables* TablesOf(uint32_t direction) {
     if (row.direction == direction) return &row;
   }
   return nullptr;
-}
-
-// The private information record, when the profile has one. `words` covers only the bytes the
-// record reports, so no index read from it reaches past them.
-struct PrivateRecord {
-  explicit PrivateRecord(Context* context) : block(context) {}
-  ContextBlock block;
-  ByteView words;
-};
-
-OrxStatus ReadPrivateRecord(Context* context, ProfileRecord* profile, uint32_t capacity,
-                            PrivateRecord* record) {
-  if (capacity == 0) return ORX_OK;
-  record->block.reset(Allocate(context, capacity));
-  if (!record->block) return ORX_ERR_NO_MEMORY;
-  uint32_t size = capacity;
-  const OrxStatus status = ORX_GetPrivateInfo(context, profile, record->block.get(), &size);
-  if (status != ORX_OK) return status;
-  record->words = ByteView(record->block.get(), std::min(size, capacity));
-  return ORX_OK;
 }
 
 // The device-side channel count of a colour space as the table tags hold it; 0 for a space
@@ -245,7 +226,7 @@ OrxStatus GetMappingColorSpaces(Context* context, ProfileRecord* profile, uint32
       break;
     case kGamutCheck:
       *inputSpace = connection;
-      *outputSpace = kGamutCheckSpace;
+      *outputSpace = space::kGamutCheck;
       break;
     default:
       *inputSpace = device;
@@ -335,14 +316,11 @@ OrxStatus ChooseMappingSource(Context* context, ProfileRecord* profile, uint32_t
   ProfileHeader header{};
   OrxStatus status = ORX_GetProfileInfo(context, profile, &header);
   if (status != ORX_OK) return status;
-  PrivateRecord privateInfo(context);
-  uint32_t capacity = 0;
-  status = ORX_GetPrivateInfo(context, profile, nullptr, &capacity);
-  if (status == ORX_OK) {
-    status = ReadPrivateRecord(context, profile, capacity, &privateInfo);
-    if (status != ORX_OK) return status;
-  } else if (status != ORX_ERR_TAG_NOT_FOUND) {
-    return status;
+  PrivateInfoCopy privateInfo(context);
+  status = ReadPrivateInfoCopy(context, profile, &privateInfo);
+  if (status != ORX_OK) return status;
+  if (!privateInfo.present() && privateInfo.absence != ORX_ERR_TAG_NOT_FOUND) {
+    return privateInfo.absence;
   }
   status = ClassifyProfile(&header, kind);
   if (status != ORX_OK) return status;
@@ -384,11 +362,9 @@ OrxStatus ReadPrivateFields(Context* context, ProfileRecord* profile, ProfileMap
   mapping->privateVersion = 0;
   mapping->mappingMode = 1;
   mapping->privateFlagValue = 0;
-  uint32_t capacity = 0;
-  if (ORX_GetPrivateInfo(context, profile, nullptr, &capacity) != ORX_OK) return ORX_OK;
-  PrivateRecord record(context);
-  const OrxStatus status = ReadPrivateRecord(context, profile, capacity, &record);
-  if (status != ORX_OK) return status;
+  PrivateInfoCopy record(context);
+  const OrxStatus status = ReadPrivateInfoCopy(context, profile, &record);
+  if (status != ORX_OK || !record.present()) return status;
   const uint32_t version = PrivateWord(record.words, kPrivateVersionWord);
   mapping->privateVersion = version;
   mapping->mappingMode = PrivateWord(record.words, kMappingModeWord);

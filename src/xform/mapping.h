@@ -24,9 +24,6 @@ enum MappingMethod : uint32_t {
   kMethodMatrixTrcGamut = 22,
 };
 
-// The one-channel output of a gamut check.
-inline constexpr uint32_t kGamutCheckSpace = 0xFF000001u;
-
 }  // namespace orx
 
 // Named by the exported interface (xform_api.h), so outside the namespace.

@@ -35,34 +35,6 @@ uint32_t SurroundOf(float ratio) {
   return 3;
 }
 
-// The private information record, or an empty block when the profile has none.
-struct PrivateRecord {
-  explicit PrivateRecord(Context* context) : block(context) {}
-  ContextBlock block;
-  uint32_t size = 0;
-  bool present() const { return static_cast<bool>(block); }
-  // Words beyond what the record holds read as 0.
-  uint32_t Word(uint32_t index) const {
-    return ByteView(block.get(), size).Native32Or0(uint64_t{index} * 4);
-  }
-};
-
-OrxStatus ReadPrivateRecord(Context* context, ProfileRecord* profile, PrivateRecord* record) {
-  uint32_t size = 0;
-  if (ORX_GetPrivateInfo(context, profile, nullptr, &size) != ORX_OK || size == 0) {
-    return ORX_OK;
-  }
-  record->block.reset(Allocate(context, size));
-  if (!record->block) return ORX_ERR_NO_MEMORY;
-  const OrxStatus status = ORX_GetPrivateInfo(context, profile, record->block.get(), &size);
-  if (status != ORX_OK) {
-    record->block.reset();
-    return status;
-  }
-  record->size = size;
-  return ORX_OK;
-}
-
 // The chad-corrected white, else the media white of the 'wtpt' tag or the header.
 OrxStatus ReadProfileWhite(Context* context, ProfileRecord* profile, float white[3]) {
   float chad[9];
@@ -130,17 +102,17 @@ OrxStatus GetViewingConditions(Context* context, uint32_t tableBased, ProfileRec
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   const bool privateWhites = (flags & kXformPrivateWhites) != 0;
   const bool privateRgb = connectionSpace == space::kPrivateRgb;
-  PrivateRecord record(context);
+  PrivateInfoCopy record(context);
   OrxStatus status = ORX_OK;
   if (!privateWhites && !privateRgb) {
     status = ReadMediaWhitePoint(context, profile, white, kWhiteFromHeader);
     if (status != ORX_OK) return status;
   } else {
-    status = ReadPrivateRecord(context, profile, &record);
+    status = ReadPrivateInfoCopy(context, profile, &record);
     if (status != ORX_OK) return status;
     const uint32_t writer = record.Word(1);
     if (record.present() && writer > kWriterWithWhites) {
-      if (record.size > kLeastRecordWithWhite && record.Word(kWhiteWords) != 0 &&
+      if (record.words.size() > kLeastRecordWithWhite && record.Word(kWhiteWords) != 0 &&
           record.Word(kWhiteWords + 1) != 0 && record.Word(kWhiteWords + 2) != 0) {
         for (uint32_t i = 0; i < 3; ++i) {
           white[i] = static_cast<float>(record.Word(kWhiteWords + i)) / kUnsigned16Fixed16 * 100.0f;
