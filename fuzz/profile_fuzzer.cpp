@@ -12,6 +12,7 @@
 #include "frame/context.h"
 #include "profile/byte_view.h"
 #include "profile/profile.h"
+#include "mapping_readers.h"
 #include "profile_readers.h"
 
 using namespace orx;
@@ -121,12 +122,13 @@ Choice ChoosePath(const uint8_t* data, size_t size) {
           ((hash >> 40) & 1) != 0, ((hash >> 41) & 1) != 0};
 }
 
-// Every reader, then for a profile that can be written, a new private information record
+// Every reader and every mapping, then for a profile that can be written, a new private information record
 // and every tag read again.
 void ReadAndClose(Context* context, ProfileRecord* profile, uint32_t mode) {
   fuzz::TagTypes tags;
   tags.ReadAll(context, profile);
   fuzz::ExerciseProfileReaders(context, profile, mode, tags);
+  fuzz::ExerciseMappings(context, profile);
   if (mode != ORX_MODE_READ_ONLY) {
     const uint32_t record[2] = {0x01070000, 0x01070000};
     (void)ORX_SetPrivateInfo(context, profile, record, sizeof record);
