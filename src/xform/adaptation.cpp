@@ -83,9 +83,9 @@ OrxStatus CompareCie94(uint32_t tableBased1, uint32_t tableBased2, float distanc
     const float mean = (c1->backgroundLuminance + c2->backgroundLuminance) / 2.0f;
     c1->backgroundLuminance = c2->backgroundLuminance = mean;
   }
-  if (distance >= kWhiteTolerance) return kAdaptationNeeded;
-  if (Differ(c1->adaptingLuminance, c2->adaptingLuminance, kLuminanceTolerance)) return kAdaptationNeeded;
-  return kNoAdaptationNeeded;
+  const bool differ = distance >= kWhiteTolerance ||
+                      Differ(c1->adaptingLuminance, c2->adaptingLuminance, kLuminanceTolerance);
+  return differ ? kAdaptationNeeded : kNoAdaptationNeeded;
 }
 
 void FillAppearanceSide(uint32_t tableBased, ViewingConditions* c) {
