@@ -28,7 +28,8 @@ OrxStatus CompareViewingConditions(uint32_t tableBased1, uint32_t tableBased2,
                                    ViewingConditions* conditions2, uint32_t flags);
 
 // None, one matrix or one appearance element, by the larger adaptation method of the two
-// records. None of these allocates, so none takes a context.
+// records; 1660 when a white has no private RGB matrix (Y of 0). None of these allocates, so
+// none takes a context.
 OrxStatus AppendAdaptationElements(ElementList* list, int32_t* index, const float white1[3],
                                    const float white2[3], const ViewingConditions* conditions1,
                                    const ViewingConditions* conditions2);

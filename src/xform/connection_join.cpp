@@ -114,6 +114,19 @@ constexpr JoinRule kJoinRules[] = {
     {kXyz, kXyz, {}, {XP(W1), A(W1, W2), PX(W2)}},
 };
 
+// The connection marker goes on the first element of a join from 'XYZ ', so that element
+// must be a matrix.
+constexpr bool JoinsFromXyzStartWithMatrices() {
+  for (const JoinRule& rule : kJoinRules) {
+    if (rule.from != kXyz) continue;
+    for (const Step* steps : {rule.same, rule.adapt}) {
+      if (steps[0].kind != StepKind::kEnd && steps[0].kind != StepKind::kPreset) return false;
+    }
+  }
+  return true;
+}
+static_assert(JoinsFromXyzStartWithMatrices());
+
 const JoinRule* FindJoinRule(uint32_t from, uint32_t to) {
   for (const JoinRule& rule : kJoinRules) {
     if (rule.from == from && rule.to == to) return &rule;
