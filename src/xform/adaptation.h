@@ -10,6 +10,15 @@
 
 namespace orx {
 
+// The chromaticities (x, y, z) of the private RGB primaries, one primary per column. P(W), the
+// matrix from XYZ to the private RGB of a white W, is BuildPrimariesMatrix(these, W).
+extern const float kPrivatePrimaries[9];
+
+// The answers of CompareViewingConditions for a join that needs an adaptation and one that
+// does not.
+inline constexpr OrxStatus kAdaptationNeeded = ORX_OK;
+inline constexpr OrxStatus kNoAdaptationNeeded = 0xFFFFFFFFu;
+
 // -1 when the join needs no adaptation, 0 when it does, 1180 for method 0 between distinct
 // whites without flag 8 or a method above 5. Fills missing luminances and surrounds of both
 // records.
@@ -19,7 +28,8 @@ OrxStatus CompareViewingConditions(uint32_t tableBased1, uint32_t tableBased2,
                                    ViewingConditions* conditions2, uint32_t flags);
 
 // None, one matrix or one appearance element, by the larger adaptation method of the two
-// records. None of these allocates, so none takes a context.
+// records; 1660 when a white has no private RGB matrix (Y of 0). None of these allocates, so
+// none takes a context.
 OrxStatus AppendAdaptationElements(ElementList* list, int32_t* index, const float white1[3],
                                    const float white2[3], const ViewingConditions* conditions1,
                                    const ViewingConditions* conditions2);

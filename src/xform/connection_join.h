@@ -22,7 +22,8 @@ OrxStatus AppendPcsConnectionElements(ElementList* list, int32_t* index, uint32_
 // one type-0 element of precisions 11 and encoding 3. Subtype 1 with select -1 is private RGB
 // of white A to XYZ, with select 0 XYZ to private RGB of white B; 2 private RGB of white B to
 // white-relative XYZ; 3 white-relative XYZ to private RGB of white A; 4, 5, 6 the matrix given,
-// with 8-bit input and output, input, or output.
+// with 8-bit input and output, input, or output. Any other subtype gives 1180, a white whose
+// private RGB matrix cannot be built (Y of 0) 1660; nothing is written then.
 OrxStatus AppendConnectionPresetElement(ElementList* list, int32_t* index, const float whiteA[3],
                                         const float whiteB[3], int32_t select,
                                         const float matrix[9]);
