@@ -17,47 +17,47 @@ inline constexpr int32_t kMaxElements = 35;
 
 // Element types. Stage codes (stages/stage.h) use small numbers too; the two never mix.
 enum class ElementType : uint32_t {
-  kMatrix = 0,              // MatrixPayload
-  kClut8 = 1,               // ClutPayload
-  kXyzToLab = 2,            // WhitePointConversionPayload
-  kParametricCurves = 3,    // ParametricCurvesParams
-  kCurveTables = 4,         // CurveTablePayload
-  kRgbToHls = 6,            // none
-  kHlsToCmy = 7,            // none
-  kCurvesSkipNeutral = 8,   // CurveTablePayload
-  kMatrix3x5Product = 10,   // Matrix3x5Payload
-  kMatrix3x5Minimum = 11,   // Matrix3x5Payload
-  kCurveTablesBits = 12,    // CurveTablePayload
-  kClut16 = 13,             // ClutPayload
-  kBlackFromMinimum = 14,   // BlackFromMinimumPayload
-  kUcrByTables = 15,        // UcrPayload
-  kUcrByBlack = 16,         // UcrPayload
-  kUcrByMinimum = 17,       // UcrPayload
-  kGrayConversion = 18,     // GrayConversionPayload
-  kHueRemap = 19,           // HueRemapPayload
-  kCmyToHls = 20,           // none
-  kHlsToRgb = 21,           // none
-  kMatrixGamut = 22,        // MatrixPayload
-  kCie94Adaptation = 23,    // Cie94Params
-  kCam97Convert = 26,       // CamConvertParams
-  kGrayExpand = 27,         // GrayExpandPayload
-  kCam02Convert = 32,       // CamConvertParams
-  kXyzToLabNorm = 35,       // WhitePointConversionPayload
-  kLabToXyzNorm = 36,       // WhitePointConversionPayload
+  kMatrix = 0,             // MatrixPayload
+  kClut8 = 1,              // ClutPayload
+  kXyzToLab = 2,           // WhitePointConversionPayload
+  kParametricCurves = 3,   // ParametricCurvesParams
+  kCurveTables = 4,        // CurveTablePayload
+  kRgbToHls = 6,           // none
+  kHlsToCmy = 7,           // none
+  kCurvesSkipNeutral = 8,  // CurveTablePayload
+  kMatrix3x5Product = 10,  // Matrix3x5Payload
+  kMatrix3x5Minimum = 11,  // Matrix3x5Payload
+  kCurveTablesBits = 12,   // CurveTablePayload
+  kClut16 = 13,            // ClutPayload
+  kBlackFromMinimum = 14,  // BlackFromMinimumPayload
+  kUcrByTables = 15,       // UcrPayload
+  kUcrByBlack = 16,        // UcrPayload
+  kUcrByMinimum = 17,      // UcrPayload
+  kGrayConversion = 18,    // GrayConversionPayload
+  kHueRemap = 19,          // HueRemapPayload
+  kCmyToHls = 20,          // none
+  kHlsToRgb = 21,          // none
+  kMatrixGamut = 22,       // MatrixPayload
+  kCie94Adaptation = 23,   // Cie94Params
+  kCam97Convert = 26,      // CamConvertParams
+  kGrayExpand = 27,        // GrayExpandPayload
+  kCam02Convert = 32,      // CamConvertParams
+  kXyzToLabNorm = 35,      // WhitePointConversionPayload
+  kLabToXyzNorm = 36,      // WhitePointConversionPayload
 };
 // Types above this have no installer on either path.
 inline constexpr uint32_t kLastElementType = 40;
 
 // Types 0 and 22.
 struct MatrixPayload {
-  float matrix[9];  // row order
-  float gamma[3];  // a folded power curve per channel; negative (-1.0) for none
+  float matrix[9];       // row order
+  float gamma[3];        // a folded power curve per channel; negative (-1.0) for none
   uint16_t* curveTable;  // folded curve tables, channel after channel, or null; owned
   uint16_t inputPrecision;
   uint16_t outputPrecision;
   uint16_t curvePrecision;  // the folded table has 2^curvePrecision entries per channel
-  uint32_t encoding;  // MatrixEncoding
-  uint32_t pendingScale;  // 0 none, 1 halve, 2 double
+  uint32_t encoding;        // MatrixEncoding
+  uint32_t pendingScale;    // 0 none, 1 halve, 2 double
   uint32_t dataVersion;
   uint32_t followsTable;
   float offset[3];
@@ -75,15 +75,15 @@ struct CurveTablePayload {
   uint16_t outputBits;
   uint16_t channels;  // 1 to 10
   uint16_t xyzOutput;
-  uint32_t entries;  // values per channel as stored
+  uint32_t entries;        // values per channel as stored
   uint16_t bytesPerEntry;  // 1 or 2
-  uint16_t invert;  // 65535: the stored table maps the other way
-  uint16_t gamutMarker;  // 0xFFFF on the output curves of a gamut check
+  uint16_t invert;         // 65535: the stored table maps the other way
+  uint16_t gamutMarker;    // 0xFFFF on the output curves of a gamut check
 };
 
 // Types 1 and 13.
 struct ClutPayload {
-  void* table;  // grid values, first input varying slowest; owned
+  void* table;        // grid values, first input varying slowest; owned
   void* centreTable;  // cell-centre values of a 3-input table, or null; owned
   uint16_t grid[10];
   uint16_t inputs;
@@ -144,9 +144,10 @@ struct ElementList {
 
 // The viewing conditions of one side of a join between two mappings.
 struct ViewingConditions {
-  uint32_t adaptationMethod;  // 0 none, 1 von Kries, 2 Bradford, 3 CIE 1994, 4 CIECAM97s, 5 CIECAM02
-  uint32_t appearanceMode;    // 0 relative, 1 absolute
-  float adaptingLuminance;    // La in cd/m2; 0 when none was given
+  uint32_t
+      adaptationMethod;     // 0 none, 1 von Kries, 2 Bradford, 3 CIE 1994, 4 CIECAM97s, 5 CIECAM02
+  uint32_t appearanceMode;  // 0 relative, 1 absolute
+  float adaptingLuminance;  // La in cd/m2; 0 when none was given
   float backgroundLuminance;  // Yb in percent; 0 when none was given
   uint32_t surround;          // 1 average, 2 dim, 3 dark
   float adaptationWeight;
