@@ -57,7 +57,8 @@ OrxStatus ReadCurves(Context* context, ProfileRecord* profile, TrcCurves* curves
   return status;
 }
 
-// The writer version of the private information, 0 when the profile has none.
+// The writer version of the private information, 0 when the profile has none. Any other
+// failure (an exhausted allocation) is the call's, not a version 0.
 OrxStatus ReadDataVersion(Context* context, ProfileRecord* profile, uint32_t* version) {
   const OrxStatus status = GetPrivateInfoVersion(context, profile, version);
   if (status == ORX_ERR_TAG_NOT_FOUND) return ORX_OK;
