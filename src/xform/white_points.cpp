@@ -18,6 +18,7 @@ constexpr uint32_t kWriterWithWhites = 0x01040000;      // above: words 61 to 63
 constexpr uint32_t kWriterWithConditions = 0x01080000;  // from: words 67 to 73
 
 // Word indices of the private record.
+constexpr uint32_t kWriterWord = icc::kPrivateInfoWriterWord / 4;
 constexpr uint32_t kWhiteWords = 61;
 constexpr uint32_t kConditionWords = 67;
 // A white in words 61 to 63 needs more than this many bytes of record.
@@ -27,6 +28,19 @@ constexpr uint32_t kLeastRecordWithWhite = 244;
 constexpr float kPrivateRgbWhite[3] = {95.05f, 100.0f, 108.91f};
 
 constexpr float kUnsigned16Fixed16 = 65536.0f;
+
+// Colorants whose rows are this far from the header illuminant are not relative to it.
+constexpr float kUnadaptedColorants = 0.2f;
+// The header of the published sRGB profile, whose colorants were adapted by Bradford.
+constexpr uint32_t kSrgbManufacturer = Sig("IEC ");
+constexpr uint32_t kSrgbModel = Sig("sRGB");
+// Callers from this version on get the adaptation the profile version implies.
+constexpr uint32_t kCallerWithVersionedAdaptation = 0x03000000;
+constexpr uint32_t kProfileVersionBradford = 0x02100000;
+
+// A tag whose absence has a fallback still ends the call when it could not be read for want
+// of memory: taking the fallback would answer 0 with another white.
+bool Unreadable(OrxStatus status) { return status == ORX_ERR_NO_MEMORY; }
 
 // The surround of a view tag, by the ratio of its surround luminance to its adapting one.
 uint32_t SurroundOf(float ratio) {
@@ -38,15 +52,16 @@ uint32_t SurroundOf(float ratio) {
 // The chad-corrected white, else the media white of the 'wtpt' tag or the header.
 OrxStatus ReadProfileWhite(Context* context, ProfileRecord* profile, float white[3]) {
   float chad[9];
-  if (ReadChadTag(context, profile, chad) == ORX_OK) {
-    return GetUnadaptedWhitePoint(context, profile, chad, white);
-  }
+  const OrxStatus status = ReadChadTag(context, profile, chad);
+  if (status == ORX_OK) return GetUnadaptedWhitePoint(context, profile, chad, white);
+  if (Unreadable(status)) return status;
   return ReadMediaWhitePoint(context, profile, white, kWhiteFromTag);
 }
 
-float Fixed(const ByteView& body, uint64_t offset) {
-  return static_cast<float>(static_cast<int32_t>(body.Native32Or0(offset))) / 65536.0f;
-}
+float FromFixed(int32_t value) { return static_cast<float>(value) / 65536.0f; }
+
+// The matrix of an 'mft1' or 'mft2' body follows the type, reserved word and the four counts.
+constexpr uint32_t kLut8Or16MatrixOffset = 12;
 
 // The matrix (and for version 4 tables the offsets) of a mapping's table tag.
 OrxStatus TableMatrix(Context* context, ProfileRecord* profile, MappingView view, float matrix[9],
@@ -54,16 +69,17 @@ OrxStatus TableMatrix(Context* context, ProfileRecord* profile, MappingView view
   uint8_t* bytes = nullptr;
   uint32_t size = 0;
   *found = false;
-  if (LoadNamedLutTag(context, profile, view.tagSignature, &bytes, &size) != ORX_OK) {
-    return ORX_OK;
-  }
+  const OrxStatus loaded = LoadNamedLutTag(context, profile, view.tagSignature, &bytes, &size);
+  if (loaded != ORX_OK) return Unreadable(loaded) ? loaded : OrxStatus{ORX_OK};
   *found = true;
   ContextBlock owner(context, bytes);
   if (bytes == nullptr) return ORX_ERR_MISSING_DATA;
   const ByteView body(bytes, size);
   const uint32_t type = body.Native32Or0(0);
   if (type == icc::kTypeLut8 || type == icc::kTypeLut16) {
-    for (uint32_t i = 0; i < 9; ++i) matrix[i] = Fixed(body, 12 + 4 * i);
+    for (uint32_t i = 0; i < 9; ++i) {
+      matrix[i] = FromFixed(static_cast<int32_t>(body.Native32Or0(kLut8Or16MatrixOffset + 4 * i)));
+    }
     return ORX_OK;
   }
   if (type == icc::kTypeLutAToB || type == icc::kTypeLutBToA) {
@@ -71,11 +87,37 @@ OrxStatus TableMatrix(Context* context, ProfileRecord* profile, MappingView view
     bool present = false;
     const OrxStatus status = ReadLutMatrix(body, values, &present);
     if (status != ORX_OK || !present) return status;
-    for (uint32_t i = 0; i < 9; ++i) matrix[i] = static_cast<float>(values[i]) / 65536.0f;
-    for (uint32_t i = 0; i < 3; ++i) offsets[i] = static_cast<float>(values[9 + i]) / 65536.0f;
+    for (uint32_t i = 0; i < 9; ++i) matrix[i] = FromFixed(values[i]);
+    for (uint32_t i = 0; i < 3; ++i) offsets[i] = FromFixed(values[9 + i]);
     return ORX_OK;
   }
   return ORX_ERR_BAD_PROFILE;
+}
+
+// Colorants relative to the header illuminant, carried to the side's white.
+OrxStatus AdaptColorants(Context* context, ProfileRecord* profile, const ProfileHeader& header,
+                         const float m[9], float white[3], uint32_t flags, float out[9]) {
+  if ((flags & kXformPrivateWhites) == 0) {
+    ScaleMatrixRowsToWhite(m, white, out);
+    return ORX_OK;
+  }
+  float chad[9];
+  OrxStatus status = ReadChadTag(context, profile, chad);
+  if (status == ORX_OK) {
+    status = GetUnadaptedWhitePoint(context, profile, chad, white);
+    if (status != ORX_OK) return status;
+    return UndoAdaptationMatrix(m, chad, out);
+  }
+  if (Unreadable(status)) return status;
+  if (header.manufacturer == kSrgbManufacturer && header.model == kSrgbModel) {
+    AdaptMatrixBradford(m, white, out);
+  } else if (context->interfaceVersion >= kCallerWithVersionedAdaptation &&
+             header.version >= kProfileVersionBradford) {
+    AdaptMatrixBradford(m, white, out);
+  } else {
+    ScaleMatrixRowsToWhite(m, white, out);
+  }
+  return ORX_OK;
 }
 
 }  // namespace
@@ -110,7 +152,7 @@ OrxStatus GetViewingConditions(Context* context, uint32_t tableBased, ProfileRec
   } else {
     status = ReadPrivateInfoCopy(context, profile, &record);
     if (status != ORX_OK) return status;
-    const uint32_t writer = record.Word(1);
+    const uint32_t writer = record.Word(kWriterWord);
     if (record.present() && writer > kWriterWithWhites) {
       if (record.words.size() > kLeastRecordWithWhite && record.Word(kWhiteWords) != 0 &&
           record.Word(kWhiteWords + 1) != 0 && record.Word(kWhiteWords + 2) != 0) {
@@ -132,7 +174,7 @@ OrxStatus GetViewingConditions(Context* context, uint32_t tableBased, ProfileRec
   }
 
   *conditions = kDefaultViewingConditions;
-  const uint32_t writer = record.Word(1);
+  const uint32_t writer = record.Word(kWriterWord);
   if (!privateWhites) {
     if (privateRgb) {
       conditions->adaptationMethod = 3;
@@ -162,23 +204,34 @@ OrxStatus GetViewingConditions(Context* context, uint32_t tableBased, ProfileRec
   float illuminant[3];
   float surround[3];
   float luminance[3];
-  const bool hasView = ReadViewingConditionsTag(context, profile, illuminant, surround) == ORX_OK;
-  const bool hasLumi = tableBased == 0 && ReadLuminanceTag(context, profile, luminance) == ORX_OK;
+  status = ReadViewingConditionsTag(context, profile, illuminant, surround);
+  if (Unreadable(status)) return status;
+  const bool hasView = status == ORX_OK;
+  bool hasLumi = false;
+  if (tableBased == 0) {
+    status = ReadLuminanceTag(context, profile, luminance);
+    if (Unreadable(status)) return status;
+    hasLumi = status == ORX_OK;
+  }
   if (hasView) {
-    // A zero luminance gives no ratio: the surround stays average and La stays unset.
-    double ratio = -1.0;
+    // A zero luminance gives no ratio: the surround stays as it is and La stays unset, for
+    // the join to fill from the other side.
+    bool hasRatio = true;
+    double ratio = 0.0;
     if (tableBased != 0) {
-      conditions->adaptingLuminance = 0.2f * illuminant[1];
-      if (illuminant[1] != 0.0f) ratio = double{surround[1]} / illuminant[1];
+      conditions->adaptingLuminance = static_cast<float>(0.2 * illuminant[1]);
+      hasRatio = illuminant[1] != 0.0f;
+      if (hasRatio) ratio = double{surround[1]} / illuminant[1];
     } else if (hasLumi) {
       conditions->adaptingLuminance = static_cast<float>(0.2 * luminance[1]);
-      if (luminance[1] != 0.0f) ratio = surround[1] / (double{conditions->adaptingLuminance} * 5.0);
+      hasRatio = conditions->adaptingLuminance != 0.0f;
+      if (hasRatio) ratio = surround[1] / (double{conditions->adaptingLuminance} * 5.0);
     } else {
       conditions->adaptingLuminance = 16.0f;
       ratio = surround[1] / 80.0;
     }
     conditions->backgroundLuminance = 20.0f;
-    if (ratio >= 0.0) conditions->surround = SurroundOf(static_cast<float>(ratio));
+    if (hasRatio) conditions->surround = SurroundOf(static_cast<float>(ratio));
   } else if (hasLumi) {
     conditions->adaptingLuminance = static_cast<float>(0.2 * luminance[1]);
     conditions->backgroundLuminance = 20.0f;
@@ -191,11 +244,11 @@ OrxStatus GetColorantMatrix(Context* context, ProfileRecord* profile, MappingVie
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   float out[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   float shift[3] = {0, 0, 0};
-  if (view.method != 0) {
+  if (view.method != kMethodMatrixTrc) {
     bool found = false;
     const OrxStatus status = TableMatrix(context, profile, view, out, shift, &found);
+    if (status != ORX_OK) return status;
     if (found) {
-      if (status != ORX_OK) return status;
       CopyMatrix3x3(matrix, out);
       for (int i = 0; i < 3; ++i) offsets[i] = shift[i];
       return ORX_OK;
@@ -207,8 +260,7 @@ OrxStatus GetColorantMatrix(Context* context, ProfileRecord* profile, MappingVie
   if (status != ORX_OK) return status;
   float m[9];
   for (uint32_t c = 0; c < 3; ++c) {
-    for (uint32_t r = 0; r < 3; ++r)
-      m[3 * r + c] = static_cast<float>(colorants[3 * c + r]) / 65536.0f;
+    for (uint32_t r = 0; r < 3; ++r) m[3 * r + c] = FromFixed(colorants[3 * c + r]);
   }
   float white[3];
   ViewingConditions conditions;
@@ -218,33 +270,17 @@ OrxStatus GetColorantMatrix(Context* context, ProfileRecord* profile, MappingVie
   ProfileHeader header{};
   status = ORX_GetProfileInfo(context, profile, &header);
   if (status != ORX_OK) return status;
-  float illuminant[3];
-  for (int i = 0; i < 3; ++i) illuminant[i] = static_cast<float>(header.illuminant[i]) / 65536.0f;
   float d = 0.0f;
-  for (int r = 0; r < 3; ++r)
-    d += std::fabs(m[3 * r] + m[3 * r + 1] + m[3 * r + 2] - illuminant[r]);
-
-  const bool privateWhites = (flags & kXformPrivateWhites) != 0;
-  float chad[9];
-  if (d > 0.2f) {
-    status = ScalePrimariesToWhite(m, white, out);
-    if (status != ORX_OK) return status;
-  } else if (privateWhites && ReadChadTag(context, profile, chad) == ORX_OK) {
-    status = GetUnadaptedWhitePoint(context, profile, chad, white);
-    if (status != ORX_OK) return status;
-    status = UndoAdaptationMatrix(m, chad, out);
-    if (status != ORX_OK) return status;
-  } else if (privateWhites && header.manufacturer == Sig("IEC ") && header.model == Sig("sRGB")) {
-    AdaptMatrixBradford(m, white, out);
-  } else if (privateWhites && context->interfaceVersion >= 0x03000000u) {
-    if (header.version < 0x02100000u) {
-      ScaleMatrixRowsToWhite(m, white, out);
-    } else {
-      AdaptMatrixBradford(m, white, out);
-    }
-  } else {
-    ScaleMatrixRowsToWhite(m, white, out);
+  for (int r = 0; r < 3; ++r) {
+    d += std::fabs(m[3 * r] + m[3 * r + 1] + m[3 * r + 2] - FromFixed(header.illuminant[r]));
   }
+
+  if (d > kUnadaptedColorants) {
+    status = ScalePrimariesToWhite(m, white, out);
+  } else {
+    status = AdaptColorants(context, profile, header, m, white, flags, out);
+  }
+  if (status != ORX_OK) return status;
   if (view.direction == kConnectionToDevice || view.direction == kGamutCheck) {
     status = InvertMatrix3x3(out);
     if (status != ORX_OK) return status;
