@@ -273,4 +273,17 @@ OrxStatus ReadTrcTags(Context* context, ProfileRecord* profile, uint8_t* curves[
   return ORX_OK;
 }
 
+OrxStatus ReadToneCurves(Context* context, ProfileRecord* profile, ToneCurves* curves) {
+  uint8_t* bodies[3] = {};
+  uint32_t sizes[3] = {};
+  const OrxStatus status = ReadTrcTags(context, profile, bodies, sizes);
+  if (status != ORX_OK) return status;
+  for (uint32_t i = 0; i < 3; ++i) curves->owners[i].reset(bodies[i]);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t from = bodies[i] != nullptr ? i : 0;
+    curves->views[i] = ByteView(bodies[from], sizes[from]);
+  }
+  return bodies[0] != nullptr ? ORX_OK : ORX_ERR_MISSING_DATA;
+}
+
 }  // namespace orx

@@ -65,6 +65,16 @@ OrxStatus ReadTrcTags(Context* context, ProfileRecord* profile, uint8_t* curves[
 OrxStatus ReadTrcTags(Context* context, ProfileRecord* profile, uint8_t* curves[3],
                       uint32_t sizes[3]);
 
+// The tone curves held for their reader: each body in its own block, and a view of the curve
+// of each channel (a gray profile's one curve viewed three times).
+struct ToneCurves {
+  explicit ToneCurves(Context* context)
+      : owners{ContextBlock(context), ContextBlock(context), ContextBlock(context)} {}
+  ContextBlock owners[3];
+  ByteView views[3];
+};
+OrxStatus ReadToneCurves(Context* context, ProfileRecord* profile, ToneCurves* curves);
+
 // The size of a tag through the tag reader; a tag that delivers no bytes counts as absent.
 OrxStatus QueryTagSize(Context* context, ProfileRecord* profile, uint32_t signature,
                        uint32_t* size);

@@ -446,25 +446,13 @@ OrxStatus ReadTrcTriplet(Context* context, ProfileRecord* profile, uint16_t** ta
     return ORX_ERR_BAD_ARGUMENT;
   }
   *table = nullptr;
-  uint8_t* bodies[3] = {};
-  uint32_t sizes[3] = {};
-  OrxStatus status = ReadTrcTags(context, profile, bodies, sizes);
+  ToneCurves curves(context);
+  OrxStatus status = ReadToneCurves(context, profile, &curves);
   if (status != ORX_OK) return status;
-  const ContextBlock owners[3] = {ContextBlock(context, bodies[0]),
-                                  ContextBlock(context, bodies[1]),
-                                  ContextBlock(context, bodies[2])};
-  if (bodies[0] == nullptr) return ORX_ERR_MISSING_DATA;
-  // A gray profile's one curve serves all three channels.
-  const bool gray = bodies[1] == nullptr && bodies[2] == nullptr;
-  ByteView views[3];
-  for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t from = gray ? 0 : i;
-    if (bodies[from] == nullptr) return ORX_ERR_MISSING_DATA;
-    views[i] = ByteView(bodies[from], sizes[from]);
-  }
+  const ByteView* views = curves.views;
   const uint32_t type = views[0].Native32Or0(0);
-  for (const ByteView& v : views) {
-    if (v.Native32Or0(0) != type) return ORX_ERR_NOT_SUPPORTED;
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (views[i].Native32Or0(0) != type) return ORX_ERR_NOT_SUPPORTED;
   }
   if (type == icc::kTypeCurve) {
     status = ParseCurvTriplet(context, views, 3, table, gammas, entries, bytesPerEntry);

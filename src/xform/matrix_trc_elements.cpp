@@ -197,15 +197,10 @@ OrxStatus AppendMatrixTrcElements(Context* context, ElementList* list, int32_t* 
   }
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
 
-  uint8_t* bodies[3] = {};
-  uint32_t sizes[3] = {};
-  OrxStatus status = ReadTrcTags(context, profile, bodies, sizes);
+  ToneCurves curves(context);
+  OrxStatus status = ReadToneCurves(context, profile, &curves);
   if (status != ORX_OK) return status;
-  const ContextBlock owners[3] = {ContextBlock(context, bodies[0]),
-                                  ContextBlock(context, bodies[1]),
-                                  ContextBlock(context, bodies[2])};
-  if (bodies[0] == nullptr) return ORX_ERR_MISSING_DATA;
-  const uint16_t p = BackwardPrecision(ByteView(bodies[0], sizes[0]));
+  const uint16_t p = BackwardPrecision(curves.views[0]);
 
   Precisions precisions;
   if (TowardsConnection(view.direction)) {

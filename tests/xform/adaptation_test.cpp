@@ -6,11 +6,19 @@
 
 #include <memory>
 
+#include "support/matrix3.h"
 #include "xform/xform.h"
 
 using namespace orx;
 
 namespace {
+
+using test::Diagonal;
+using test::FromFloats;
+using test::Inverse;
+using test::M3;
+using test::Mul;
+using test::V3;
 
 constexpr float kD50[3] = {96.42f, 100.0f, 82.49f};
 constexpr float kD65[3] = {95.05f, 100.0f, 108.91f};
@@ -22,43 +30,6 @@ constexpr float kLa150OverPi = 47.746483f;
 
 // ---- Double-precision reference ----
 
-struct M3 {
-  double m[9];
-};
-struct V3 {
-  double v[3];
-};
-
-M3 Mul(const M3& a, const M3& b) {
-  M3 r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) r.m[3 * i + j] += a.m[3 * i + k] * b.m[3 * k + j];
-  return r;
-}
-V3 Mul(const M3& a, const V3& x) {
-  V3 r{};
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) r.v[i] += a.m[3 * i + k] * x.v[k];
-  return r;
-}
-M3 Inverse(const M3& a) {
-  const double* m = a.m;
-  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                     m[2] * (m[3] * m[7] - m[4] * m[6]);
-  M3 r{{(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
-        (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
-        (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
-        (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
-        (m[0] * m[4] - m[1] * m[3]) / det}};
-  return r;
-}
-M3 Diagonal(const V3& d) { return {{d.v[0], 0, 0, 0, d.v[1], 0, 0, 0, d.v[2]}}; }
-M3 FromFloats(const float* f) {
-  M3 r;
-  for (int i = 0; i < 9; ++i) r.m[i] = f[i];
-  return r;
-}
 V3 FromWhite(const float* w) { return {{w[0], w[1], w[2]}}; }
 
 // The private primaries (x, y, z per column) and P(W)^-1 = A diag(A^-1 w / wY): private RGB

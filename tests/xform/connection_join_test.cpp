@@ -14,12 +14,20 @@
 #include <vector>
 
 #include "profile/icc_layout.h"
+#include "support/matrix3.h"
 #include "xform/mapping.h"
 #include "xform/xform.h"
 
 using namespace orx;
 
 namespace {
+
+using test::FromFloats;
+using test::Identity;
+using test::Inverse;
+using test::M3;
+using test::Mul;
+using test::V3;
 
 constexpr uint32_t kLab = icc::kSpaceLab;
 constexpr uint32_t kXyz = icc::kSpaceXyz;
@@ -38,41 +46,6 @@ const double kRgbToXyz[9] = {0.4908,  0.3494,  0.1240,  0.2538, 0.6886,
 const double kXyzToRgb[9] = {2.749,  -1.342, -0.3735, -1.018, 1.966,
                              0.01846, 0.0527, -0.2276, 1.427};
 
-struct M3 {
-  double m[9];
-};
-struct V3 {
-  double v[3];
-};
-M3 Mul(const M3& a, const M3& b) {
-  M3 r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) r.m[3 * i + j] += a.m[3 * i + k] * b.m[3 * k + j];
-  return r;
-}
-V3 Mul(const M3& a, const V3& x) {
-  V3 r{};
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) r.v[i] += a.m[3 * i + k] * x.v[k];
-  return r;
-}
-M3 Inverse(const M3& a) {
-  const double* m = a.m;
-  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                     m[2] * (m[3] * m[7] - m[4] * m[6]);
-  return {{(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
-           (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
-           (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
-           (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
-           (m[0] * m[4] - m[1] * m[3]) / det}};
-}
-M3 Identity() { return {{1, 0, 0, 0, 1, 0, 0, 0, 1}}; }
-M3 FromFloats(const float* f) {
-  M3 r;
-  for (int i = 0; i < 9; ++i) r.m[i] = f[i];
-  return r;
-}
 M3 FromDoubles(const double* d) {
   M3 r;
   for (int i = 0; i < 9; ++i) r.m[i] = d[i];
