@@ -66,13 +66,13 @@ OrxStatus AppendOwnElements(Context* context, ElementList* list, int32_t* index,
       if (*index >= 0 && *index < kMaxElements) {
         list->elements[*index].payload.matrix.connectionSubtype = 0;
       }
-      return AppendMatrixTrcElements(context, list, index, m.profile, view, flags, nullptr,
-                                     nullptr, 0, nullptr);
+      return AppendMatrixTrcElements(context, list, index, m.profile, view, flags, nullptr, nullptr,
+                                     0, nullptr);
     case kMethodLut:
       return AppendLutElements(context, list, index, m.profile, view, outputIsXyz, inputIsXyz);
     case kMethodPrivateSequence:
-      return AppendPrivateSequenceElements(context, list, index, m.profile, view,
-                                           previousProfile, m.sequenceId);
+      return AppendPrivateSequenceElements(context, list, index, m.profile, view, previousProfile,
+                                           m.sequenceId);
     case kMethodGrayCurve:
       return AppendGrayTrcElements(context, list, index, m.profile, view, flags, m.inputSpace,
                                    m.outputSpace);
@@ -134,14 +134,14 @@ OrxStatus Build(Context* context, ElementList** out, const ProfileMapping* const
     if (previous.space != 0 && m.direction != kDeviceToConnection) {
       float white[3];
       ViewingConditions conditions;
-      OrxStatus status = GetViewingConditions(context, tableBased, m.profile, m.inputSpace,
-                                              white, &conditions, flags);
+      OrxStatus status = GetViewingConditions(context, tableBased, m.profile, m.inputSpace, white,
+                                              &conditions, flags);
       if (status != ORX_OK) return status;
       const bool last = i + 1u == count;
       const uint32_t joinTo = tail != nullptr && last ? icc::kSpaceLab : m.inputSpace;
       status = AppendPcsConnectionElements(list.get(), &index, previous.space, joinTo,
-                                           previous.white, white, &previous.conditions,
-                                           &conditions, previous.method, m.method, flags);
+                                           previous.white, white, &previous.conditions, &conditions,
+                                           previous.method, m.method, flags);
       if (status != ORX_OK) return status;
       AdoptElements(list.get(), index);
       joined = last;
@@ -179,8 +179,7 @@ OrxStatus Build(Context* context, ElementList** out, const ProfileMapping* const
 }  // namespace
 
 OrxStatus BuildElementList(Context* context, ElementList** out,
-                           const ProfileMapping* const* mappings, uint16_t count,
-                           uint32_t flags) {
+                           const ProfileMapping* const* mappings, uint16_t count, uint32_t flags) {
   return Build(context, out, mappings, count, flags, nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "profile/tag_loaders.h"
@@ -49,23 +50,23 @@ class Mapped {
 // One token per element, in order: C curve table, P parametric curves, M matrix, M22 gamut
 // matrix, G<mode> gray conversion, E gray expansion, LN and NL the white-relative Lab
 // conversions, else the type number. Every counted element must be marked present.
+constexpr std::pair<ElementType, const char*> kTokens[] = {
+    {ElementType::kCurveTables, "C"},    {ElementType::kParametricCurves, "P"},
+    {ElementType::kMatrix, "M"},         {ElementType::kMatrixGamut, "M22"},
+    {ElementType::kGrayConversion, "G"}, {ElementType::kGrayExpand, "E"},
+    {ElementType::kLabToXyzNorm, "LN"},  {ElementType::kXyzToLabNorm, "NL"},
+};
+
 std::string Describe(const ElementList& list) {
   std::string out;
   for (int32_t i = 0; i < list.count; ++i) {
     EXPECT_EQ(list.active[i], kElementActive) << i;
     const MappingElement& e = list.elements[i];
-    std::string token;
-    switch (e.type) {
-      case ElementType::kCurveTables: token = "C"; break;
-      case ElementType::kParametricCurves: token = "P"; break;
-      case ElementType::kMatrix: token = "M"; break;
-      case ElementType::kMatrixGamut: token = "M22"; break;
-      case ElementType::kGrayConversion: token = "G" + std::to_string(e.payload.gray.mode); break;
-      case ElementType::kGrayExpand: token = "E"; break;
-      case ElementType::kLabToXyzNorm: token = "LN"; break;
-      case ElementType::kXyzToLabNorm: token = "NL"; break;
-      default: token = std::to_string(static_cast<uint32_t>(e.type));
+    std::string token = std::to_string(static_cast<uint32_t>(e.type));
+    for (const auto& [type, name] : kTokens) {
+      if (e.type == type) token = name;
     }
+    if (e.type == ElementType::kGrayConversion) token += std::to_string(e.payload.gray.mode);
     if (!out.empty()) out += " ";
     out += token;
   }
@@ -125,9 +126,8 @@ struct Installed {
   }
   bool usable() const {
     const uint32_t method = gray ? kMethodGrayCurve : kMethodMatrixTrc;
-    return profile.status() == ORX_OK && toPcs->status() == ORX_OK &&
-           fromPcs->status() == ORX_OK && (**toPcs).method == method &&
-           (**fromPcs).method == method;
+    return profile.status() == ORX_OK && toPcs->status() == ORX_OK && fromPcs->status() == ORX_OK &&
+           (**toPcs).method == method && (**fromPcs).method == method;
   }
   // The elements of each direction alone.
   std::string ToPcs() const {
@@ -150,8 +150,8 @@ std::vector<std::unique_ptr<Installed>> InstalledMatrixAndGray(Context* context)
     const IccFileView file(ReadFileBytes(path));
     if (!file.ok) continue;
     const uint32_t space = GetBe32(file.bytes, 16);
-    const bool matrix = space == kRgb && file.Find(Sig4("rXYZ")) != nullptr &&
-                        file.Find(Sig4("rTRC")) != nullptr;
+    const bool matrix =
+        space == kRgb && file.Find(Sig4("rXYZ")) != nullptr && file.Find(Sig4("rTRC")) != nullptr;
     const bool gray = space == kGray && file.Find(Sig4("kTRC")) != nullptr;
     if (!matrix && !gray) continue;
     auto entry = std::make_unique<Installed>(context, path, file);
@@ -197,8 +197,9 @@ TEST(ElementBuilder, EveryPairOfInstalledMatrixAndGrayProfiles) {
         ElementListHolder list(ctx, Built(ctx, {&a, &b}, 0, &status));
         ASSERT_EQ(status, ORX_OK);
         ASSERT_TRUE(list);
-        EXPECT_EQ(Describe(*list.get()), Cat(Cat(source->ToPcs(), JoinOf(a.outputSpace, b.inputSpace)),
-                                             destination->FromPcs()));
+        EXPECT_EQ(
+            Describe(*list.get()),
+            Cat(Cat(source->ToPcs(), JoinOf(a.outputSpace, b.inputSpace)), destination->FromPcs()));
         EXPECT_EQ(list->inputSpace, a.inputSpace);
         EXPECT_EQ(list->outputSpace, b.outputSpace);
         EXPECT_EQ(list->lastDirection, 3u);
@@ -234,8 +235,7 @@ TEST(ElementBuilder, JoinsAndLeaveOuts) {
       {"one mapping", {rgbOut.get()}, "M C", kXyz, kRgb, 3, 0, 0},
       // Two 'RGB ' inputs in a row: the first mapping is left out, its flag value kept.
       {"direct RGB", {&flagged, rgbIn.get()}, "C M", kRgb, kXyz, 2, 2, 3},
-      {"direct RGB, then back", {&flagged, rgbIn.get(), rgbOut.get()}, "C M M C", kRgb, kRgb, 3, 2,
-       3},
+      {"and back", {&flagged, rgbIn.get(), rgbOut.get()}, "C M M C", kRgb, kRgb, 3, 2, 3},
       {"three RGB inputs", {&flagged, rgbIn.get(), rgbIn.get()}, "C M", kRgb, kXyz, 2, 2, 3},
   };
   for (const auto& c : cases) {
@@ -285,8 +285,8 @@ TEST(ElementBuilder, LastNonZeroPrivateFlagValueDecidesFlag8) {
       {0, 0, 0, 0, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.first << " " << c.second << " " << c.third << " flags "
-                                    << c.callerFlags);
+    SCOPED_TRACE(testing::Message()
+                 << c.first << " " << c.second << " " << c.third << " flags " << c.callerFlags);
     ProfileMapping m1 = *in, m2 = *out, m3 = *again;
     m1.privateFlagValue = c.first;
     m2.privateFlagValue = c.second;
@@ -436,8 +436,8 @@ namespace {
 ElementList* BuiltNeutral(Context* c, std::vector<const ProfileMapping*> chain, void* curve,
                           OrxStatus* status) {
   ElementList* list = reinterpret_cast<ElementList*>(&chain);
-  *status = BuildNeutralElementList(c, &list, chain.data(), static_cast<uint16_t>(chain.size()),
-                                    0, curve, 256, 2);
+  *status = BuildNeutralElementList(c, &list, chain.data(), static_cast<uint16_t>(chain.size()), 0,
+                                    curve, 256, 2);
   return list;
 }
 
@@ -447,8 +447,7 @@ TEST(ElementBuilder, NeutralListEndsInTheNeutralTail) {
   TestContext ctx;
   OpenedProfile rgb(ctx, RgbImage(), ORX_MODE_READ_ONLY);
   OpenedProfile grayLab(ctx, GrayImage(kLab), ORX_MODE_READ_ONLY);
-  const Mapped in(ctx, rgb, 2), out(ctx, rgb, 3), grayIn(ctx, grayLab, 2),
-      grayOut(ctx, grayLab, 3);
+  const Mapped in(ctx, rgb, 2), out(ctx, rgb, 3), grayIn(ctx, grayLab, 2), grayOut(ctx, grayLab, 3);
   const struct {
     const char* name;
     std::vector<const ProfileMapping*> chain;
@@ -508,27 +507,21 @@ TEST(ElementBuilder, CleanUnderAllocationFailures) {
       {matrix->toPcs->get(), gray->fromPcs->get()},
   };
   for (const auto& chain : chains) {
-    EXPECT_GT(ExpectCleanUnderAllocationFailures(ctx,
-                                                 [&](Context* c) {
-                                                   OrxStatus status;
-                                                   FreeElementList(c, Built(c, chain, 0, &status));
-                                                   return status;
-                                                 }),
-              0u);
+    const auto build = [&](Context* c) {
+      OrxStatus status;
+      FreeElementList(c, Built(c, chain, 0, &status));
+      return status;
+    };
+    EXPECT_GT(ExpectCleanUnderAllocationFailures(ctx, build), 0u);
     for (const bool withCurve : {false, true}) {
-      EXPECT_GT(ExpectCleanUnderAllocationFailures(ctx,
-                                                   [&](Context* c) {
-                                                     void* curve = nullptr;
-                                                     if (withCurve) {
-                                                       curve = Allocate(c, 256 * 2 * 3);
-                                                       if (curve == nullptr) return OrxStatus{ORX_ERR_NO_MEMORY};
-                                                     }
-                                                     OrxStatus status;
-                                                     FreeElementList(
-                                                         c, BuiltNeutral(c, chain, curve, &status));
-                                                     return status;
-                                                   }),
-                0u);
+      const auto buildNeutral = [&](Context* c) {
+        void* curve = withCurve ? Allocate(c, 256 * 2 * 3) : nullptr;
+        if (withCurve && curve == nullptr) return OrxStatus{ORX_ERR_NO_MEMORY};
+        OrxStatus status;
+        FreeElementList(c, BuiltNeutral(c, chain, curve, &status));
+        return status;
+      };
+      EXPECT_GT(ExpectCleanUnderAllocationFailures(ctx, buildNeutral), 0u);
     }
   }
 }
