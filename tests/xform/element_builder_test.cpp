@@ -336,9 +336,12 @@ TEST(ElementBuilder, FullListIsReleased) {
 TEST(ElementBuilder, Refusals) {
   TestContext ctx;
   OpenedProfile rgb(ctx, RgbImage(), ORX_MODE_READ_ONLY);
-  const Mapped in(ctx, rgb, 2), out(ctx, rgb, 3);
+  OpenedProfile grayLab(ctx, GrayImage(kLab), ORX_MODE_READ_ONLY);
+  const Mapped in(ctx, rgb, 2), out(ctx, rgb, 3), grayOut(ctx, grayLab, 3);
   ProfileMapping unknown = *out;
   unknown.method = 5;
+  ProfileMapping noColorants = *out;  // the gray profile has a curve but no colorants
+  noColorants.profile = grayLab;
   const size_t before = ctx.liveBlocks();
   const struct {
     const char* name;
@@ -347,6 +350,11 @@ TEST(ElementBuilder, Refusals) {
   } cases[] = {
       {"method 5 first", {&unknown}, ORX_ERR_UNSUPPORTED_VARIANT},
       {"method 5 after elements", {in.get(), &unknown}, ORX_ERR_UNSUPPORTED_VARIANT},
+      // Tables already in the list are released with it.
+      {"no join from GRAY to XYZ",
+       {in.get(), grayOut.get(), out.get()},
+       ORX_ERR_UNSUPPORTED_VARIANT},
+      {"appender failure", {in.get(), &noColorants}, ORX_ERR_TAG_NOT_FOUND},
       {"no mappings", {}, ORX_ERR_NO_XFORM},
   };
   for (const auto& c : cases) {
