@@ -10,6 +10,7 @@
 #include "profile/tag_loaders.h"
 #include "xform/clut_regrid.h"
 #include "xform/curve_resample.h"
+#include "xform/element_builder.h"
 #include "xform/lut_readers.h"
 #include "xform/mapping.h"
 #include "xform/white_points.h"
@@ -159,6 +160,12 @@ void ExerciseMappings(Context* c, ProfileRecord* p) {
           (void)GetViewingConditions(c, view.method == kMethodLut, p, mapping->inputSpace, white,
                                      &conditions, flags);
         }
+      }
+      // The element list of the mapping alone, on both integer paths' flag words.
+      for (uint32_t flags : {0u, 8u}) {
+        ElementList* list = nullptr;
+        const ProfileMapping* chain[] = {mapping};
+        if (BuildElementList(c, &list, chain, 1, flags) == ORX_OK) FreeElementList(c, list);
       }
       (void)ORX_DisposeMapping(c, mapping);
     }

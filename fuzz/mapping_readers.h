@@ -8,8 +8,9 @@
 
 namespace orx::fuzz {
 
-// Every direction and intent; each distinct mapping has its tables read, resampled, inverted
-// and regridded as the preparation passes would. Statuses are not judged.
+// Every direction and intent: each mapping builds its element list, and each distinct one has
+// its tables read, resampled, inverted and regridded as the preparation passes would.
+// Statuses are not judged.
 void ExerciseMappings(Context* context, ProfileRecord* profile);
 
 }  // namespace orx::fuzz
