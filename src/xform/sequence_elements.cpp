@@ -534,8 +534,8 @@ OrxStatus AppendPrivateSequenceElements(Context* context, ElementList* list, int
   if (sequence.operationCount == 0) return ORX_ERR_BAD_PROFILE;
 
   WalkTables tables(context);
-  Operation op{context, list,     profile, view, sequenceId, sequence.connectionSpace,
-               0,       {},       previousProfile, &tables};
+  Operation op{context, list, profile, view, sequenceId, sequence.connectionSpace, 0, {},
+               previousProfile, &tables};
   int32_t at = *index;
   for (uint32_t i = 0; i < sequence.operationCount; ++i) {
     uint32_t offset = 0;

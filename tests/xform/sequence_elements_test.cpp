@@ -109,13 +109,18 @@ Bytes ParaParms(const std::vector<Para>& channels) {
 }
 
 // A PI table as callers hand it to ORX_SetPITable: the head native, 16-bit data big-endian.
-Bytes PITable(uint32_t type, uint32_t signature, uint8_t inputs, uint8_t inputBits,
-              uint8_t outputs, uint8_t outputBits, uint8_t grid,
-              const std::vector<uint16_t>& values) {
+Bytes PITable(uint32_t type, uint32_t signature, uint8_t inputs, uint8_t inputBits, uint8_t outputs,
+              uint8_t outputBits, uint8_t grid, const std::vector<uint16_t>& values) {
   Bytes t(16);
-  const PITableHeader head{type,    signature,  inputs, inputBits, outputs,
-                           outputBits, inputs == 3 ? grid : uint8_t{0},
-                           inputs == 3 ? uint8_t{0} : grid, 0};
+  const PITableHeader head{type,
+                           signature,
+                           inputs,
+                           inputBits,
+                           outputs,
+                           outputBits,
+                           inputs == 3 ? grid : uint8_t{0},
+                           inputs == 3 ? uint8_t{0} : grid,
+                           0};
   std::memcpy(t.data(), &head, sizeof head);
   ByteWriter data = BE();
   for (uint16_t v : values) {
@@ -168,8 +173,7 @@ class SequenceElements : public ::testing::Test {
               ORX_OK);
   }
   void SetTable(uint32_t id, const Bytes& t) {
-    ASSERT_EQ(ORX_SetPITable(ctx, profile, id, t.data(), static_cast<uint32_t>(t.size())),
-              ORX_OK);
+    ASSERT_EQ(ORX_SetPITable(ctx, profile, id, t.data(), static_cast<uint32_t>(t.size())), ORX_OK);
   }
   void SetUcrTables() {
     for (uint32_t t = 3; t <= 6; ++t) SetTable(27 + t, UcrTable(t));
@@ -222,7 +226,8 @@ TEST_F(SequenceElements, MatricesByShapeAndSubtype) {
   EXPECT_EQ(m.connectionSubtype, 0);
   EXPECT_EQ(m.connectionMarker, 0);
   for (int i = 0; i < 2; ++i) {
-    const ElementType type = i == 0 ? ElementType::kMatrix3x5Product : ElementType::kMatrix3x5Minimum;
+    const ElementType type =
+        i == 0 ? ElementType::kMatrix3x5Product : ElementType::kMatrix3x5Minimum;
     ASSERT_EQ(At(1 + i).type, type);
     const Matrix3x5Payload& x = At(1 + i).payload.matrix3x5;
     for (int k = 0; k < 15; ++k) EXPECT_EQ(x.coefficients[k], S15(k3x5[k])) << k;
@@ -365,11 +370,11 @@ TEST_F(SequenceElements, ColorModelsAndConnectionJoins) {
   ASSERT_EQ(Append(View(2)), ORX_OK);
   // The two sides share their white and conditions: XYZ to Lab is XP PN NL, Lab to XYZ
   // LN NP PX.
-  const ElementType expected[] = {
-      ElementType::kRgbToHls,     ElementType::kHlsToRgb,    ElementType::kCmyToHls,
-      ElementType::kHlsToCmy,     ElementType::kMatrix,      ElementType::kMatrix,
-      ElementType::kXyzToLabNorm, ElementType::kLabToXyzNorm, ElementType::kMatrix,
-      ElementType::kMatrix};
+  const ElementType expected[] = {ElementType::kRgbToHls,     ElementType::kHlsToRgb,
+                                  ElementType::kCmyToHls,     ElementType::kHlsToCmy,
+                                  ElementType::kMatrix,       ElementType::kMatrix,
+                                  ElementType::kXyzToLabNorm, ElementType::kLabToXyzNorm,
+                                  ElementType::kMatrix,       ElementType::kMatrix};
   ASSERT_EQ(index, 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(At(i).type, expected[i]) << i;
   EXPECT_EQ(At(4).payload.matrix.connectionMarker, 0xFFFF);  // the join leaves 'XYZ '
@@ -494,13 +499,12 @@ TEST_F(SequenceElements, MalformedOperationsAndTables) {
   } cases[] = {
       {"3x4 matrix", Sequence().Op(1, 1, MatrixParms(3, 4, std::vector<double>(12, 0.5))), 2,
        ORX_ERR_BAD_PROFILE},
-      {"4x4 matrix, subtype 0", Sequence().Op(1, 0, MatrixParms(4, 4, std::vector<double>(16))),
-       2, ORX_ERR_UNSUPPORTED_VARIANT},
+      {"4x4 matrix, subtype 0", Sequence().Op(1, 0, MatrixParms(4, 4, std::vector<double>(16))), 2,
+       ORX_ERR_UNSUPPORTED_VARIANT},
       {"3x5 matrix, subtype 3", Sequence().Op(1, 3, MatrixParms(3, 5, k3x5)), 2,
        ORX_ERR_BAD_PROFILE},
       {"3x3 matrix of 8 coefficients",
-       Sequence().Op(1, 0, MatrixParms(3, 3, std::vector<double>(8, 1.0))), 2,
-       ORX_ERR_BAD_PROFILE},
+       Sequence().Op(1, 0, MatrixParms(3, 3, std::vector<double>(8, 1.0))), 2, ORX_ERR_BAD_PROFILE},
       {"3x5 coefficient above 8",
        Sequence().Op(1, 1, MatrixParms(3, 5, {1, 0, 0, 0, 8.0001, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0})),
        2, ORX_ERR_BAD_PROFILE},
@@ -537,8 +541,7 @@ TEST_F(SequenceElements, MalformedOperationsAndTables) {
       {"curves of 11 channels, type 10", Sequence().Op(10, 0, Words({11, 0})), 2,
        ORX_ERR_BAD_PROFILE},
       {"type 10 without its kind", Sequence().Op(10, 0, Words({1})), 2, ORX_ERR_BAD_PROFILE},
-      {"sampled entries short", Sequence().Op(10, 0, Words({2, 3, 1, 2})), 2,
-       ORX_ERR_BAD_PROFILE},
+      {"sampled entries short", Sequence().Op(10, 0, Words({2, 3, 1, 2})), 2, ORX_ERR_BAD_PROFILE},
       {"gammas short", Sequence().Op(10, 0, Words({3, 1, 256, 256})), 2, ORX_ERR_BAD_PROFILE},
       {"stored gamma 0", Sequence().Op(10, 0, GammaParms({256, 0})), 3, ORX_ERR_BAD_PROFILE},
       {"parametric g 0", Sequence().Op(10, 1, ParaParms({{0, 0.0, {}}})), 2, ORX_ERR_BAD_PROFILE},
@@ -656,21 +659,22 @@ TEST_F(SequenceElements, EveryOperationUnderFailingAllocations) {
     EXPECT_EQ(index, 27);
     FreeElementData(ctx, list.get(), 0);
     list->count = 0;
-    EXPECT_GT(ExpectCleanUnderAllocationFailures(
-                  ctx,
-                  [&](Context* cx) {
-                    int32_t at = 0;
-                    const OrxStatus s =
-                        AppendPrivateSequenceElements(cx, list.get(), &at, p, View(2), p, kSeq);
-                    if (s == ORX_OK) {
-                      list->count = static_cast<uint16_t>(at);
-                      for (int32_t i = 0; i < at; ++i) list->active[i] = kElementActive;
-                      FreeElementData(cx, list.get(), 0);
-                      list->count = 0;
-                    }
-                    return s;
-                  }),
-              0u);
+    EXPECT_GT(
+        ExpectCleanUnderAllocationFailures(ctx,
+                                           [&](Context* cx) {
+                                             int32_t at = 0;
+                                             const OrxStatus s = AppendPrivateSequenceElements(
+                                                 cx, list.get(), &at, p, View(2), p, kSeq);
+                                             if (s == ORX_OK) {
+                                               list->count = static_cast<uint16_t>(at);
+                                               for (int32_t i = 0; i < at; ++i)
+                                                 list->active[i] = kElementActive;
+                                               FreeElementData(cx, list.get(), 0);
+                                               list->count = 0;
+                                             }
+                                             return s;
+                                           }),
+        0u);
   }
 }
 
