@@ -507,6 +507,8 @@ OrxStatus AppendLutAB(Context* context, ElementList* list, int32_t* index,
   if (status != ORX_OK) return status;
   if (bytes == nullptr) return ORX_ERR_MISSING_DATA;
   const ByteView body(bytes, size);
+  const uint32_t type = body.Native32Or0(0);
+  if (type != icc::kTypeLutAToB && type != icc::kTypeLutBToA) return ORX_ERR_BAD_PROFILE;
   if (!xyzForm && (outputIsXyz != 0 || inputIsXyz != 0)) {
     const uint32_t clut = body.Native32Or0(kClutField);
     if (clut != 0 && body.U8Or0(uint64_t{clut} + icc::kClutPrecisionOffset) == kSixteenBitGrid) {

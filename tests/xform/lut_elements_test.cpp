@@ -379,6 +379,20 @@ TEST(LutElements, EachAppenderRefusesANullContext) {
   }
 }
 
+TEST(LutElements, VersionFourAppendersRefuseOtherTables) {
+  TestContext ctx;
+  OpenedProfile profile(ctx, Table(kScanner, kRgb, kXyz, "A2B0", Lut16Body(3, 3, 3, 16, 16)),
+                        ORX_MODE_READ_ONLY);
+  ASSERT_EQ(profile.status(), ORX_OK);
+  ElementListHolder list(ctx, NewElementList(ctx));
+  for (auto* append : {AppendLutAtoBElements, AppendLutAtoBXyzElements}) {
+    int32_t index = 0;
+    EXPECT_EQ(append(ctx, list.get(), &index, profile, View("A2B0", 2), 1, 0),
+              ORX_ERR_BAD_PROFILE);
+    EXPECT_EQ(index, 0);
+  }
+}
+
 TEST(LutElements, IdentityCurveSets) {
   const struct {
     const char* name;
