@@ -30,6 +30,10 @@ constexpr uint32_t kACurvesField = icc::kLutABOffsets + 16;
 constexpr uint32_t kLutABOffsetFields[5] = {kBCurvesField, kMatrixField, kMCurvesField,
                                             kClutField, kACurvesField};
 constexpr uint16_t kSixteenBitGrid = 2;
+// MatrixPayload::pendingScale.
+constexpr uint32_t kNoScale = 0;
+constexpr uint32_t kHalve = 1;
+constexpr uint32_t kDouble = 2;
 constexpr float kDoubling = 2.0f;
 constexpr float kHalving = 0.5f;
 
@@ -145,7 +149,9 @@ void WriteClut(MappingElement& e, ElementType type, void* table, const uint16_t 
   ClutPayload& c = e.payload.clut;
   c.table = table;
   c.centreTable = nullptr;
-  for (uint32_t i = 0; i < inputs && i < kMaxChannels; ++i) c.grid[i] = oneCount ? grid[0] : grid[i];
+  for (uint32_t i = 0; i < inputs && i < kMaxChannels; ++i) {
+    c.grid[i] = oneCount ? grid[0] : grid[i];
+  }
   c.inputs = inputs;
   c.outputs = outputs;
   c.inputBits = bits;
@@ -245,8 +251,8 @@ OrxStatus AppendLut8Or16(Context* context, ElementList* list, int32_t* index,
   // Appended even as the identity: the merging pass removes such matrices.
   MappingElement* e = run.Next();
   if (e == nullptr) return ORX_ERR_LIST_FULL;
-  WriteMatrix(*e, matrix, offsets, kBits8, kBits8, kBits8, kMatrixPlain, inputIsXyz != 0 ? 1 : 0,
-              xyzSide ? 0 : dataVersion);
+  WriteMatrix(*e, matrix, offsets, kBits8, kBits8, kBits8, kMatrixPlain,
+              inputIsXyz != 0 ? kHalve : kNoScale, xyzSide ? 0 : dataVersion);
 
   if (inputTables) {
     e = run.Next();
@@ -444,13 +450,13 @@ OrxStatus AppendLutABParts(Context* context, ElementList* list, int32_t* index,
     }
     if (part == kMatrixPart) {
       uint32_t encoding = kMatrixPlain;
-      uint32_t pending = 0;
+      uint32_t pending = kNoScale;
       if (t.aToB && outputIsXyz != 0) {
         encoding = kMatrixPlainAdjustable;
-        pending = 2;
+        pending = kDouble;
       } else if (!t.aToB && inputIsXyz != 0) {
         encoding = kMatrixPlainAdjustable;
-        pending = 1;
+        pending = kHalve;
       }
       if ((e = run.Next()) == nullptr) return ORX_ERR_LIST_FULL;
       WriteMatrix(*e, t.matrix, t.offsets, inBits(at), outBits(at), xyzSide ? kBits11 : kBits8,

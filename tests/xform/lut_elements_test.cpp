@@ -374,8 +374,9 @@ TEST(LutElements, EachAppenderRefusesANullContext) {
   const MappingView v = View("A2B0", 2);
   for (auto* append : {AppendLutElements, AppendLut16XyzElements, AppendLutAtoBElements,
                        AppendLutAtoBXyzElements}) {
-    ExpectNoContext([&](Context* none) { return append(none, list.get(), &index, profile, v, 1, 0); },
-                    [&] { EXPECT_EQ(index, 0); });
+    ExpectNoContext(
+        [&](Context* none) { return append(none, list.get(), &index, profile, v, 1, 0); },
+        [&] { EXPECT_EQ(index, 0); });
   }
 }
 
