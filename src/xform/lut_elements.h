@@ -15,6 +15,16 @@
 
 namespace orx {
 
+// How a grid's Lab values are encoded, for the requantisation of the preparation pass.
+enum GridLabEncoding : uint16_t {
+  kGridLabNone = 0,
+  kGridLabMft2Output = 1,
+  kGridLabMft2Input = 2,
+  kGridLabAToB16Output = 3,
+  kGridLabBToA16Input = 4,
+  kGridLab8BitOutput = 0xFFFF,  // 'mft1' or 8-bit 'mAB '
+};
+
 // outputIsXyz and inputIsXyz: the mapping's output or input space is 'XYZ '. On failure every
 // table read in the call is freed, also those already in elements past the list's count.
 OrxStatus AppendLutElements(Context* context, ElementList* list, int32_t* index,
