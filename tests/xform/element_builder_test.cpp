@@ -406,8 +406,8 @@ TEST(ElementBuilder, ReversedLinkIsRefusedBeforeAnythingIsRead) {
 }
 
 TEST(ElementBuilder, TableAndSequenceMappingsReachTheirAppenders) {
-  // These appenders are built and tested on their own; here a chain that needs one must
-  // either succeed or fail with nothing left allocated.
+  // The appenders are tested on their own; here each chain must reach its appender: a table
+  // mapping adds its grid, and a profile without private sequences refuses the walk.
   TestContext ctx;
   OpenedProfile rgb(ctx, RgbImage(), ORX_MODE_READ_ONLY);
   OpenedProfile link(ctx, LinkImage(kRgb, kCmyk), ORX_MODE_READ_ONLY);
@@ -420,18 +420,26 @@ TEST(ElementBuilder, TableAndSequenceMappingsReachTheirAppenders) {
   const struct {
     const char* name;
     std::vector<const ProfileMapping*> chain;
+    OrxStatus status;
   } cases[] = {
-      {"table", {linked.get()}},
-      {"table after a matrix chain", {in.get(), out.get(), linked.get()}},
-      {"private sequence", {&sequence}},
+      {"table", {linked.get()}, ORX_OK},
+      {"table after a matrix chain", {in.get(), out.get(), linked.get()}, ORX_OK},
+      {"private sequence", {&sequence}, ORX_ERR_TAG_NOT_FOUND},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t before = ctx.liveBlocks();
     OrxStatus status;
     ElementListHolder list(ctx, Built(ctx, c.chain, 0, &status));
+    EXPECT_EQ(status, c.status);
     if (status == ORX_OK) {
-      EXPECT_TRUE(list);
+      ASSERT_TRUE(list);
+      bool hasGrid = false;
+      for (uint16_t i = 0; i < list->count; ++i) {
+        hasGrid = hasGrid || list->elements[i].type == ElementType::kClut8 ||
+                  list->elements[i].type == ElementType::kClut16;
+      }
+      EXPECT_TRUE(hasGrid);
       continue;
     }
     EXPECT_EQ(list.get(), nullptr);
