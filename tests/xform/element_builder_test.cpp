@@ -541,3 +541,38 @@ TEST(ElementBuilder, CleanUnderAllocationFailures) {
     }
   }
 }
+
+// Every mapping the installed profiles offer, taken alone, builds its element list.
+TEST(ElementBuilder, EveryMappingOfTheInstalledProfilesBuildsItsList) {
+  const std::vector<std::string> paths = InstalledProfiles();
+  if (paths.empty()) GTEST_SKIP() << "no installed profiles";
+  TestContext ctx;
+  size_t built = 0;
+  for (const std::string& path : paths) {
+    OpenedProfile profile(ctx, FileLocation(path), ORX_MODE_READ_ONLY);
+    if (profile.status() != ORX_OK) continue;
+    for (uint32_t direction = 1; direction <= 5; ++direction) {
+      for (uint16_t intent = 1; intent <= 4; ++intent) {
+        ProfileMapping* mapping = nullptr;
+        if (ORX_GetMappingFromProfile(ctx, profile, direction, intent, &mapping) != ORX_OK) {
+          continue;
+        }
+        SCOPED_TRACE(path + " direction " + std::to_string(direction) + " intent " +
+                     std::to_string(intent));
+        const size_t before = ctx.liveBlocks();
+        for (uint32_t flags : {0u, 8u}) {
+          ElementList* list = nullptr;
+          const ProfileMapping* chain[] = {mapping};
+          EXPECT_EQ(BuildElementList(ctx, &list, chain, 1, flags), ORX_OK);
+          ASSERT_NE(list, nullptr);
+          EXPECT_GT(list->count, 0);
+          FreeElementList(ctx, list);
+          EXPECT_EQ(ctx.liveBlocks(), before);
+          ++built;
+        }
+        EXPECT_EQ(ORX_DisposeMapping(ctx, mapping), ORX_OK);
+      }
+    }
+  }
+  EXPECT_GT(built, 100u);
+}
