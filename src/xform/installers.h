@@ -8,8 +8,9 @@
 // and stored as the stage count. Tables handed in the payload pass to the stage once its
 // prepare succeeds and stay with the element otherwise; the matrix installers free the
 // element's folded curve table on every exit and null its pointer. A full stage array gives
-// 1240 and a null transform 1115, both before anything is prepared; flag 4 (the float
-// pipeline) is refused with 1180 by every installer without a float member.
+// 1240 and a null transform 1115, both before anything is prepared. Flag 4 (the float
+// pipeline, which hands every stage floats) is refused with 1180 by the installers of the
+// 8-bit path that have no float member; those of the 11-bit path never meet it.
 #ifndef ORX_XFORM_INSTALLERS_H
 #define ORX_XFORM_INSTALLERS_H
 

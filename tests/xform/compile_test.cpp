@@ -170,6 +170,18 @@ TEST(Compile, FillsTheCallersRecord) {
   EXPECT_EQ(given->cost, 1u);
   Finish(ctx, list, result);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
+
+  // A failed compile disposes of the caller's record too.
+  list = NewList(ctx);
+  ASSERT_EQ(Append(ctx, list, 4), ORX_OK);
+  ASSERT_EQ(Append(ctx, list, 41), ORX_OK);
+  result = {ORX_OK, NewXformRecord(ctx), -1};
+  EXPECT_EQ(CompileElementList8(ctx, list, &result.transform, nullptr, nullptr, 0, &result.last),
+            ORX_ERR_UNSUPPORTED_VARIANT);
+  EXPECT_EQ(result.transform, nullptr);
+  EXPECT_EQ(result.last, 1);
+  Finish(ctx, list, result);
+  EXPECT_EQ(ctx.liveBlocks(), 0u);
 }
 
 TEST(Compile, CollapseRequestsAreRefusedUntilTablesCanBeSampled) {
