@@ -14,6 +14,13 @@ namespace orx {
 
 namespace {
 
+// Cost weights of the element types: a transform's cost is the sum over its stages, and a chain
+// cheaper than a lookup table is not worth collapsing into one.
+constexpr uint32_t kCostCurve = 1;
+constexpr uint32_t kCostConversion = 2;  // matrices, conversions, gray, appearance
+constexpr uint32_t kCostTable = 3;
+constexpr uint32_t kCostMatrix3x5 = 5;
+
 using ElementInstaller = OrxStatus (*)(Context* context, ElementPayload* payload, int32_t* index,
                                        XformRecord* transform, uint32_t flags, ElementType type);
 

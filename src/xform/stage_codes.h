@@ -1,5 +1,5 @@
 // The stage codes this build installs, each with the operations stored beside it in a stage
-// slot, its cost weight and the view of its lookup table.
+// slot and the view of its lookup table.
 #ifndef ORX_XFORM_STAGE_CODES_H
 #define ORX_XFORM_STAGE_CODES_H
 
@@ -11,20 +11,12 @@
 
 namespace orx {
 
-// Cost weights: a transform's cost is the sum over its stages, and a chain cheaper than a
-// lookup table is not worth collapsing into one.
-inline constexpr uint16_t kCostCurve = 1;
-inline constexpr uint16_t kCostConversion = 2;  // matrices, conversions, gray, appearance
-inline constexpr uint16_t kCostTable = 3;
-inline constexpr uint16_t kCostMatrix3x5 = 5;
-
 using StageTableViewFn = ClutTableView (*)(const void* stageData, StageCode code);
 
 struct StageCodeRule {
   StageCode code;
   StageApplyFn apply;
   StageDisposeFn dispose;
-  uint16_t cost;
   StageTableViewFn tableView;  // null for a stage without a table that export reads back
 };
 

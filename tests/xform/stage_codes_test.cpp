@@ -1,4 +1,4 @@
-// The table of stage codes: each code's operations and cost weight.
+// The table of stage codes: each code's operations.
 #include "xform/stage_codes.h"
 
 #include <gtest/gtest.h>
@@ -28,29 +28,6 @@ TEST(StageCodes, EveryRowIsCompleteAndFoundByItsCode) {
   for (StageCode code : {StageCode::kClut8In3, StageCode::kClut16In4, StageCode::kClut8In10Packed,
                          StageCode::kClut8In3Out3Mmx}) {
     EXPECT_EQ(FindStageCodeRule(code), nullptr) << static_cast<int>(code);
-  }
-}
-
-TEST(StageCodes, CostWeightsByKind) {
-  struct Case {
-    StageCode code;
-    uint16_t cost;
-  };
-  const Case cases[] = {
-      {StageCode::kChannelCurves1, 1},   {StageCode::kChannelCurvesWithShared10, 1},
-      {StageCode::kCurveTablesFloat4, 1}, {StageCode::kParametricCurvesFloat, 1},
-      {StageCode::kChannelCurves3SkipNeutral, 1},
-      {StageCode::kMatrixTrc, 2},        {StageCode::kMatrixTrcGamut, 2},
-      {StageCode::kXyzToLab8, 2},        {StageCode::kLab11ToXyzNorm, 2},
-      {StageCode::kHlsToCmy, 2},         {StageCode::kGrayFromLab, 2},
-      {StageCode::kUcrByTables, 2},      {StageCode::kCam02Convert, 2},
-      {StageCode::kCie94Adaptation, 2},  {StageCode::kClutFloatIn3, 3},
-      {StageCode::kDirectRgbTable, 3},   {StageCode::kMatrix3x5, 5},
-  };
-  for (const Case& c : cases) {
-    const StageCodeRule* rule = FindStageCodeRule(c.code);
-    ASSERT_NE(rule, nullptr) << static_cast<int>(c.code);
-    EXPECT_EQ(rule->cost, c.cost) << static_cast<int>(c.code);
   }
 }
 
