@@ -467,7 +467,7 @@ TEST(FoldDirectRgbGamma, TheNewCurveCarriesTheMappingsGamma) {
     ElementListHolder list(context, MakeList(context, text));
     ASSERT_EQ(FoldDirectRgbGamma(context, list.get(), mappings, 1, 0), ORX_OK);
     const MappingElement* curve = nullptr;
-    for (int32_t i = list->count - 1; i >= 0; --i) {
+    for (int32_t i = 0; i < list->count && curve == nullptr; ++i) {
       const ElementType type = list->elements[i].type;
       if (list->active[i] != kElementDropped &&
           (type == ElementType::kCurveTables || type == ElementType::kCurveTablesBits)) {
