@@ -55,13 +55,13 @@ struct MatrixPayload {
   uint16_t* curveTable;  // folded curve tables, channel after channel, or null; owned
   uint16_t inputPrecision;
   uint16_t outputPrecision;
-  uint16_t curvePrecision;  // the folded table has 2^curvePrecision entries per channel
+  uint16_t curvePrecision;  // value bits of the folded table (2^inputPrecision entries a channel)
   uint32_t encoding;        // MatrixEncoding
   uint32_t pendingScale;    // 0 none, 1 halve, 2 double
   uint32_t dataVersion;
   uint32_t followsTable;
   float offset[3];
-  uint16_t curveKind[3];  // 0x8000 gamma, 0x8001 to 0x8004 parametric types 1 to 4
+  uint16_t curveKind[3];  // parametric curve types 0 to 4, kInverseCurve added for an inverse
   float curveParams[3][6];
   float white[3];
   uint16_t connectionSubtype;
