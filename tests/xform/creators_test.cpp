@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,154 @@ TEST(InstalledPairs, TablesAreRefusedCleanlyAndGamutChecksBuilt) {
   EXPECT_EQ(info.outputChannels, 1);
   EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The installed pair served from memory, so that failing file calls and open streams show.
+class ServedPair : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Installed({kAdobeRgb, kSrgb})) GTEST_SKIP() << "profiles not installed";
+    files_.files["adobe"] = ReadFileBytes(kAdobeRgb);
+    files_.files["srgb"] = ReadFileBytes(kSrgb);
+    callbacks_ = files_.Callbacks();
+    ctx_ = std::make_unique<TestContext>(&callbacks_);
+  }
+
+  OrxStatus Matching(Context* c, bool target) {
+    ProfileLocation source = MemFiles::Location("adobe"), destination = MemFiles::Location("srgb");
+    XformRecord* xform = nullptr;
+    const OrxStatus status = ORX_CreateColorMatchingXform(
+        c, &source, &destination, target ? &destination : nullptr, &xform, nullptr, nullptr, 0, 1);
+    return Finish(c, status, xform);
+  }
+  OrxStatus Gamut(Context* c) {
+    ProfileLocation source = MemFiles::Location("adobe"), destination = MemFiles::Location("srgb");
+    XformRecord* xform = nullptr;
+    const OrxStatus status = ORX_CreateGamutCheckingXform(c, &source, &destination, &xform,
+                                                          nullptr, nullptr, 0, 1);
+    return Finish(c, status, xform);
+  }
+  OrxStatus Finish(Context* c, OrxStatus status, XformRecord* xform) {
+    EXPECT_EQ(files_.openStreams(), heldStreams_);
+    if (status != ORX_OK) {
+      EXPECT_EQ(xform, nullptr);
+    } else {
+      EXPECT_NE(xform, nullptr);
+    }
+    (void)ORX_DisposeXform(c, xform);
+    return status;
+  }
+
+  MemFiles files_;
+  size_t heldStreams_ = 0;  // of the profiles the test opened itself
+  ContextCallbacks callbacks_{};
+  std::unique_ptr<TestContext> ctx_;
+};
+
+TEST_F(ServedPair, CleanUnderAllocationFailures) {
+  // A failed look at the destination's private information only forgoes the shortcut.
+  ExpectCleanOrCorrectUnderAllocationFailures(*ctx_, [&](Context* c) { return Matching(c, false); });
+  ExpectCleanOrCorrectUnderAllocationFailures(*ctx_, [&](Context* c) { return Matching(c, true); });
+  ExpectCleanUnderAllocationFailures(*ctx_, [&](Context* c) { return Gamut(c); });
+
+  OpenedProfile source(*ctx_, MemFiles::Location("adobe"), ORX_MODE_READ_ONLY);
+  OpenedProfile destination(*ctx_, MemFiles::Location("srgb"), ORX_MODE_READ_ONLY);
+  heldStreams_ = 2;
+  ExpectCleanUnderAllocationFailures(*ctx_, [&](Context* c) {
+    XformRecord* xform = nullptr;
+    const OrxStatus status = ORX_CreateColorMatchingXformFromProfileHandles(
+        c, source, destination, source, &xform, nullptr, nullptr, 0, 2);
+    return Finish(c, status, xform);
+  });
+  ExpectCleanUnderAllocationFailures(*ctx_, [&](Context* c) {
+    XformRecord* xform = nullptr;
+    const OrxStatus status = ORX_CreateGamutCheckingXformFromProfileHandles(
+        c, source, destination, &xform, nullptr, nullptr, 0, 2);
+    return Finish(c, status, xform);
+  });
+}
+
+TEST_F(ServedPair, CleanUnderFailingFileCalls) {
+  const size_t baseline = ctx_->liveBlocks();
+  for (MemFiles::Call call : {MemFiles::kOpen, MemFiles::kRead, MemFiles::kSeek, MemFiles::kTell,
+                              MemFiles::kClose}) {
+    for (int form = 0; form < 3; ++form) {
+      for (uint64_t n = 1; n < 1000; ++n) {
+        SCOPED_TRACE(::testing::Message() << "call " << call << " form " << form << " n " << n);
+        files_.FailCall(call, n);
+        const OrxStatus status = form == 2 ? Gamut(*ctx_) : Matching(*ctx_, form == 1);
+        const bool triggered = files_.failureTriggered();
+        files_.ClearFailures();
+        EXPECT_EQ(ctx_->liveBlocks(), baseline);
+        if (!triggered) {
+          EXPECT_EQ(status, ORX_OK);
+          break;
+        }
+      }
+    }
+  }
+}
+
+// File callbacks over MemFiles that remember which location each stream came from and log
+// the names in the order their streams close.
+struct CloseOrder {
+  ContextCallbacks inner;
+  std::map<void*, std::string> names;
+  std::vector<std::string> closed;
+
+  static CloseOrder* Self(void* self) { return static_cast<CloseOrder*>(self); }
+  static void* Open(Context* c, void* self, ProfileLocation* location, const char* mode) {
+    void* stream = Self(self)->inner.openFile(c, Self(self)->inner.fileUserData, location, mode);
+    if (stream != nullptr) Self(self)->names[stream] = location->u.name;
+    return stream;
+  }
+  static int32_t Close(Context* c, void* self, void* stream) {
+    Self(self)->closed.push_back(Self(self)->names[stream]);
+    return Self(self)->inner.closeFile(c, Self(self)->inner.fileUserData, stream);
+  }
+  static int32_t Delete(Context* c, void* self, ProfileLocation* location) {
+    return Self(self)->inner.deleteFile(c, Self(self)->inner.fileUserData, location);
+  }
+  static uint32_t Read(Context* c, void* self, void* buffer, uint32_t size, uint32_t count,
+                       void* stream) {
+    return Self(self)->inner.readFile(c, Self(self)->inner.fileUserData, buffer, size, count,
+                                      stream);
+  }
+  static uint32_t Write(Context* c, void* self, const void* buffer, uint32_t size,
+                        uint32_t count, void* stream) {
+    return Self(self)->inner.writeFile(c, Self(self)->inner.fileUserData, buffer, size, count,
+                                       stream);
+  }
+  static int32_t Seek(Context* c, void* self, void* stream, int32_t offset, int32_t origin) {
+    return Self(self)->inner.seekFile(c, Self(self)->inner.fileUserData, stream, offset, origin);
+  }
+  static int32_t Tell(Context* c, void* self, void* stream) {
+    return Self(self)->inner.tellFile(c, Self(self)->inner.fileUserData, stream);
+  }
+};
+
+TEST(Creators, CloseSourceThenDestinationThenTarget) {
+  MemFiles files;
+  for (const char* name : {"source", "destination", "target"}) {
+    files.files[name] = MatrixTrcRgb().Build();
+  }
+  CloseOrder order{files.Callbacks(), {}, {}};
+  const ContextCallbacks callbacks = FileCallbacksOf<CloseOrder>(&order);
+  TestContext ctx(&callbacks);
+  ProfileLocation source = MemFiles::Location("source");
+  ProfileLocation destination = MemFiles::Location("destination");
+  ProfileLocation target = MemFiles::Location("target");
+  XformRecord* xform = nullptr;
+  ASSERT_EQ(ORX_CreateColorMatchingXform(ctx, &source, &destination, &target, &xform, nullptr,
+                                         nullptr, 0, 1),
+            ORX_OK);
+  EXPECT_EQ(order.closed, (std::vector<std::string>{"source", "destination", "target"}));
+  EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
+  EXPECT_EQ(files.openStreams(), 0u);
 }
 
 }  // namespace
