@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct FlagCase {
   OrxStatus status;
   uint32_t settled;
 };
+
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr uint32_t kV15 = 0x01050000;
 constexpr uint32_t kV20 = 0x02000000;
