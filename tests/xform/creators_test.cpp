@@ -306,6 +306,25 @@ TEST(Creators, RefuseArgumentsInOrder) {
   EXPECT_EQ(xform, nullptr);
 }
 
+TEST(Creators, PlainFormsUseTheDefaultContext) {
+  XformRecord* xform = reinterpret_cast<XformRecord*>(&xform);
+  EXPECT_EQ(ORXCreateColorMatchingXform(nullptr, nullptr, nullptr, &xform, nullptr, nullptr, 0, 1),
+            ORX_ERR_NO_PROFILE);
+  EXPECT_EQ(xform, nullptr);
+  EXPECT_EQ(ORXCreateGamutCheckingXform(nullptr, nullptr, &xform, nullptr, nullptr, 0, 1),
+            ORX_ERR_NO_PROFILE);
+  EXPECT_EQ(ORXCreateColorMatchingXformFromProfileHandles(nullptr, nullptr, nullptr, &xform,
+                                                          nullptr, nullptr, 0, 1),
+            ORX_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(ORXCreateGamutCheckingXformFromProfileHandles(nullptr, nullptr, &xform, nullptr,
+                                                          nullptr, 0, 1),
+            ORX_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(ORXCreateXform(nullptr, 0, &xform, nullptr, nullptr, 0), ORX_ERR_MAPPING_COUNT);
+  EXPECT_EQ(ORXCreateXformExt(nullptr, 11, 0, &xform, nullptr, nullptr, 0, 0),
+            ORX_ERR_MAPPING_COUNT);
+  EXPECT_EQ(xform, nullptr);
+}
+
 TEST(Creators, DeclaredOnlyAnswerTheirStatus) {
   int garbage = 3;
   EXPECT_EQ(ORX_CreateColorimetricToDeviceGamutCheckingXform(nullptr, &garbage, 7),
@@ -409,6 +428,14 @@ TEST(InstalledPairs, GrayRunsWhiteToWhiteAndBlackToBlack) {
   EXPECT_LE(pixels[0].slot[3], 1);
   for (uint16_t v = 1; v < 256; ++v) EXPECT_GE(pixels[v].slot[3], pixels[v - 1].slot[3]) << v;
   EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
+
+  // The pipeline costs enough to be collapsed, and the sampled-table stages are not in this
+  // build yet: the compile's refusal, with every stage and table released.
+  xform = reinterpret_cast<XformRecord*>(&ctx);
+  EXPECT_EQ(ORX_CreateColorMatchingXform(ctx, &source, &destination, nullptr, &xform, nullptr,
+                                         nullptr, 2, 1),
+            ORX_ERR_UNSUPPORTED_VARIANT);
+  EXPECT_EQ(xform, nullptr);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
 }
 
