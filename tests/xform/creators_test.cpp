@@ -143,6 +143,23 @@ TEST_F(CreatorChains, DirectRgbPairMergesIntoTheDestination) {
       EXPECT_EQ(seen.flags, 0u);
     }
   }
+  // Through the real creation, under failing allocations: the merged chain is released once
+  // and nothing stays behind.
+  Add("dst", Model(MatrixTrcRgb(), "dest")
+                 .Tag("qtmI", PrivateInfoTag(0x01060001, cases[0].words)));
+  ExpectCleanOrCorrectUnderAllocationFailures(ctx_, [&](Context* c) {
+    XformRecord* xform = nullptr;
+    const OrxStatus status = ORX_CreateColorMatchingXform(c, At("src"), At("dst"), nullptr,
+                                                          &xform, nullptr, nullptr, 0, 1);
+    if (status != ORX_OK) {
+      EXPECT_EQ(xform, nullptr);
+    }
+    (void)ORX_DisposeXform(c, xform);
+    // The gamma fold refuses a merged chain of matrices and curves (1200); that answer stands
+    // for a completed run here.
+    return status == ORX_ERR_CANNOT_COMPLETE ? OrxStatus{ORX_OK} : status;
+  });
+
   // With a target the chain is longer than two: no merge.
   Add("tgt", Model(MatrixTrcRgb(), "targ"));
   SeenChain seen;
