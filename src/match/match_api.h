@@ -33,8 +33,8 @@ enum { ORX_COLORS_FLOAT = 1, ORX_COLORS_EXT = 2 };
 
 /* Every colour-list call converts count records through the transform's stages, in chunks;
  * each chunk is read before its results are written, so the destination may be the source.
- * A status of 1070 met while converting is reported as 1690. A null destination or result
- * buffer gives 1100 (unless count is 0). */
+ * A status of 1070 met while converting is reported as 1690, and 1740 as 0. A null
+ * destination or result buffer gives 1100 (unless count is 0). */
 
 /* Transforms of at most 4 channels at each end; 1430 otherwise. */
 ORX_API OrxStatus ORX_MatchColors(Context* context, XformRecord* transform,
