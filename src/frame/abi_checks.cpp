@@ -57,3 +57,7 @@ static_assert(offsetof(Context, interfaceVersion) == 56);
 // The context begins with the caller's callback record, word for word.
 static_assert(offsetof(Context, tellFile) == offsetof(ContextCallbacks, tellFile));
 static_assert(offsetof(Context, mmxAllowed) == sizeof(ContextCallbacks));
+
+static_assert(sizeof(ColorRecord) == 8);
+static_assert(sizeof(ExtColorRecord) == 20);
+static_assert(sizeof(FloatColorRecord) == 20);
