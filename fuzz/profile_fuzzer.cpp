@@ -1,7 +1,8 @@
 // Fuzzes opening profiles (from a file through the file callbacks and from memory images,
 // read-only and read-write, and new profiles filled from the input), reading every tag, every
 // reader of profile_readers.h on each profile opened, and converting arbitrary bytes as tag
-// bodies. Each input takes one of these ways, chosen from the input.
+// bodies. Each input takes one of these ways, chosen from the input; an input that holds two
+// profiles (profile_pairs.h) has transforms built between them instead.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +11,10 @@
 #include <vector>
 
 #include "frame/context.h"
+#include "mapping_readers.h"
 #include "profile/byte_view.h"
 #include "profile/profile.h"
-#include "mapping_readers.h"
+#include "profile_pairs.h"
 #include "profile_readers.h"
 
 using namespace orx;
@@ -232,6 +234,10 @@ void ConvertAsTagBody(Context* context, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Context* context = FuzzContext();
   gInput = Input{data, size};
+  if (fuzz::IsProfilePair(data, size)) {
+    fuzz::ExerciseProfilePair(context, data, size);
+    return 0;
+  }
   const Choice choice = ChoosePath(data, size);
 
   ProfileLocation file{};
