@@ -201,7 +201,9 @@ TEST(ClutMemo, RunsOfEqualPixelsGiveTheResultsOfSinglePixels) {
         for (unsigned k = 0; k < 3; ++k) inputs.push_back(v);
       }
       std::vector<uint16_t> slots = InputRecords(inputs, f.inputs);
+      const uint64_t allocations = ctx.allocator().allocations();
       ASSERT_EQ(stage.Apply(slots, static_cast<uint16_t>(inputs.size())), ORX_OK);
+      EXPECT_EQ(ctx.allocator().allocations(), allocations);  // applies allocate nothing
       for (size_t p = 0; p < inputs.size(); ++p) {
         std::vector<uint16_t> single = InputRecords({inputs[p]}, f.inputs);
         ASSERT_EQ(stage.Apply(single, 1), ORX_OK);
@@ -424,6 +426,26 @@ TEST(ClutTableView, EveryFamilyAnswersItsTableFromItsBlock) {
     }
   }
   EXPECT_EQ(GetClutStageTable(nullptr, StageCode::kClut8In3).table, nullptr);
+}
+
+TEST(ClutTableView, DisposesFreeByTheBlocksFamilyNotByTheirOwnName) {
+  // Families share disposes (and codes): whichever table dispose meets a block frees what that
+  // block owns.
+  const StageDisposeFn disposes[] = {DisposeClut8In1,  DisposeClut8In3,  DisposeClut8In4,
+                                     DisposeClut16In1, DisposeClut16In3, DisposeClut16In4};
+  for (const ClutFamilyCase& f : kClutFamilies) {
+    for (StageDisposeFn dispose : disposes) {
+      SCOPED_TRACE(f.name);
+      TestContext ctx;
+      const RefClut table = MakeRefClut(f.inputs, 3, 3);
+      void* copy = Allocate(ctx, table.values.size() * 2);
+      const ClutStageParams params{static_cast<uint16_t>(f.inputs), 8, 3, 8, 3, copy, nullptr};
+      void* data = nullptr;
+      ASSERT_EQ(f.prepare(ctx, &params, &data), ORX_OK);
+      EXPECT_EQ(dispose(ctx, data), ORX_OK);
+      EXPECT_EQ(ctx.liveBlocks(), 0u);
+    }
+  }
 }
 
 // ---- Families not built yet ----
