@@ -99,13 +99,21 @@ template <unsigned N>
 inline void BuildSimplex(uint32_t base, const uint32_t (&f)[N], uint32_t step,
                          const uint32_t* cornerOffsets, Simplex<N>& out) {
   unsigned order[N];
-  for (unsigned i = 0; i < N; ++i) {
-    unsigned j = i;
-    while (j > 0 && f[order[j - 1]] < f[i]) {
-      order[j] = order[j - 1];
-      --j;
+  if constexpr (N == 3) {
+    // The tetrahedron by a 3-bit code instead of a branch per comparison; codes 0 and 7
+    // cannot occur.
+    static constexpr uint8_t kOrder[8][3] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0},
+                                             {0, 2, 1}, {2, 0, 1}, {0, 1, 2}, {0, 1, 2}};
+    const unsigned code = 4u * (f[0] >= f[1]) + 2u * (f[1] >= f[2]) + (f[2] > f[0]);
+    for (unsigned k = 0; k < 3; ++k) order[k] = kOrder[code][k];
+  } else {
+    // Each input's rank among the larger fractions (earlier inputs first on ties), without
+    // branches.
+    for (unsigned i = 0; i < N; ++i) {
+      unsigned rank = 0;
+      for (unsigned j = 0; j < N; ++j) rank += (f[j] > f[i]) | ((f[j] == f[i]) & (j < i));
+      order[rank] = i;
     }
-    order[j] = i;
   }
   out.offset[0] = base;
   out.weight[0] = step - f[order[0]];
@@ -125,14 +133,15 @@ inline bool SameInputs(const uint32_t (&a)[N], const uint32_t (&b)[N]) {
   return true;
 }
 
-// The kernel of every equal-grid family on slot records.
-//   Path: kInputs, Value, Input(block, slot) -> lookup value, Node(block, i, v),
-//         Fraction(block, i, v); block fields table, corner, step, shift.
+// The kernel of every equal-grid family, on slot records (Sample uint16_t) or packed ones
+// (uint8_t).
+//   Path: kInputs, Input(block, slot) -> lookup value, Node(block, i, v),
+//         Fraction(block, i, v) on the block's step; block fields table, corner, step, shift.
 //   Weights: WeighByProduct or WeighByMultiply.
 //   Place: Spare(M), kLowByteOnly, Memo(M), MemoCopiesWholeRecord(M).
 // kOut is the output count when fixed at compile time, else 0 (read from outputs).
-template <class Path, class Weights, class Place, unsigned kOut, typename Block>
-void InterpolateClut(const Block& b, uint16_t* slots, uint32_t count, uint32_t outputs) {
+template <class Path, class Weights, class Place, unsigned kOut, typename Block, typename Sample>
+void InterpolateClut(const Block& b, Sample* slots, uint32_t count, uint32_t outputs) {
   constexpr unsigned N = Path::kInputs;
   const uint32_t M = kOut != 0 ? kOut : outputs;
   const uint32_t inSlots = SlotsForChannels(N);
@@ -146,11 +155,11 @@ void InterpolateClut(const Block& b, uint16_t* slots, uint32_t count, uint32_t o
   const auto* table = b.table;
 
   uint32_t key[N] = {};
-  const uint16_t* previous = nullptr;
+  const Sample* previous = nullptr;
   for (uint32_t k = 0; k < count; ++k) {
     const uint32_t p = backward ? count - 1 - k : k;
-    const uint16_t* in = slots + p * inSlots;
-    uint16_t* out = slots + p * outSlots;
+    const Sample* in = slots + p * inSlots;
+    Sample* out = slots + p * outSlots;
     uint32_t v[N];
     for (unsigned i = 0; i < N; ++i) v[i] = Path::Input(b, in[inSlots - N + i]);
 
@@ -181,15 +190,18 @@ void InterpolateClut(const Block& b, uint16_t* slots, uint32_t count, uint32_t o
 
     if (outSlots == 10) {
       for (uint32_t j = 0; j < 10 - M; ++j) out[j] = 0;
-      for (uint32_t m = 0; m < M; ++m) out[10 - M + m] = result[m];
+      for (uint32_t m = 0; m < M; ++m) out[10 - M + m] = static_cast<Sample>(result[m]);
     } else {
       if (spare == SpareSlots::kZero) {
         for (uint32_t j = 0; j + M < 4; ++j) out[j] = 0;
       }
       for (uint32_t m = 0; m < M; ++m) {
-        uint16_t& slot = out[4 - M + m];
-        slot = Place::kLowByteOnly ? static_cast<uint16_t>((slot & 0xFF00u) | (result[m] & 0xFFu))
-                                   : result[m];
+        Sample& slot = out[4 - M + m];
+        if constexpr (Place::kLowByteOnly && sizeof(Sample) > 1) {
+          slot = static_cast<Sample>((slot & 0xFF00u) | (result[m] & 0xFFu));
+        } else {
+          slot = static_cast<Sample>(result[m]);
+        }
       }
     }
     for (unsigned i = 0; i < N; ++i) key[i] = v[i];
