@@ -67,6 +67,33 @@ TEST(ClutEndRule, TopInputsStretchOverTheLastHalfCell) {
   }
 }
 
+TEST(ClutEndRule, SixteenBitSlotsAboveTheInputRangeAreTakenAsItsTop) {
+  // Such values never come from the earlier stages; taken as they stand they would read past
+  // the index tables, or past the table from the last node.
+  std::mt19937 rng(5);
+  for (unsigned bits : {8u, 11u}) {
+    SCOPED_TRACE(bits);
+    const uint32_t top = (1u << bits) - 1;
+    TestContext ctx;
+    const RefClut table = RandomRefClut(3, 3, 17, 0xFFFF, rng);
+    ClutStage stage(ctx, FamilyOf(StageCode::kClut16In3), table, bits);
+    ASSERT_EQ(stage.status(), ORX_OK);
+    std::vector<uint16_t> slots =
+        InputRecords({{top + 1, 0xFFFF, top}, {top, top, top}, {top + 1, 5, 2 * top}}, 3);
+    ASSERT_EQ(stage.Apply(slots, 3), ORX_OK);
+    const uint32_t clamped[3] = {top, 5, top};
+    const auto last = EvaluateClutExact(table, RuleOf(FamilyOf(StageCode::kClut16In3), bits),
+                                        std::vector<uint32_t>(3, top).data());
+    const auto other =
+        EvaluateClutExact(table, RuleOf(FamilyOf(StageCode::kClut16In3), bits), clamped);
+    for (unsigned m = 0; m < 3; ++m) {
+      EXPECT_EQ(slots[1 + m], last[m]);
+      EXPECT_EQ(slots[4 + 1 + m], last[m]);
+      EXPECT_EQ(slots[8 + 1 + m], other[m]);
+    }
+  }
+}
+
 // ---- Placement ----
 
 constexpr uint16_t kSpare = 0x5A5A;
