@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "clut/clut.h"
 #include "stages/work_pixel.h"
 
 namespace orx {

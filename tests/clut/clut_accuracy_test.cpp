@@ -213,3 +213,36 @@ TEST(ClutAccuracy, LinearOneInputTablesComeBackExactlyOnEveryInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClutReference, PerInputGridsReproduceLinearTables) {
+  // Grids of 2, 5 and 17 points on 8-bit inputs (steps 256, 64, 16): node k of input i holds
+  // c_i * k * step_i, so the value at any input is sum c_i * position_i, each input's fraction
+  // carried to the common step of 256.
+  RefClut table;
+  table.inputs = 3;
+  table.outputs = 1;
+  table.grid = {2, 5, 17};
+  const uint32_t step[3] = {256, 64, 16};
+  const uint32_t c[3] = {3, 2, 1};
+  for (unsigned a = 0; a < 2; ++a) {
+    for (unsigned b = 0; b < 5; ++b) {
+      for (unsigned d = 0; d < 17; ++d) {
+        table.values.push_back(c[0] * a * step[0] + c[1] * b * step[1] + c[2] * d * step[2]);
+      }
+    }
+  }
+  const RefInputRule rule{256, RefEndRule::kStretch8};
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<uint32_t> any(0, 255);
+  for (unsigned k = 0; k < 2000; ++k) {
+    const uint32_t v[3] = {any(rng), any(rng), any(rng)};
+    uint64_t want = 0;
+    for (unsigned i = 0; i < 3; ++i) want += c[i] * StretchedPosition(v[i], step[i], 256, true);
+    EXPECT_EQ(EvaluateClutExact(table, rule, v)[0], want);
+    EXPECT_DOUBLE_EQ(EvaluateClutDouble(table, rule, v)[0], static_cast<double>(want));
+  }
+}
+
+}  // namespace
