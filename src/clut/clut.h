@@ -54,6 +54,9 @@ struct ClutTableView {
   uint16_t valueBits;  // 8 or 16
 };
 ClutTableView GetClutStageTable(const void* stageData, StageCode code);
+// The L* to Y table (scale 0 to 1023.5) of a one-input table stage, with its entry count
+// (256 for 8-bit tables, 2048 for 16-bit ones); null for every other stage.
+const uint16_t* GetClutLuminanceTable(const void* stageData, uint32_t* entries);
 
 #define ORX_CLUT_WIDE_INPUTS(X) X(5) X(6) X(7) X(8) X(9) X(10)
 

@@ -59,6 +59,15 @@ constexpr StageCodeRule kStageCodeRules[] = {
     {C::kClutFloatIn3, ApplyClutFloatIn3, DisposeClutFloatIn3, nullptr},
     {C::kClutFloatIn4, ApplyClutFloatIn4, DisposeClutFloatIn4, nullptr},
     {C::kDirectRgbTable, ApplyDirectRgbTable, DisposeDirectRgbTable, nullptr},
+    // Interpolated lookup tables: 8-bit and 16-bit values, 1, 3 and 4 inputs.
+    {C::kClut8In1, ApplyClut8In1, DisposeClut8In1, GetClutStageTable},
+    {C::kClut8In3, ApplyClut8In3, DisposeClut8In3, GetClutStageTable},
+    {C::kClut8In3Out3, ApplyClut8In3Out3, DisposeClut8In3, GetClutStageTable},
+    {C::kClut8In3Out3Mmx, ApplyClut8In3Out3Mmx, DisposeClut8In3, GetClutStageTable},
+    {C::kClut8In4, ApplyClut8In4, DisposeClut8In4, GetClutStageTable},
+    {C::kClut16In1, ApplyClut16In1, DisposeClut16In1, GetClutStageTable},
+    {C::kClut16In3, ApplyClut16In3, DisposeClut16In3, GetClutStageTable},
+    {C::kClut16In4, ApplyClut16In4, DisposeClut16In4, GetClutStageTable},
 };
 
 #undef ORX_CURVE_ROWS

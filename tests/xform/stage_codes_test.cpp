@@ -18,17 +18,27 @@ TEST(StageCodes, EveryRowIsCompleteAndFoundByItsCode) {
     EXPECT_TRUE(seen.insert(code).second) << code;
     EXPECT_NE(rule.apply, nullptr) << code;
     EXPECT_NE(rule.dispose, nullptr) << code;
-    EXPECT_EQ(rule.tableView, nullptr) << code;
     EXPECT_EQ(FindStageCodeRule(rule.code), &rule) << code;
   }
   // 27 curve stages over the channel counts, 2 more curves, 3 matrices, 7 Lab/XYZ, 5 HLS,
-  // 9 gray, 3 appearance, 3 tables.
-  EXPECT_EQ(seen.size(), 59u);
-  // The interpolation stages are not in this build.
-  for (StageCode code : {StageCode::kClut8In3, StageCode::kClut16In4, StageCode::kClut8In10Packed,
-                         StageCode::kClut8In3Out3Mmx}) {
+  // 9 gray, 3 appearance, 3 tables, 8 interpolated tables.
+  EXPECT_EQ(seen.size(), 67u);
+  // The interpolation stages of 1, 3 and 4 inputs on slot records are built, each with the
+  // table view; packed, wide and cell-centre ones are not.
+  for (StageCode code : {StageCode::kClut8In1, StageCode::kClut8In3, StageCode::kClut8In3Out3,
+                         StageCode::kClut8In3Out3Mmx, StageCode::kClut8In4, StageCode::kClut16In1,
+                         StageCode::kClut16In3, StageCode::kClut16In4}) {
+    const StageCodeRule* rule = FindStageCodeRule(code);
+    ASSERT_NE(rule, nullptr) << static_cast<int>(code);
+    EXPECT_EQ(rule->tableView, &GetClutStageTable) << static_cast<int>(code);
+  }
+  for (StageCode code : {StageCode::kClut8In10Packed, StageCode::kClut8In3Packed,
+                         StageCode::kClut8In3Centred, StageCode::kClut16In5}) {
     EXPECT_EQ(FindStageCodeRule(code), nullptr) << static_cast<int>(code);
   }
+  size_t views = 0;
+  for (const StageCodeRule& rule : StageCodeRules()) views += rule.tableView != nullptr;
+  EXPECT_EQ(views, 8u);
 }
 
 TEST(StageCodes, OperationsOfARowServeTheStageItsPrepareBuilt) {

@@ -1,0 +1,213 @@
+// What the table families share: the family tag that heads every stage data block, the grid
+// checks, the index and fraction rules, and the one interpolation kernel that every family
+// instantiates with its own policies (where inputs, nodes and fractions come from, how a
+// weight meets a table value, and where the outputs go).
+#ifndef ORX_CLUT_CLUT_KERNEL_H
+#define ORX_CLUT_CLUT_KERNEL_H
+
+#include <cstdint>
+
+#include "stages/work_pixel.h"
+
+namespace orx {
+
+// The first word of every table stage's data block. Families share stage codes and disposes,
+// so the accessor and the disposes read this, never the code.
+enum class ClutFamily : uint32_t {
+  k8In1 = 0x38310001,
+  k8In3 = 0x38330003,  // codes 43 to 52; the MMX block has no product table
+  k8In4 = 0x38340004,
+  k16In1 = 0x31360001,
+  k16In3 = 0x31360003,
+  k16In4 = 0x31360004,
+};
+
+struct ClutBlockHead {
+  ClutFamily family;
+};
+
+inline constexpr unsigned kMaxClutOutputs = 10;
+
+// Grid counts 2^k + 1 from 2 to 257: the only ones for which the step divides the input range
+// into whole cells. Anything else would divide by zero or read past the table.
+constexpr bool IsClutGrid(uint32_t g) { return g >= 2 && g <= 257 && ((g - 1) & (g - 2)) == 0; }
+
+// The number of significant bits of step - 1, which for a power of two is its logarithm.
+constexpr uint32_t ClutShiftOf(uint32_t step) {
+  uint32_t shift = 0;
+  for (uint32_t v = step - 1; v != 0; v >>= 1) ++shift;
+  return shift;
+}
+
+// Whether the table's value count M * g^N fits 32 bits, so that every offset into it does.
+constexpr bool ClutOffsetsFit(uint32_t inputs, uint32_t outputs, uint32_t g) {
+  uint64_t n = outputs;
+  for (uint32_t i = 0; i < inputs; ++i) {
+    n *= g;
+    if (n > UINT32_MAX) return false;
+  }
+  return true;
+}
+
+// Node multipliers (M * g^(N-1-i)) and the offset of every cell corner from the base node;
+// corner c has bit N-1-i set when input i takes its upper node.
+template <unsigned N>
+void FillCornerOffsets(uint32_t outputs, uint32_t g, uint32_t (&multiplier)[N],
+                       uint32_t (&corner)[1u << N]) {
+  uint32_t m = outputs;
+  for (unsigned i = N; i-- > 0;) {
+    multiplier[i] = m;
+    m *= g;
+  }
+  for (uint32_t c = 0; c < (1u << N); ++c) {
+    uint32_t offset = 0;
+    for (unsigned i = 0; i < N; ++i) {
+      if (c & (1u << (N - 1 - i))) offset += multiplier[i];
+    }
+    corner[c] = offset;
+  }
+}
+
+// How the spare slots of a record of at most 4 outputs fare.
+enum class SpareSlots { kKeep, kZero };
+
+// Weight sources. Both give the exact product w * t.
+struct WeighByProduct {
+  template <typename Block>
+  static uint32_t Weigh(const Block& b, uint32_t w, uint32_t t) {
+    return b.product[b.productRow[w] + t];
+  }
+};
+struct WeighByMultiply {
+  template <typename Block>
+  static uint32_t Weigh(const Block&, uint32_t w, uint32_t t) {
+    return w * t;
+  }
+};
+
+// The sorted simplex over one pixel: vertex offsets (from the table's start) and weights,
+// largest fraction first. Equal fractions keep input order; the vertex between them weighs 0
+// either way.
+template <unsigned N>
+struct Simplex {
+  uint32_t offset[N + 1];
+  uint32_t weight[N + 1];
+};
+
+template <unsigned N>
+inline void BuildSimplex(uint32_t base, const uint32_t (&f)[N], uint32_t step,
+                         const uint32_t* cornerOffsets, Simplex<N>& out) {
+  unsigned order[N];
+  if constexpr (N == 3) {
+    // The tetrahedron by a 3-bit code instead of a branch per comparison; codes 0 and 7
+    // cannot occur.
+    static constexpr uint8_t kOrder[8][3] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0},
+                                             {0, 2, 1}, {2, 0, 1}, {0, 1, 2}, {0, 1, 2}};
+    const unsigned code = 4u * (f[0] >= f[1]) + 2u * (f[1] >= f[2]) + (f[2] > f[0]);
+    for (unsigned k = 0; k < 3; ++k) order[k] = kOrder[code][k];
+  } else {
+    // Each input's rank among the larger fractions (earlier inputs first on ties), without
+    // branches.
+    for (unsigned i = 0; i < N; ++i) {
+      unsigned rank = 0;
+      for (unsigned j = 0; j < N; ++j) rank += (f[j] > f[i]) | ((f[j] == f[i]) & (j < i));
+      order[rank] = i;
+    }
+  }
+  out.offset[0] = base;
+  out.weight[0] = step - f[order[0]];
+  uint32_t corner = 0;
+  for (unsigned k = 1; k <= N; ++k) {
+    corner |= 1u << (N - 1 - order[k - 1]);
+    out.offset[k] = base + cornerOffsets[corner];
+    out.weight[k] = k < N ? f[order[k - 1]] - f[order[k]] : f[order[N - 1]];
+  }
+}
+
+template <unsigned N>
+inline bool SameInputs(const uint32_t (&a)[N], const uint32_t (&b)[N]) {
+  for (unsigned i = 0; i < N; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// The kernel of every equal-grid family, on slot records (Sample uint16_t) or packed ones
+// (uint8_t).
+//   Path: kInputs, Input(block, slot) -> lookup value, Node(block, i, v),
+//         Fraction(block, i, v) on the block's step; block fields table, corner, step, shift.
+//   Weights: WeighByProduct or WeighByMultiply.
+//   Place: Spare(M), kLowByteOnly, Memo(M), MemoCopiesWholeRecord(M).
+// kOut is the output count when fixed at compile time, else 0 (read from outputs).
+template <class Path, class Weights, class Place, unsigned kOut, typename Block, typename Sample>
+void InterpolateClut(const Block& b, Sample* slots, uint32_t count, uint32_t outputs) {
+  constexpr unsigned N = Path::kInputs;
+  const uint32_t M = kOut != 0 ? kOut : outputs;
+  const uint32_t inSlots = SlotsForChannels(N);
+  const uint32_t outSlots = SlotsForChannels(M);
+  // Growing records are converted from the last pixel, so that no input is overwritten
+  // before it is read.
+  const bool backward = outSlots > inSlots;
+  const bool memo = Place::Memo(M);
+  const bool copyWhole = Place::MemoCopiesWholeRecord(M);
+  const SpareSlots spare = Place::Spare(M);
+  const auto* table = b.table;
+
+  uint32_t key[N] = {};
+  const Sample* previous = nullptr;
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t p = backward ? count - 1 - k : k;
+    const Sample* in = slots + p * inSlots;
+    Sample* out = slots + p * outSlots;
+    uint32_t v[N];
+    for (unsigned i = 0; i < N; ++i) v[i] = Path::Input(b, in[inSlots - N + i]);
+
+    if (memo && previous != nullptr && SameInputs<N>(v, key)) {
+      const uint32_t first = copyWhole || outSlots == 10 ? 0 : 4 - M;
+      for (uint32_t j = first; j < outSlots; ++j) out[j] = previous[j];
+      previous = out;
+      continue;
+    }
+
+    uint32_t base = 0;
+    uint32_t f[N];
+    for (unsigned i = 0; i < N; ++i) {
+      base += Path::Node(b, i, v[i]);
+      f[i] = Path::Fraction(b, i, v[i]);
+    }
+    Simplex<N> s;
+    BuildSimplex<N>(base, f, b.step, b.corner, s);
+
+    uint16_t result[kMaxClutOutputs];
+    for (uint32_t m = 0; m < M; ++m) {
+      uint32_t sum = 0;
+      for (unsigned j = 0; j <= N; ++j) {
+        sum += Weights::Weigh(b, s.weight[j], table[s.offset[j] + m]);
+      }
+      result[m] = static_cast<uint16_t>(sum >> b.shift);
+    }
+
+    if (outSlots == 10) {
+      for (uint32_t j = 0; j < 10 - M; ++j) out[j] = 0;
+      for (uint32_t m = 0; m < M; ++m) out[10 - M + m] = static_cast<Sample>(result[m]);
+    } else {
+      if (spare == SpareSlots::kZero) {
+        for (uint32_t j = 0; j + M < 4; ++j) out[j] = 0;
+      }
+      for (uint32_t m = 0; m < M; ++m) {
+        Sample& slot = out[4 - M + m];
+        if constexpr (Place::kLowByteOnly && sizeof(Sample) > 1) {
+          slot = static_cast<Sample>((slot & 0xFF00u) | (result[m] & 0xFFu));
+        } else {
+          slot = static_cast<Sample>(result[m]);
+        }
+      }
+    }
+    for (unsigned i = 0; i < N; ++i) key[i] = v[i];
+    previous = out;
+  }
+}
+
+}  // namespace orx
+
+#endif  // ORX_CLUT_CLUT_KERNEL_H
