@@ -33,6 +33,17 @@ uint64_t ConvertBits(uint64_t value, int32_t from, int32_t to) {
   return std::min(converted, MaxOfBits(static_cast<uint32_t>(to)));
 }
 
+// A table value of `from` bits on the scale of `to` bits: rounded to the nearest value when it
+// narrows, so that 16-bit entries land on the 8-bit code they stand for (a shift would put a
+// quarter of them one code low near black and one code high near white); grown as
+// ConvertBits grows it.
+uint64_t ScaleBits(uint64_t value, int32_t from, int32_t to) {
+  if (to >= from || to <= 0 || from >= 32) return ConvertBits(value, from, to);
+  const uint64_t maxFrom = MaxOfBits(static_cast<uint32_t>(from));
+  const uint64_t maxTo = MaxOfBits(static_cast<uint32_t>(to));
+  return std::min((std::min(value, maxFrom) * maxTo * 2 + maxFrom) / (maxFrom * 2), maxTo);
+}
+
 uint64_t ClampToBits(float value, uint64_t max) {
   if (!(value > 0.0f)) return 0;
   if (value >= static_cast<float>(max)) return max;
@@ -153,14 +164,14 @@ OrxStatus ResampleCurveTable(const void* source, uint32_t entries, uint32_t form
 
   if (e == 0) {
     for (uint64_t k = 0; k < n; ++k) {
-      WriteEntry(destination, k, outWidth, ConvertBits(k, shape.inputBits, p));
+      WriteEntry(destination, k, outWidth, ScaleBits(k, shape.inputBits, p));
     }
   } else if (e == 1) {
-    const uint64_t value = ConvertBits(ReadEntry(source, 0, sourceWidth), s, p);
+    const uint64_t value = ScaleBits(ReadEntry(source, 0, sourceWidth), s, p);
     for (uint64_t k = 0; k < n; ++k) WriteEntry(destination, k, outWidth, value);
   } else if (e == n) {
     for (uint64_t k = 0; k < n; ++k) {
-      WriteEntry(destination, k, outWidth, ConvertBits(ReadEntry(source, k, sourceWidth), s, p));
+      WriteEntry(destination, k, outWidth, ScaleBits(ReadEntry(source, k, sourceWidth), s, p));
     }
   } else if (e > n) {
     for (uint64_t k = 0; k < n; ++k) {
@@ -175,13 +186,17 @@ OrxStatus ResampleCurveTable(const void* source, uint32_t entries, uint32_t form
       const double value = static_cast<float>(static_cast<float>(b - a) * f +
                                               static_cast<float>(a)) + 0.5;
       const uint64_t rounded = value > 0.0 ? static_cast<uint64_t>(value) : 0;
-      WriteEntry(destination, k, outWidth, ConvertBits(rounded, s, p));
+      WriteEntry(destination, k, outWidth, ScaleBits(rounded, s, p));
     }
   } else {
     // Growing: each pair of neighbours spans one run of outputs. The + 1 and the first run's
     // shorter divisor look like slips, but transforms already built carry their values.
     const float step = static_cast<float>(n) / static_cast<float>(e - 1);
-    const float scale = std::ldexp(1.0f, -d);
+    // Narrowing scales by the ratio of the two full scales and rounds, as ScaleBits does.
+    const float scale = d > 0 ? static_cast<float>(MaxOfBits(static_cast<uint32_t>(p))) /
+                                    static_cast<float>(MaxOfBits(static_cast<uint32_t>(s)))
+                              : std::ldexp(1.0f, -d);
+    const float half = d > 0 ? 0.5f : 0.0f;
     const float repeatScale = std::ldexp(1.0f, -(2 * s - p));
     uint64_t k = 0;
     for (uint64_t j = 0; j + 1 < e; ++j) {
@@ -199,7 +214,7 @@ OrxStatus ResampleCurveTable(const void* source, uint32_t entries, uint32_t form
       float value = a;
       for (; k < end; ++k) {
         const float out = d >= 0 ? value * scale : value * scale + value * repeatScale;
-        WriteEntry(destination, k, outWidth, ClampToBits(std::trunc(out), max));
+        WriteEntry(destination, k, outWidth, ClampToBits(std::trunc(out + half), max));
         value += slope;
       }
     }
@@ -222,8 +237,14 @@ OrxStatus InvertCurveTable(Context* context, const void* source, void* destinati
   const int32_t s = v - q;
   // A table longer than the value scale can index has no inverse on it.
   if (s < 0) return ORX_ERR_CANNOT_COMPLETE;
-  const uint64_t h = s == 0 ? 0 : uint64_t{1} << (s - 1);
   const uint64_t n = entries;
+  // Positions and values go between the table's n entries and the value scales by the ratio
+  // of the full scales, rounded: shifts by log2(n) are only right for n a power of two, and
+  // send every position past 2^q of a longer table beyond the value scale.
+  const uint64_t last = n > 1 ? n - 1 : 1;
+  auto rescale = [](uint64_t value, uint64_t from, uint64_t to) {
+    return (value * to * 2 + from) / (from * 2);
+  };
 
   ContextBlock block(context, Allocate(context, n * width + n));
   if (!block) return ORX_ERR_NO_MEMORY;
@@ -241,7 +262,7 @@ OrxStatus InvertCurveTable(Context* context, const void* source, void* destinati
     WriteEntry(work, k, width, value);
     pending[k] = 0;
   };
-  auto ends = [&](uint64_t distance) { return std::min(distance + h, top) >> s; };
+  auto ends = [&](uint64_t distance) { return rescale(std::min(distance, top), top, last); };
 
   const uint64_t c0 = ends(rising ? first : top - first);
   if (c0 > 0) {
@@ -260,21 +281,14 @@ OrxStatus InvertCurveTable(Context* context, const void* source, void* destinati
     if (n < 3 || equal < n / 100) pin(n - 1, highFill);
   }
 
-  auto scaled = [&](uint64_t r) -> uint64_t {
-    uint64_t value;
-    if (o >= q) {
-      value = ShiftRight(r, 2 * q - o) | ShiftLeft(r, o - q);
-    } else {
-      value = (r + (uint64_t{1} << (q - o - 1))) >> (q - o);
-    }
-    return std::min({value, max, top});
-  };
+  auto scaled = [&](uint64_t r) -> uint64_t { return std::min({rescale(r, last, max), max, top}); };
+  auto position = [&](uint64_t k) -> uint64_t { return rescale(k, last, top); };
 
   if (rising) {
     uint64_t p = 0;
     for (uint64_t k = 0; k < n; ++k) {
       if (pending[k] == 0) continue;
-      const uint64_t y = ShiftRight(k, q - s) | ShiftLeft(k, s);
+      const uint64_t y = position(k);
       uint64_t r = p;
       for (uint64_t i = p; i + 1 < n; ++i) {
         const uint64_t a = in(i);
@@ -295,7 +309,7 @@ OrxStatus InvertCurveTable(Context* context, const void* source, void* destinati
     uint64_t p = n - 1;
     for (uint64_t k = 0; k < n; ++k) {
       if (pending[k] == 0) continue;
-      const uint64_t y = ShiftRight(k, q - s) | ShiftLeft(k, s);
+      const uint64_t y = position(k);
       uint64_t r = p == 0 ? n - 1 : 0;
       for (uint64_t i = p; i >= 1; --i) {
         const uint64_t a = in(i);

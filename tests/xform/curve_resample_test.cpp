@@ -392,3 +392,33 @@ TEST(ResampleUcrElements, CleanUnderAllocationFailures) {
     return status;
   });
 }
+
+TEST(ResampleCurveTable, NarrowedEntriesLandOnTheNearestValue) {
+  // A shift would give 0, 127 and 254 here: 16-bit values stand for value / 257 codes.
+  const uint16_t source[4] = {0x00FF, 0x7FFF, 0xFE80, 0xFFFF};
+  uint8_t out[4];
+  ResampleCurveTable(source, 4, icc::kTypeLut16, out, {2, 8, 1});
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[1], 127);
+  EXPECT_EQ(out[2], 254);
+  EXPECT_EQ(out[3], 255);
+  // Grown tables too: 0 to 65535 over 2 entries gives the 8-bit ramp.
+  const uint16_t ends[2] = {0, 65535};
+  uint8_t ramp[256];
+  ResampleCurveTable(ends, 2, icc::kTypeLut16, ramp, {8, 8, 1});
+  for (int k = 0; k < 256; ++k) EXPECT_NEAR(ramp[k], k, 1) << k;
+}
+
+TEST(InvertCurveTable, TablesOfAnyLengthSpanTheWholeScale) {
+  // 5000 entries: positions past 4096 must still reach the top of the value scale.
+  TestContext context;
+  std::vector<uint16_t> table(5000);
+  for (size_t i = 0; i < table.size(); ++i) {
+    table[i] = static_cast<uint16_t>(std::lround(65535.0 * double(i) / 4999.0));
+  }
+  ASSERT_EQ(InvertCurveTable(context, table.data(), table.data(), 5000, 2, 16), ORX_OK);
+  for (size_t k = 0; k < table.size(); k += 37) {
+    EXPECT_NEAR(table[k], 65535.0 * double(k) / 4999.0, 14.0) << k;
+  }
+  EXPECT_EQ(table[4999], 65535);
+}
