@@ -143,7 +143,11 @@ OrxStatus AppendCurveAndMatrix(Context* context, ElementList* list, int32_t* ind
   status = ReadDataVersion(context, profile, &dataVersion);
   if (status != ORX_OK) return status;
 
-  const bool withCurve = curves.present();
+  // A gamut check's answer is the matrix's own in-or-out byte: a curve after it would only
+  // remap that byte, and an inverted table that starts flat sends 0 (inside) to the end of its
+  // flat run, so in-gamut colours would read as outside.
+  const bool answerOnly = matrixType == ElementType::kMatrixGamut && view.direction == kGamutCheck;
+  const bool withCurve = curves.present() && !answerOnly;
   if (!HasRoom(index, withCurve ? 2 : 1)) return ORX_ERR_LIST_FULL;
   int32_t at = *index;
   const bool curveFirst = TowardsConnection(view.direction);

@@ -220,7 +220,9 @@ TEST(MatrixTrcElements, ElementsByCurveKindAndDirection) {
       {"gamut form, to PCS", curv1024, kGm, 2, "C 8-8 x3 n1024 i0 | M22 8-8 c8"},
       {"gamut form, from PCS", curv1024, kGm, 3, "M22 8-8 c8 | C 8-8 x3 n1024 i65535"},
       {"gamut form gamma, from PCS", gamma2, kGm, 3, "M22 8-8 c8 | P 8-8 x3 g0.5 t8000"},
-      {"gamut form gamma, gamut", gamma2, kGm, 5, "M22 8-8 c8 | P 8-8 x3 g2 t0"},
+      // A gamut check answers from the matrix alone.
+      {"gamut form gamma, gamut", gamma2, kGm, 5, "M22 8-8 c8"},
+      {"gamut form curv 1024, gamut", curv1024, kGm, 5, "M22 8-8 c8"},
       {"gamut form gamma 0", gamma0, kGm, 5, "M22 8-8 c8"},
       {"PostScript, natural", curv256, kPs, 1, "C 8-8 x3 n256 i0 | M0 8-8 c8"},
       {"PostScript, from PCS", curv1024, kPs, 3, "M0 8-8 c8 | C 8-8 x3 n1024 i65535"},
@@ -409,7 +411,9 @@ TEST(MatrixTrcElements, FullListFreesTheCurves) {
       {"matrix alone at 35", gamma0, Appender::kMatrixTrc, 3, 35, ORX_ERR_LIST_FULL},
       {"matrix alone at 34", gamma0, Appender::kMatrixTrc, 3, 34, ORX_OK},
       {"negative index", table, Appender::kMatrixTrc, 3, -1, ORX_ERR_LIST_FULL},
-      {"gamut form at 34", table, Appender::kGamut, 5, 34, ORX_ERR_LIST_FULL},
+      {"gamut form from PCS at 34", table, Appender::kGamut, 3, 34, ORX_ERR_LIST_FULL},
+      {"gamut check at 35", table, Appender::kGamut, 5, 35, ORX_ERR_LIST_FULL},
+      {"gamut check at 34", table, Appender::kGamut, 5, 34, ORX_OK},
       {"PostScript at 34", table, Appender::kPostScript, 1, 34, ORX_ERR_LIST_FULL},
       {"gray at 34", gray, Appender::kGrayTrc, 3, 34, ORX_ERR_LIST_FULL, kLab, kGray},
       {"gray at 33", gray, Appender::kGrayTrc, 3, 33, ORX_OK, kLab, kGray},
@@ -658,7 +662,7 @@ TEST(MatrixTrcElements, EveryInstalledMatrixTrcProfile) {
         {Appender::kMatrixTrc, 2, Join(CurveShape(curve, 8, 120, 3, false), "M0 120-8 c120")},
         {Appender::kMatrixTrc, 3, Join(matrixBack, CurveShape(curve, p, 8, 3, true))},
         {Appender::kMatrixTrc, 5, Join("M0 80-80 c80", CurveShape(curve, 80, 80, 3, true))},
-        {Appender::kGamut, 5, Join("M22 8-8 c8", CurveShape(curve, 8, 8, 3, true))},
+        {Appender::kGamut, 5, "M22 8-8 c8"},
     };
     for (const auto& r : runs) {
       SCOPED_TRACE(r.direction);
