@@ -12,6 +12,7 @@
 #include "clut/clut.h"
 #include "platform/cpu_id.h"
 #include "stages/float_stages.h"
+#include "support/icc_builder.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
 #include "xform/create_fixtures.h"
@@ -462,6 +463,33 @@ TEST(ClutInstallers, TableProfileCreationsCleanUnderAllocationFailures) {
       return status;
     });
   }
+}
+
+// A table whose inputs have unequal grids reaches a family this build does not carry: the
+// creation fails with the prepare's answer and leaves nothing behind.
+TEST(ClutInstallers, ACreationThatMeetsAFamilyNotBuiltFailsCleanly) {
+  if (!Installed(kPairs[0])) GTEST_SKIP() << "profiles not installed";
+  using orx::test::CurveBody;
+  using orx::test::CurveSet;
+  using orx::test::LutABSpec;
+  LutABSpec spec;
+  spec.aCurves = CurveSet({CurveBody({}), CurveBody({}), CurveBody({})});
+  spec.bCurves = spec.aCurves;
+  spec.gridPoints = {9, 9, 17};
+  orx::test::IccProfile built(orx::test::Sig4("mntr"), orx::test::kRgb, orx::test::kLab);
+  built.version = 0x04200000;
+  built.Tag("wtpt", orx::test::XyzBody(0xF6D6, 0x10000, 0xD32D))
+      .Tag("A2B0", orx::test::LutABTableBody(spec));
+  const orx::test::Bytes image = built.Build();
+  TestContext ctx;
+  ProfileLocation source = orx::test::ImageLocation(image);
+  ProfileLocation destination = FileLocation(orx::test::kSrgb);
+  XformRecord* xform = nullptr;
+  EXPECT_EQ(ORX_CreateColorMatchingXform(ctx, &source, &destination, nullptr, &xform, nullptr,
+                                         nullptr, 0, 1),
+            ORX_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(xform, nullptr);
+  EXPECT_EQ(ctx.liveBlocks(), 0u);
 }
 
 }  // namespace
