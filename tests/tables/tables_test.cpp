@@ -279,6 +279,7 @@ Bytes AsVersion2MatrixShaper(Bytes image) {
 struct Figures {
   double mean = 0, max = 0;
   double bias = 0;  // mean signed difference in output codes, over channels
+  size_t worst = 0;  // the colour of the max
 };
 
 struct Chain {
@@ -390,7 +391,10 @@ class Comparison {
     for (size_t i = 0; i < got.size(); ++i) {
       const double de = DeltaE00(got[i], expected[i]);
       f.mean += de;
-      f.max = std::max(f.max, de);
+      if (de > f.max) {
+        f.max = de;
+        f.worst = i;
+      }
       for (int c = 0; c < n; ++c) f.bias += (got[i][c] - expected[i][c]) / perCode;
     }
     f.mean /= static_cast<double>(got.size());
@@ -559,7 +563,8 @@ const char* KnownMiss(const std::string& name, int intent, uint32_t flags, Bound
     return "absolute colorimetric: about 12 CMYK codes darker than the reference";
   }
   if (Has(name, "ITULab ->") || Has(name, "lab.icc ->")) {
-    return "Lab sources: Lab far outside sRGB (a*, b* near the ends) lands elsewhere";
+    return "Lab sources: Lab far outside sRGB (worst L* 6, a* -16, b* +127 and L* 94, a* 32, "
+           "b* -128) lands elsewhere";
   }
   if (Has(name, "CineLog") && bound != Bound::kMean) {
     return "abstract Lab curve: a few extreme colours land elsewhere";
@@ -634,6 +639,9 @@ TEST(TableProfiles, AgreeWithAnIndependentEngine) {
             "max %.3f bias %+.2f\n",
             chain.name.c_str(), intent, flags, f.mean, f.max, f.bias, lcms8.mean, lcms8.max,
             lcms8.bias);
+        const std::vector<double>& w = colours[f.worst];
+        std::printf("    max at %g %g %g %g\n", w[0], w.size() > 1 ? w[1] : 0.0,
+                    w.size() > 2 ? w[2] : 0.0, w.size() > 3 ? w[3] : 0.0);
         Hold(chain.name, intent, flags, Bound::kMean, f.mean <= kMeanBound, "mean above 0.8");
         Hold(chain.name, intent, flags, Bound::kMax, f.max <= kMaxBound, "max above 6");
         if (chain.xyzConnection || flags == kXform11Bit) {
