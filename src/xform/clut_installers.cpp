@@ -221,9 +221,14 @@ OrxStatus PrepareChosen(Context* context, const ClutPayload& p, int32_t* index,
       return install(&params);
     }
     case Form::kCentred8: {
-      const uint32_t log2 = GridLog2(p.grid[0]);
-      const ClutStageParamsCentred params{p.inputs, 8,    p.outputs, 8,
-                                          log2,     log2, p.table,   p.centreTable};
+      ClutStageParamsCentred params{};
+      params.inputs = p.inputs;
+      params.inputBits = 8;
+      params.outputs = p.outputs;
+      params.outputBits = 8;
+      params.gridLog2 = params.gridLog2Again = GridLog2(p.grid[0]);
+      params.table = p.table;
+      params.centreTable = p.centreTable;
       return install(&params);
     }
     case Form::kFloat: {
