@@ -563,8 +563,8 @@ const char* KnownMiss(const std::string& name, int intent, uint32_t flags, Bound
     return "absolute colorimetric: about 12 CMYK codes darker than the reference";
   }
   if (Has(name, "ITULab ->") || Has(name, "lab.icc ->")) {
-    return "Lab sources: Lab far outside sRGB (worst L* 6, a* -16, b* +127 and L* 94, a* 32, "
-           "b* -128) lands elsewhere";
+    return "Lab sources: dark Lab far outside sRGB lands elsewhere (ITULab: L* below 25 "
+           "averages 4.1, the rest 0.3; worst L* 6, a* -16, b* +127)";
   }
   if (Has(name, "CineLog") && bound != Bound::kMean) {
     return "abstract Lab curve: a few extreme colours land elsewhere";
@@ -579,7 +579,10 @@ const char* KnownMiss(const std::string& name, int intent, uint32_t flags, Bound
   }
   if (bound == Bound::kReference8 && flags == kXform11Bit && !Has(name, "link") &&
       !Has(name, "gray printer ->")) {
-    return "11-bit path: two to four times the reference's 8-bit mean";
+    return "11-bit path: two to four times the reference's 8-bit mean; where XYZ is handed "
+           "over (linear, Y = 100 at 1023.5, about 0.9 L* per code near black) dark colours "
+           "dominate (default_cmyk -> sRGB: 0.75 below L* 25, 0.23 above); sRGB -> "
+           "default_cmyk is uniform and not explained";
   }
   return nullptr;
 }
