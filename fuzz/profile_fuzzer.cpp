@@ -16,6 +16,7 @@
 #include "profile/profile.h"
 #include "profile_pairs.h"
 #include "profile_readers.h"
+#include "profile_to_srgb.h"
 
 using namespace orx;
 using fuzz::kLargestBlock;
@@ -124,13 +125,14 @@ Choice ChoosePath(const uint8_t* data, size_t size) {
           ((hash >> 40) & 1) != 0, ((hash >> 41) & 1) != 0};
 }
 
-// Every reader and every mapping, then for a profile that can be written, a new private information record
-// and every tag read again.
+// Every reader and every mapping, conversions to and from sRGB, then for a profile that can be
+// written, a new private information record and every tag read again.
 void ReadAndClose(Context* context, ProfileRecord* profile, uint32_t mode) {
   fuzz::TagTypes tags;
   tags.ReadAll(context, profile);
   fuzz::ExerciseProfileReaders(context, profile, mode, tags);
   fuzz::ExerciseMappings(context, profile);
+  fuzz::ExerciseSrgbConversions(context, profile);
   if (mode != ORX_MODE_READ_ONLY) {
     const uint32_t record[2] = {0x01070000, 0x01070000};
     (void)ORX_SetPrivateInfo(context, profile, record, sizeof record);

@@ -1,29 +1,318 @@
-// The lookup-table installers. The interpolation stages are not in this build yet, so every
-// table element is refused rather than left out of a transform.
+// The lookup-table installers: one choice of table family for all five, then the parameter
+// record of that family's form and the common install path.
+#include <algorithm>
+
+#include "clut/clut.h"
+#include "stages/float_stages.h"
+#include "stages/stage_params.h"
 #include "xform/installers.h"
 
 namespace orx {
 
-OrxStatus AddClut8Stage(Context*, const ClutPayload*, int32_t*, XformRecord*, uint32_t) {
+namespace {
+
+using C = StageCode;
+using Form = ClutRecordForm;
+
+bool Has(uint32_t flags, uint32_t bit) { return (flags & bit) != 0; }
+
+#define ORX_FAMILY(name, form) \
+  ClutStageFamily { Prepare##name, Apply##name, Dispose##name, form }
+
+// The 3-input 8-bit kernels share one block and its prepare, MMX apart.
+constexpr ClutStageFamily k8In1{PrepareClut8In1, ApplyClut8In1, DisposeClut8In1, Form::kEqual8};
+constexpr ClutStageFamily k8In3{PrepareClut8In3, ApplyClut8In3, DisposeClut8In3, Form::kEqual8};
+constexpr ClutStageFamily k8In3Out3{PrepareClut8In3, ApplyClut8In3Out3, DisposeClut8In3,
+                                    Form::kEqual8};
+constexpr ClutStageFamily k8In3Out3Mmx{PrepareClut8In3Mmx, ApplyClut8In3Out3Mmx, DisposeClut8In3,
+                                       Form::kEqual8};
+constexpr ClutStageFamily k8In4{PrepareClut8In4, ApplyClut8In4, DisposeClut8In4, Form::kEqual8};
+constexpr ClutStageFamily k8In1Packed{PrepareClut8In1Packed, ApplyClut8In1Packed, DisposeClut8In1,
+                                      Form::kEqual8};
+constexpr ClutStageFamily k8In3Packed{PrepareClut8In3, ApplyClut8In3Packed, DisposeClut8In3,
+                                      Form::kEqual8};
+constexpr ClutStageFamily k8In3Out3Packed{PrepareClut8In3, ApplyClut8In3Out3Packed, DisposeClut8In3,
+                                          Form::kEqual8};
+constexpr ClutStageFamily k8In3Out3PackedMmx{PrepareClut8In3Mmx, ApplyClut8In3Out3PackedMmx,
+                                             DisposeClut8In3, Form::kEqual8};
+constexpr ClutStageFamily k8In4Packed{PrepareClut8In4Packed, ApplyClut8In4Packed, DisposeClut8In4,
+                                      Form::kEqual8};
+constexpr ClutStageFamily k8In3Centred = ORX_FAMILY(Clut8In3Centred, Form::kCentred8);
+constexpr ClutStageFamily k8In3NonUniform = ORX_FAMILY(Clut8In3NonUniform, Form::kPerInput8);
+constexpr ClutStageFamily k8In4NonUniform = ORX_FAMILY(Clut8In4NonUniform, Form::kPerInput8);
+constexpr ClutStageFamily kFloatIn3 = ORX_FAMILY(ClutFloatIn3, Form::kFloat);
+constexpr ClutStageFamily kFloatIn4 = ORX_FAMILY(ClutFloatIn4, Form::kFloat);
+constexpr ClutStageFamily k16In1 = ORX_FAMILY(Clut16In1, Form::kEqual16);
+constexpr ClutStageFamily k16In3 = ORX_FAMILY(Clut16In3, Form::kEqual16);
+constexpr ClutStageFamily k16In4 = ORX_FAMILY(Clut16In4, Form::kEqual16);
+constexpr ClutStageFamily k16In3Centred = ORX_FAMILY(Clut16In3Centred, Form::kEqual16);
+constexpr ClutStageFamily k16In3NonUniform = ORX_FAMILY(Clut16In3NonUniform, Form::kPerInput16);
+constexpr ClutStageFamily k16In4NonUniform = ORX_FAMILY(Clut16In4NonUniform, Form::kPerInput16);
+
+// 5 to 10 inputs, by input count - 5.
+#define ORX_WIDE(n) ORX_FAMILY(Clut8In##n, Form::kEqual8),
+constexpr ClutStageFamily k8Wide[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE)};
+#undef ORX_WIDE
+#define ORX_WIDE(n) ORX_FAMILY(Clut8In##n##Packed, Form::kEqual8),
+constexpr ClutStageFamily k8WidePacked[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE)};
+#undef ORX_WIDE
+#define ORX_WIDE(n) ORX_FAMILY(Clut8In##n##NonUniform, Form::kPerInput8),
+constexpr ClutStageFamily k8WideNonUniform[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE)};
+#undef ORX_WIDE
+#define ORX_WIDE(n) ORX_FAMILY(Clut16In##n, Form::kEqual16),
+constexpr ClutStageFamily k16Wide[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE)};
+#undef ORX_WIDE
+#define ORX_WIDE(n) ORX_FAMILY(Clut16In##n##NonUniform, Form::kPerInput16),
+constexpr ClutStageFamily k16WideNonUniform[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE)};
+#undef ORX_WIDE
+#undef ORX_FAMILY
+
+// The wide families' codes step by 3 from their 5-input member; the 16-bit ones of the 8-bit
+// path (and every 16-bit per-input one) run 149 to 154.
+StageCode WideCode(StageCode first, uint16_t inputs, uint16_t stride) {
+  return static_cast<StageCode>(static_cast<uint16_t>(first) + stride * (inputs - 5));
+}
+
+bool Wide(uint16_t inputs) { return inputs >= 5 && inputs <= 10; }
+
+ClutChoice Stage(StageCode code, const ClutStageFamily& family) {
+  return {ORX_OK, false, code, &family};
+}
+ClutChoice Refusal(OrxStatus status, bool beforeIndex = false) {
+  return {status, beforeIndex, C{}, nullptr};
+}
+
+bool EqualGrids(const ClutChoiceQuery& q) {
+  if (q.inputs < 3) return true;
+  const uint16_t n = std::min<uint16_t>(q.inputs, 10);
+  return std::all_of(q.grid + 1, q.grid + n, [&](uint16_t g) { return g == q.grid[0]; });
+}
+
+ClutChoice Choose8NonUniform(const ClutChoiceQuery& q) {
+  if (q.centreTable || Has(q.flags, kXformCollapse) || Has(q.flags, kXformFloat)) {
+    return Refusal(ORX_ERR_UNSUPPORTED_VARIANT, true);
+  }
+  if (q.inputs == 3) return Stage(C::kClut8In3, k8In3NonUniform);
+  if (q.inputs == 4) return Stage(C::kClut8In4, k8In4NonUniform);
+  if (Wide(q.inputs)) {
+    return Stage(WideCode(C::kClut8In5, q.inputs, 3), k8WideNonUniform[q.inputs - 5]);
+  }
+  return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
+}
+
+ClutChoice Choose16NonUniform(const ClutChoiceQuery& q) {
+  if (q.centreTable || Has(q.flags, kXformFloat)) {
+    return Refusal(ORX_ERR_UNSUPPORTED_VARIANT, true);
+  }
+  if (q.inputs == 3) return Stage(C::kClut16In3, k16In3NonUniform);
+  if (q.inputs == 4) return Stage(C::kClut16In4, k16In4NonUniform);
+  if (Wide(q.inputs)) {
+    return Stage(WideCode(C::kClut16In5, q.inputs, 1), k16WideNonUniform[q.inputs - 5]);
+  }
+  return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
+}
+
+// The special 3-input, 3-output kernels, and of them the MMX ones.
+bool SpecialAllowed(const ClutChoiceQuery& q) { return q.specialKernelsForbidden == 0; }
+bool MmxAllowed(const ClutChoiceQuery& q) { return q.mmx != 0 && q.mmxAllowed != 0; }
+
+// Packed records serve only the collapse, which passes no centre table.
+ClutChoice Choose8Packed(const ClutChoiceQuery& q) {
+  if (Has(q.flags, kXformFloat)) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
+  if (q.inputs == 4) return Stage(C::kClut8In4Packed, k8In4Packed);
+  if (q.inputs == 1) return Stage(C::kClut8In1Packed, k8In1Packed);
+  if (Wide(q.inputs)) {
+    return Stage(WideCode(C::kClut8In5Packed, q.inputs, 3), k8WidePacked[q.inputs - 5]);
+  }
+  if (Has(q.flags, kXformDenseGrid)) return Stage(C::kClut8In3Packed, k8In3Packed);
+  if (q.outputs == 3 && SpecialAllowed(q)) {
+    if (MmxAllowed(q)) return Stage(C::kClut8In3Out3PackedMmx, k8In3Out3PackedMmx);
+    return Stage(C::kClut8In3Out3Packed, k8In3Out3Packed);
+  }
+  return Stage(C::kClut8In3Packed, k8In3Packed);
+}
+
+ClutChoice Choose8(const ClutChoiceQuery& q) {
+  if (!EqualGrids(q)) return Choose8NonUniform(q);
+  const bool floatPath = Has(q.flags, kXformFloat);
+  if (q.centreTable) {
+    if (q.inputs == 1 || q.inputs >= 4 || floatPath) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
+    return Stage(C::kClut8In3Centred, k8In3Centred);
+  }
+  if (Has(q.flags, kXformCollapse)) return Choose8Packed(q);
+  if (q.inputs == 4) {
+    return floatPath ? Stage(C::kClutFloatIn4, kFloatIn4) : Stage(C::kClut8In4, k8In4);
+  }
+  if (q.inputs == 1) {
+    return floatPath ? Refusal(ORX_ERR_UNSUPPORTED_VARIANT) : Stage(C::kClut8In1, k8In1);
+  }
+  if (Wide(q.inputs)) {
+    if (floatPath) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
+    return Stage(WideCode(C::kClut8In5, q.inputs, 3), k8Wide[q.inputs - 5]);
+  }
+  if (floatPath) {
+    // The float table reads g^3 nodes whatever the element holds, so only a 3-input table
+    // may reach it; other counts get the answer every integer family gives them.
+    if (q.inputs != 3) return Refusal(ORX_ERR_NOT_SUPPORTED);
+    if (q.outputs <= 4) return Stage(C::kClutFloatIn3, kFloatIn3);
+    return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
+  }
+  const uint16_t g = q.grid[0];
+  if (g >= 9 && g <= 33 && q.outputs == 3 && SpecialAllowed(q)) {
+    if (MmxAllowed(q)) return Stage(C::kClut8In3Out3Mmx, k8In3Out3Mmx);
+    return Stage(C::kClut8In3Out3, k8In3Out3);
+  }
+  return Stage(C::kClut8In3, k8In3);
+}
+
+ClutChoice Choose16(const ClutChoiceQuery& q) {
+  if (!EqualGrids(q)) return Choose16NonUniform(q);
+  if (q.centreTable || Has(q.flags, kXformCollapse) || Has(q.flags, kXformFloat)) {
+    return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
+  }
+  if (q.inputs == 1) return Stage(C::kClut16In1, k16In1);
+  if (q.inputs == 4) return Stage(C::kClut16In4, k16In4);
+  if (Wide(q.inputs)) return Stage(WideCode(C::kClut16In5, q.inputs, 1), k16Wide[q.inputs - 5]);
+  return Stage(C::kClut16In3, k16In3);
+}
+
+ClutChoice Choose11(const ClutChoiceQuery& q) {
+  if (!EqualGrids(q)) return Choose16NonUniform(q);
+  if (Has(q.flags, kXformFloat)) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT, true);
+  if (q.centreTable) {
+    if (q.inputs == 1 || q.inputs >= 4) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
+    return Stage(C::kClut16In3Centred, k16In3Centred);
+  }
+  if (q.inputs == 4) return Stage(C::kClut16In4, k16In4);
+  if (q.inputs == 1) return Stage(C::kClut16In1, k16In1);
+  if (Wide(q.inputs)) {
+    return Stage(WideCode(C::kClut16In5Path11, q.inputs, 3), k16Wide[q.inputs - 5]);
+  }
+  return Stage(C::kClut16In3, k16In3);
+}
+
+// Halvings that bring g - 1 down to 1: k for g = 2^k + 1.
+uint32_t GridLog2(uint16_t g) {
+  uint32_t k = 0;
+  for (uint32_t v = g > 0 ? g - 1u : 0u; v > 1; v >>= 1) ++k;
+  return k;
+}
+
+// The record of the chosen family's form, built from the payload and prepared into slot
+// *index.
+OrxStatus PrepareChosen(Context* context, const ClutPayload& p, int32_t* index,
+                        XformRecord* transform, const ClutChoice& choice) {
+  const ClutStageFamily& f = *choice.family;
+  const auto install = [&](const void* params) {
+    return PrepareAndInstallStage(context, transform, index, choice.code, f.prepare, params,
+                                  f.apply, f.dispose);
+  };
+  switch (f.form) {
+    case Form::kEqual8:
+    case Form::kEqual16: {
+      const bool eight = f.form == Form::kEqual8;
+      const ClutStageParams params{p.inputs,
+                                   eight ? uint16_t{8} : p.inputBits,
+                                   p.outputs,
+                                   eight ? uint16_t{8} : p.outputBits,
+                                   p.grid[0],
+                                   p.table,
+                                   eight ? nullptr : p.centreTable};
+      return install(&params);
+    }
+    case Form::kCentred8: {
+      ClutStageParamsCentred params{};
+      params.inputs = p.inputs;
+      params.inputBits = 8;
+      params.outputs = p.outputs;
+      params.outputBits = 8;
+      params.gridLog2 = params.gridLog2Again = GridLog2(p.grid[0]);
+      params.table = p.table;
+      params.centreTable = p.centreTable;
+      return install(&params);
+    }
+    case Form::kFloat: {
+      const ClutFloatParams params{static_cast<uint8_t*>(p.table), p.grid[0], p.outputs};
+      return install(&params);
+    }
+    case Form::kPerInput8:
+    case Form::kPerInput16: {
+      const bool eight = f.form == Form::kPerInput8;
+      ClutStageParamsNonUniform params{};
+      params.inputs = p.inputs;
+      params.inputBits = eight ? uint16_t{8} : p.inputBits;
+      params.outputs = p.outputs;
+      params.outputBits = eight ? uint16_t{8} : p.outputBits;
+      std::copy_n(p.grid, p.inputs < 5 ? 4 : std::min<uint16_t>(p.inputs, 10), params.gridPoints);
+      params.table = p.table;
+      return install(&params);
+    }
+  }
   return ORX_ERR_UNSUPPORTED_VARIANT;
 }
 
-OrxStatus AddClut8NonUniformStage(Context*, const ClutPayload*, int32_t*, XformRecord*,
-                                  uint32_t) {
-  return ORX_ERR_UNSUPPORTED_VARIANT;
+OrxStatus InstallClut(Context* context, const ClutPayload* payload, int32_t* index,
+                      XformRecord* transform, uint32_t flags, ClutInstaller installer) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  ClutChoiceQuery query{};
+  query.installer = installer;
+  query.inputs = payload->inputs;
+  query.outputs = payload->outputs;
+  query.grid = payload->grid;
+  query.centreTable = payload->centreTable != nullptr;
+  query.flags = flags;
+  query.mmxAllowed = context->mmxAllowed;
+  query.specialKernelsForbidden = context->specialKernelsForbidden;
+  query.mmx = installer == ClutInstaller::k8 ? DetectMmx() : 0;
+  const ClutChoice choice = ChooseClutStage(query);
+  if (choice.status != ORX_OK && choice.beforeIndex) return choice.status;
+  if (*index < 0 || *index >= kMaxStages) return ORX_ERR_LIST_FULL;
+  if (transform == nullptr) return ORX_ERR_MISSING_DATA;
+  if (choice.status != ORX_OK) return choice.status;
+  return PrepareChosen(context, *payload, index, transform, choice);
 }
 
-OrxStatus AddClut16Stage(Context*, const ClutPayload*, int32_t*, XformRecord*, uint32_t) {
-  return ORX_ERR_UNSUPPORTED_VARIANT;
+}  // namespace
+
+ClutChoice ChooseClutStage(const ClutChoiceQuery& query) {
+  switch (query.installer) {
+    case ClutInstaller::k8:
+      return Choose8(query);
+    case ClutInstaller::k8NonUniform:
+      return Choose8NonUniform(query);
+    case ClutInstaller::k16:
+      return Choose16(query);
+    case ClutInstaller::k16NonUniform:
+      return Choose16NonUniform(query);
+    case ClutInstaller::k11:
+      return Choose11(query);
+  }
+  return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
 }
 
-OrxStatus AddClut16NonUniformStage(Context*, const ClutPayload*, int32_t*, XformRecord*,
-                                   uint32_t) {
-  return ORX_ERR_UNSUPPORTED_VARIANT;
+OrxStatus AddClut8Stage(Context* context, const ClutPayload* payload, int32_t* index,
+                        XformRecord* transform, uint32_t flags) {
+  return InstallClut(context, payload, index, transform, flags, ClutInstaller::k8);
 }
 
-OrxStatus AddClutStage11(Context*, const ClutPayload*, int32_t*, XformRecord*, uint32_t) {
-  return ORX_ERR_UNSUPPORTED_VARIANT;
+OrxStatus AddClut8NonUniformStage(Context* context, const ClutPayload* payload, int32_t* index,
+                                  XformRecord* transform, uint32_t flags) {
+  return InstallClut(context, payload, index, transform, flags, ClutInstaller::k8NonUniform);
+}
+
+OrxStatus AddClut16Stage(Context* context, const ClutPayload* payload, int32_t* index,
+                         XformRecord* transform, uint32_t flags) {
+  return InstallClut(context, payload, index, transform, flags, ClutInstaller::k16);
+}
+
+OrxStatus AddClut16NonUniformStage(Context* context, const ClutPayload* payload, int32_t* index,
+                                   XformRecord* transform, uint32_t flags) {
+  return InstallClut(context, payload, index, transform, flags, ClutInstaller::k16NonUniform);
+}
+
+OrxStatus AddClutStage11(Context* context, const ClutPayload* payload, int32_t* index,
+                         XformRecord* transform, uint32_t flags) {
+  return InstallClut(context, payload, index, transform, flags, ClutInstaller::k11);
 }
 
 }  // namespace orx

@@ -86,6 +86,50 @@ OrxStatus AddClut16NonUniformStage(Context* context, const ClutPayload* payload,
 OrxStatus AddClutStage11(Context* context, const ClutPayload* payload, int32_t* index,
                          XformRecord* transform, uint32_t flags);
 
+// The choice all five make: the stage code and table family of an element, from its shape,
+// the flags, the context's kernel switches and the processor's MMX answer.
+enum class ClutInstaller : uint8_t { k8, k8NonUniform, k16, k16NonUniform, k11 };
+
+// The parameter record a family's prepare reads: the 8-bit equal-grid form (bits 8 and 8),
+// the 16-bit form (the element's bits and centre table), the 8-bit cell-centre words, the
+// float tables' record, and the per-input forms with 8-bit or the element's bits.
+enum class ClutRecordForm : uint8_t {
+  kEqual8,
+  kEqual16,
+  kCentred8,
+  kFloat,
+  kPerInput8,
+  kPerInput16
+};
+
+struct ClutStageFamily {
+  StagePrepareFn prepare;
+  StageApplyFn apply;
+  StageDisposeFn dispose;
+  ClutRecordForm form;
+};
+
+struct ClutChoiceQuery {
+  ClutInstaller installer;
+  uint16_t inputs;
+  uint16_t outputs;
+  const uint16_t* grid;  // ten counts, one per input
+  bool centreTable;
+  uint32_t flags;
+  int32_t mmxAllowed;               // context word 12
+  int32_t specialKernelsForbidden;  // context word 13
+  int32_t mmx;                      // DetectMmx's answer
+};
+
+struct ClutChoice {
+  OrxStatus status;  // 0, or the refusal
+  bool beforeIndex;  // the refusal comes before the stage index is looked at
+  StageCode code;
+  const ClutStageFamily* family;  // null when refused
+};
+
+ClutChoice ChooseClutStage(const ClutChoiceQuery& query);
+
 // ---- Colour models, adaptation and appearance ----
 
 // Code 29. Refuses flag 4.

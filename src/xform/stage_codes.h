@@ -20,8 +20,10 @@ struct StageCodeRule {
   StageTableViewFn tableView;  // null for a stage without a table that export reads back
 };
 
-// The rule of a code; null for a code without operations in this build (the interpolation
-// stages of clut/clut.h, the only ones with a table view).
+// The rule of a code; null for a code without a row. The table stages have rows for their
+// equal-grid 1-, 3- and 4-input families, the only stages with a table view; the table
+// installers store the apply and dispose of the family they chose themselves, since the
+// per-input-grid families share codes with the equal-grid ones.
 const StageCodeRule* FindStageCodeRule(StageCode code);
 std::span<const StageCodeRule> StageCodeRules();
 

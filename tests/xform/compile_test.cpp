@@ -73,12 +73,13 @@ TEST(Compile, DispatchOfEveryTypeOnBothPaths) {
     int code11;
     uint32_t weight;
   };
+  // clang-format off
   const Case cases[] = {
-      {0, 161, 161, 2},   {1, kRefused, kRefused, 0}, {2, kRefused, kRefused, 0},
+      {0, 161, 161, 2},   {1, 48, 104, 3},            {2, kRefused, kRefused, 0},
       {3, 34, 34, 1},     {4, 34, 34, 1},             {5, kRefused, kRefused, 0},
       {6, 0, kRefused, 2}, {7, 2, kRefused, 2},       {8, 3, 3, 1},
       {9, kRefused, kRefused, 0}, {10, 29, kRefused, 5}, {11, 29, kRefused, 5},
-      {12, 37, 34, 1},    {13, kRefused, kRefused, 0}, {14, 28, 28, 1},
+      {12, 37, 34, 1},    {13, 104, 104, 3},          {14, 28, 28, 1},
       {15, 16, kRefused, 1}, {16, 17, kRefused, 1},   {17, 18, kRefused, 1},
       {18, 22, 22, 2},    {19, 42, kRefused, 1},      {20, 40, kRefused, 2},
       {21, 41, kRefused, 2}, {22, 162, 162, 2},       {23, 54, 54, 2},
@@ -89,6 +90,7 @@ TEST(Compile, DispatchOfEveryTypeOnBothPaths) {
       {36, 157, 160, 2},  {37, kRefused, kRefused, 0}, {38, kRefused, kRefused, 0},
       {39, kRefused, kRefused, 0}, {40, kRefused, kRefused, 0}, {41, kRefused, kRefused, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (const bool path11 : {false, true}) {
       SCOPED_TRACE(testing::Message() << "type " << c.type << (path11 ? " 11-bit" : " 8-bit"));
@@ -293,6 +295,7 @@ TEST(Compile, FailureAtElementKLeavesLastIndexAtK) {
   constexpr uint32_t kTwoChannelCurves = 100;  // a curve element the installer refuses
   constexpr uint32_t kBadMatrix = 101;         // a matrix whose prepare fails
   constexpr uint32_t kDropped = 102;
+  constexpr uint32_t kTwoInputTable = 103;  // a table no family serves
   struct Case {
     const char* name;
     std::initializer_list<uint32_t> types;
@@ -301,14 +304,19 @@ TEST(Compile, FailureAtElementKLeavesLastIndexAtK) {
     OrxStatus status;
   };
   const Case cases[] = {
-      {"refused after the prepare", {0, 4, kTwoChannelCurves, 18}, 0, 2,
+      {"refused after the prepare",
+       {0, 4, kTwoChannelCurves, 18},
+       0,
+       2,
        ORX_ERR_UNSUPPORTED_VARIANT},
-      {"type above 40 after a dropped element", {0, kDropped, 4, 41, 4}, 0, 3,
+      {"type above 40 after a dropped element",
+       {0, kDropped, 4, 41, 4},
+       0,
+       3,
        ORX_ERR_UNSUPPORTED_VARIANT},
       {"prepare fails", {4, kBadMatrix, 4}, 0, 1, ORX_ERR_NOT_SUPPORTED},
-      {"table not installed yet", {18, 4, 1, 13}, 0, 2, ORX_ERR_UNSUPPORTED_VARIANT},
-      {"no such stage on the 11-bit path", {0, 15}, kXform11Bit, 1,
-       ORX_ERR_UNSUPPORTED_VARIANT},
+      {"table of two inputs", {18, 4, kTwoInputTable, 13}, 0, 2, ORX_ERR_NOT_SUPPORTED},
+      {"no such stage on the 11-bit path", {0, 15}, kXform11Bit, 1, ORX_ERR_UNSUPPORTED_VARIANT},
       {"float path", {4, 0}, kXformFloat, 1, ORX_ERR_UNSUPPORTED_VARIANT},
   };
   for (const Case& c : cases) {
@@ -322,6 +330,9 @@ TEST(Compile, FailureAtElementKLeavesLastIndexAtK) {
         ASSERT_EQ(Append(ctx, list, 4), ORX_OK);
         CurveTablePayload& curves = list->elements[list->count - 1].payload.curves;
         curves.channels = 2;
+      } else if (type == kTwoInputTable) {
+        ASSERT_EQ(Append(ctx, list, 1), ORX_OK);
+        list->elements[list->count - 1].payload.clut.inputs = 2;
       } else if (type == kBadMatrix) {
         ASSERT_EQ(Append(ctx, list, 0), ORX_OK);
         list->elements[list->count - 1].payload.matrix.inputPrecision = 0;

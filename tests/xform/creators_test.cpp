@@ -189,7 +189,8 @@ TEST_F(CreatorChains, DestinationAloneNeedsTheDirectRgbShortcut) {
   EXPECT_EQ(Matching("", "tables", "tables", &none), ORX_ERR_NO_PROFILE);
   EXPECT_FALSE(none.called);
 
-  // Through the real creation the table stages are not in this build yet: a clean 1180.
+  // Through the real creation the shortcut asks for a collapse, which is not in this build
+  // yet: a clean 1180.
   XformRecord* xform = nullptr;
   EXPECT_EQ(ORX_CreateColorMatchingXform(ctx_, nullptr, At("tables"), nullptr, &xform, nullptr,
                                          nullptr, 0, 1),
@@ -456,15 +457,21 @@ TEST(InstalledPairs, GrayRunsWhiteToWhiteAndBlackToBlack) {
   EXPECT_EQ(ctx.liveBlocks(), 0u);
 }
 
-TEST(InstalledPairs, TablesAreRefusedCleanlyAndGamutChecksBuilt) {
+TEST(InstalledPairs, TablesAndGamutChecksAreBuilt) {
   if (!Installed({kAdobeRgb, kSrgb, kDefaultCmyk})) GTEST_SKIP() << "profiles not installed";
   TestContext ctx;
   ProfileLocation rgb = FileLocation(kSrgb), cmyk = FileLocation(kDefaultCmyk);
-  XformRecord* xform = reinterpret_cast<XformRecord*>(&ctx);
-  EXPECT_EQ(ORX_CreateColorMatchingXform(ctx, &rgb, &cmyk, nullptr, &xform, nullptr, nullptr, 0,
-                                         1),
-            ORX_ERR_UNSUPPORTED_VARIANT);
-  EXPECT_EQ(xform, nullptr);
+  XformRecord* xform = nullptr;
+  ASSERT_EQ(ORX_CreateColorMatchingXform(ctx, &rgb, &cmyk, nullptr, &xform, nullptr, nullptr, 0, 1),
+            ORX_OK);
+  ASSERT_NE(xform, nullptr);
+  // The printer's 33-point table has 4 outputs: the general 3-input kernel.
+  const std::vector<StageCode> codes = Codes(xform);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), StageCode::kClut8In3), codes.end())
+      << ::testing::PrintToString(codes);
+  EXPECT_EQ(xform->inputChannels, 3);
+  EXPECT_EQ(xform->outputChannels, 4);
+  EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
 
   ProfileLocation adobe = FileLocation(kAdobeRgb);
