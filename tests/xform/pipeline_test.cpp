@@ -198,8 +198,6 @@ TEST_P(PipelinePairs, AgreeWithAnIndependentEngineAtEightBits) {
   double sum = 0, worst = 0;
   size_t within = 0;
   int maxCode = 0;
-  double signedSum = 0;
-  size_t exact = 0;
   for (size_t i = 0; i < pixels.size(); ++i) {
     double expected[3] = {};
     double got[3] = {};
@@ -210,8 +208,6 @@ TEST_P(PipelinePairs, AgreeWithAnIndependentEngineAtEightBits) {
       codes = std::max(codes, int(std::fabs(got[k] - expected[k])));
     }
     maxCode = std::max(maxCode, codes);
-    for (uint16_t k = 0; k < c.channels; ++k) signedSum += got[k] - expected[k];
-    if (codes == 0) ++exact;
     if (codes <= 1) ++within;
     const double de = reference.DeltaE00(got, expected, c.channels);
     sum += de;
@@ -219,8 +215,6 @@ TEST_P(PipelinePairs, AgreeWithAnIndependentEngineAtEightBits) {
   }
   const double mean = sum / pixels.size();
   const double share = double(within) / pixels.size();
-  std::printf("exact %.1f %%, mean signed difference %.3f\n", 100.0 * exact / pixels.size(),
-              signedSum / pixels.size() / c.channels);
   std::printf("%s -> %s: mean dE00 %.4f, max %.4f, max code difference %d, %.1f %% within 1 code\n",
               c.source, c.destination, mean, worst, maxCode, 100.0 * share);
   EXPECT_LE(mean, c.meanDe00);
@@ -233,10 +227,8 @@ TEST_P(PipelinePairs, AgreeWithAnIndependentEngineAtEightBits) {
 INSTANTIATE_TEST_SUITE_P(
     InstalledProfiles, PipelinePairs,
     ::testing::Values(
-        // Every colour within 1 code, but the 12-bit path spreads about half of them by one
-        // code either way, which the mean colour difference shows.
         PairCase{"/usr/share/color/icc/colord/sRGB.icc", "/usr/share/color/argyll/ref/Rec2020.icm",
-                 3, 0.17, 0.95},
+                 3, 0.15, 0.95},
         PairCase{"/usr/share/color/icc/colord/AdobeRGB1998.icc",
                  "/usr/share/color/icc/colord/sRGB.icc", 3, 0.15, 0.95},
         PairCase{"/usr/share/color/icc/ghostscript/sgray.icc",
