@@ -166,8 +166,9 @@ class Reference {
                                 INTENT_RELATIVE_COLORIMETRIC, flags);
   }
   // Between RGB profiles: the destination's linear values of a source colour, from its XYZ.
-  std::array<double, 3> DestinationLinear(const ColorRecord& c) const {
-    double in[3] = {c.channels[0] / 65535.0, c.channels[1] / 65535.0, c.channels[2] / 65535.0};
+  std::array<double, 3> DestinationLinear(const ColorRecord& c, int inputShift = 0) const {
+    double in[3];
+    for (int k = 0; k < 3; ++k) in[k] = double(c.channels[k] >> inputShift) / (65535 >> inputShift);
     cmsCIEXYZ xyz;
     cmsDoTransform(toXyz_, in, &xyz, 1);
     const V3 linear = Mul(toLinear_, V3{{xyz.X, xyz.Y, xyz.Z}});
@@ -226,6 +227,12 @@ class Reference {
         }
       }
     }
+    // A channel clipped by more than its step is the same end for any arithmetic.
+    std::array<double, 3> linear{0.5, 0.5, 0.5};
+    if (input != nullptr && toXyz_ != nullptr &&
+        std::any_of(values.begin(), values.end(), [](double v) { return v == 0 || v == 1; })) {
+      linear = DestinationLinear(*input, 16 - inputBits);
+    }
     double widest = 0;
     for (uint16_t k = 0; k < channelsOut_; ++k) {
       const double y = cmsEvalToneCurveFloat(trc_[k], float(values[k]));
@@ -234,6 +241,7 @@ class Reference {
       if (cmsEvalToneCurveFloat(trc_[k], below) == cmsEvalToneCurveFloat(trc_[k], above)) {
         return 1.0;  // a flat stretch: every code in it is the same colour
       }
+      if (linear[k] < -steps[k] || linear[k] > 1 + steps[k]) continue;
       const double lo = cmsEvalToneCurveFloat(inverse_[k], float(std::max(y - steps[k], 0.0)));
       const double hi = cmsEvalToneCurveFloat(inverse_[k], float(std::min(y + steps[k], 1.0)));
       widest = std::max({widest, hi - values[k], values[k] - lo});
