@@ -309,11 +309,11 @@ TEST(RequantiseClutData, ValuesByEncodingAndWidth) {
       {"8-bit to 16 is v x 257", 1, 16, kGridLabNone, 3, {255, 128, 1}, {65535, 32896, 257}},
       {"8-bit Lab to 11 keeps a and b neutral", 1, 11, kGridLab8BitOutput, 3,
        {255, 128, 128, 128, 255, 0}, {2047, 1024, 1024, 1028, 2040, 0}},
-      {"8-bit to 6 rounds and limits", 1, 6, kGridLabNone, 3, {255, 2, 1}, {63, 1, 0}},
-      {"16-bit to 11 rounds and limits", 2, 11, kGridLabNone, 3, {65535, 16, 15},
-       {2047, 1, 0}},
-      {"16-bit 'mBA ' Lab input truncates", 2, 11, kGridLabBToA16Input, 3, {65535, 16, 32},
-       {2047, 0, 1}},
+      {"8-bit to 6 rounds to the nearest", 1, 6, kGridLabNone, 3, {255, 2, 3}, {63, 0, 1}},
+      {"16-bit to 11 rounds to the nearest on 65535 / 2047", 2, 11, kGridLabNone, 3,
+       {65535, 16, 17, 60000, 32768, 0}, {2047, 0, 1, 1874, 1024, 0}},
+      {"16-bit 'mBA ' Lab input rounds to the nearest", 2, 11, kGridLabBToA16Input, 3,
+       {65535, 16, 31}, {2047, 0, 1}},
       {"'mft2' Lab output: L on 65280", 2, 11, kGridLabMft2Output, 3,
        {65280, 32768, 32768, 32640, 0, 65535, 65535, 32767, 1},
        {2047, 1024, 1024, 1023, 0, 2047, 2047, 1023, 0}},
@@ -321,16 +321,19 @@ TEST(RequantiseClutData, ValuesByEncodingAndWidth) {
        {2047, 1023}},
       {"'mft2' Lab input repeats the high byte", 2, 11, kGridLabMft2Input, 3,
        {0x8080, 0xFFFF, 0x0100}, {1028, 2047, 8}},
-      {"16-bit 'mAB ' Lab output at 11: a and b by their high byte", 2, 11,
+      {"16-bit 'mAB ' Lab output at 11: a and b 8 x v / 257, neutral kept", 2, 11,
        kGridLabAToB16Output, 3, {0xFFFF, 0x8080, 0xFF7F, 0x8000, 0x80FF, 0x0000},
-       {2047, 1024, 2040, 1024, 1024, 0}},
+       {2047, 1024, 2036, 1024, 1028, 0}},
       {"16-bit at 16 is kept", 2, 16, kGridLabMft2Output, 3, {65280, 1, 2}, {65280, 1, 2}},
-      {"16-bit to 8 rounds", 2, 8, kGridLabNone, 3, {0x8080, 0xFFFF, 0x007F, 0x0080, 0, 0},
-       {129, 255, 0, 1, 0, 0}},
+      {"16-bit to 8 lands on the code: v / 257 rounded", 2, 8, kGridLabNone, 3,
+       {200 * 257, 0xFFFF, 0x0080, 0x0081, 0x8080, 127 * 257 + 128},
+       {200, 255, 0, 1, 128, 127}},
       {"'mft2' Lab output to 8 rounds", 2, 8, kGridLabMft2Output, 3, {65280, 0x8000, 0x8080},
        {255, 128, 129}},
       {"16-bit 'mAB ' Lab output to 8 keeps neutrals", 2, 8, kGridLabAToB16Output, 3,
        {0xFFFF, 0x8080, 0x80FF, 0x00FF, 0x7FFF, 0x0000}, {255, 128, 128, 0, 127, 0}},
+      {"16-bit 'mBA ' Lab input to 8 rounds", 2, 8, kGridLabBToA16Input, 3,
+       {200 * 257, 0x8080, 0}, {200, 128, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -597,7 +600,7 @@ TEST(PrepareElementList, CleanUnderAllocationFailures) {
     MappingElement& curves = list->elements[2];
     curves.type = ElementType::kCurveTables;
     list->active[2] = kElementActive;
-    curves.payload.curves = {nullptr, 100, 8, 3, 0, 256, 1, 0, 0};
+    curves.payload.curves = {nullptr, 100, 8, 3, 0, 256, 1, 0, 0, kLabAxesNone};
     curves.payload.curves.table = ContextTable(c, std::vector<uint32_t>(3 * 256, 7), 1);
     if (curves.payload.curves.table == nullptr) return ORX_ERR_NO_MEMORY;
     MappingElement& ucr = list->elements[3];
