@@ -69,6 +69,25 @@ bool IsCurveTableElement(ElementType type) {
 
 constexpr uint16_t kInvertMarker = 65535;
 
+// Lab a and b of more than 8 bits are 2^(bits - 8) times the 8-bit value (8a + 1024 on 11
+// bits, 255 at 2040), not on a proportional scale: an input curve on the 8-bit Lab scale is
+// read at index / 2^(bits - 8). Read proportionally, every neutral would land 0.44 low.
+void ResampleLabAxis(const void* source, uint32_t entries, uint32_t width, uint16_t* destination,
+                     uint16_t inputBits, uint16_t outputBits) {
+  const uint64_t n = PowerOfTwo(inputBits);
+  const double step = std::ldexp(1.0, static_cast<int>(inputBits) - 8);
+  const double sourceMax = static_cast<double>(MaxOfBits(width * 8));
+  const double outMax = static_cast<double>(MaxOfBits(outputBits));
+  for (uint64_t k = 0; k < n; ++k) {
+    const double x = std::min(static_cast<double>(k) / step / 255, 1.0) * (entries - 1);
+    const uint32_t i = std::min(static_cast<uint32_t>(x), entries - 2);
+    const double a = ReadEntry(source, i, width), b = ReadEntry(source, i + 1, width);
+    // Kept unrounded until the output scale: the steps between entries are what 11 bits add.
+    const double value = (a + (b - a) * (x - i)) / sourceMax * outMax + 0.5;
+    destination[k] = static_cast<uint16_t>(std::min(value, outMax));
+  }
+}
+
 OrxStatus ResampleCurveElement(Context* context, CurveTablePayload& curves) {
   if (curves.table == nullptr) return ORX_ERR_MISSING_DATA;
   const uint64_t n = PowerOfTwo(curves.inputBits);
@@ -82,7 +101,10 @@ OrxStatus ResampleCurveElement(Context* context, CurveTablePayload& curves) {
     uint8_t* source = static_cast<uint8_t*>(curves.table) + uint64_t{c} * entries * width;
     uint16_t* destination = fresh.as<uint16_t>() + uint64_t{c} * n;
     const CurveTableShape shape{curves.inputBits, curves.outputBits, 2};
-    if (curves.invert != kInvertMarker) {
+    if (curves.labAxes != kLabAxesNone && (c == 1 || c == 2) && curves.inputBits > 8 &&
+        entries >= 2 && curves.invert != kInvertMarker) {
+      ResampleLabAxis(source, entries, width, destination, curves.inputBits, curves.outputBits);
+    } else if (curves.invert != kInvertMarker) {
       ResampleCurveTable(source, entries, format, destination, shape);
     } else if (entries >= n) {
       const OrxStatus status = InvertCurveTable(context, source, source, entries, width, 16);

@@ -79,7 +79,13 @@ struct CurveTablePayload {
   uint16_t bytesPerEntry;  // 1 or 2
   uint16_t invert;         // 65535: the stored table maps the other way
   uint16_t gamutMarker;    // 0xFFFF on the output curves of a gamut check
+  uint16_t labAxes;        // kLabAxes8: channels 1 and 2 are Lab a and b on the 8-bit scale
 };
+
+// The input curves of an 'mft1' table whose input is Lab: a and b on the 8-bit scale, 128
+// neutral.
+inline constexpr uint16_t kLabAxesNone = 0;
+inline constexpr uint16_t kLabAxes8 = 1;
 
 // Types 1 and 13.
 struct ClutPayload {
