@@ -244,7 +244,7 @@ OrxStatus AppendLut8Or16(Context* context, ElementList* list, int32_t* index,
       const bool lut16 = type == icc::kTypeLut16;
       if (towardsConnection) {
         labEncoding = lut16 ? kGridLabMft2Output : kGridLab8BitOutput;
-      } else {
+      } else if (deviceSpace == icc::kSpaceLab) {
         labEncoding = lut16 ? kGridLabMft2Input : kGridLabNone;
       }
     }
