@@ -267,8 +267,8 @@ OrxStatus AppendLut8Or16(Context* context, ElementList* list, int32_t* index,
     if (e == nullptr) return ORX_ERR_LIST_FULL;
     WriteCurveTables(*e, curveType, run.Hand(inputTables), xyzSide ? inSide : kBits8, inner,
                      inChannels, 0, inEntries, inBytes, 0);
-    if (labInput && inChannels == 3 && type == icc::kTypeLut8) {
-      e->payload.curves.labAxes = kLabAxes8;
+    if (labInput && inChannels == 3) {
+      e->payload.curves.labAxes = type == icc::kTypeLut16 ? kLabAxesVersion2 : kLabAxes8;
     }
   }
 

@@ -341,8 +341,23 @@ TEST(ResampleCurveElements, LabAxesOfAnMft1TableReadTheElevenBitLabScale) {
     EXPECT_EQ(at(c, 2040), 2047);
     EXPECT_EQ(at(c, 2047), 2047) << "beyond the top code the last entry holds";
   }
-  EXPECT_EQ(at(0, 1024), 1024) << "L is proportional on every scale";
+  EXPECT_EQ(at(0, 1024), 1024) << "L is proportional on both 8-bit scales";
   EXPECT_EQ(at(0, 2047), 2047);
+
+  // 'mft2' (version 2): L 100 is 0xFF00, a and b are 256 times the 8-bit code.
+  const std::vector<uint16_t> ramp = {0, 65535, 0, 65535, 0, 65535};
+  MappingElement& v2 = AddElement(list.get(), ElementType::kCurveTables);
+  SetCurves(v2, NewTable(context, ramp), 3, 2, 2, 11, false);
+  ASSERT_NE(v2.payload.curves.table, nullptr);
+  v2.payload.curves.inputBits = 11;
+  v2.payload.curves.labAxes = kLabAxesVersion2;
+  ASSERT_EQ(ResampleCurveElements(context, list.get()), ORX_OK);
+  const auto* w = static_cast<const uint16_t*>(v2.payload.curves.table);
+  EXPECT_EQ(w[2047], 2039) << "L 100 where version 2 keeps it (read proportionally: 2047)";
+  EXPECT_EQ(w[1024], 1020) << "L 50.02 at 50.02 x 65280 / 100";
+  EXPECT_EQ(w[2048 + 1024], 1024) << "a = 0 at 0x8000";
+  EXPECT_EQ(w[2048 + 2040], 2039) << "a = 127 at 0xFF00";
+  EXPECT_EQ(w[4096 + 2047], 2046) << "b = 127.875, below the top of the version 2 scale";
 }
 
 namespace {
