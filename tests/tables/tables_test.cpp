@@ -607,23 +607,71 @@ enum class Bound { kMean, kMax, kReference8 };
 
 bool Has(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
 
-// Where this build misses a bound, and what the figures point at. Each is printed on every
-// run; a miss not listed here fails.
+// Where this build misses a bound by the arithmetic it is built on, with the measured figures
+// (mean/max; ours, the reference's 8-bit path). Each is printed on every run; a miss not
+// listed here fails.
+struct Exception {
+  const char* pair;  // a part of the chain's name
+  uint32_t flags;
+  Bound bound;
+  const char* cause;
+};
+
+constexpr uint32_t k11 = kXform11Bit;
+constexpr Exception kExceptions[] = {
+    // Four-input tables interpolate on one 4-D simplex; the reference goes linearly along the
+    // first input between two 3-D ones. On these 5-point product-like grids that differs by
+    // up to 16 (ps_cmyk 0.41/16.1 and 0.39/17.3 against 0.06; gray_to_k 0.50/11.7 and
+    // 0.46/12.2 against 0.13; checked with a double-precision model of both).
+    {"ps_cmyk ->", 0, Bound::kMax, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"ps_cmyk ->", 0, Bound::kReference8, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"ps_cmyk ->", k11, Bound::kMax, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"ps_cmyk ->", k11, Bound::kReference8, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"gray_to_k ->", 0, Bound::kMax, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"gray_to_k ->", 0, Bound::kReference8, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"gray_to_k ->", k11, Bound::kMax, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"gray_to_k ->", k11, Bound::kReference8,
+     "4-D simplex against the reference's 1-D x 3-D scheme"},
+    // Both 8-bit paths end in 8-bit codes: ours 0.220 and 0.104 against 0.216 and 0.102, bias
+    // -0.04 and -0.01 (the table sums truncate).
+    {"sRGB -> ps_cmyk", 0, Bound::kReference8, "8-bit output, level with the reference to 2%"},
+    {"sRGB -> gray_to_k", 0, Bound::kReference8, "8-bit output, level with the reference to 2%"},
+    // The A curves take RGB to linear light in 8 bits on the 8-bit path: (32, 32, 48) becomes
+    // (3, 3, 7) before the grid, 6.96 (mean 0.50).
+    {"mAB/mBA 8-bit grid ->", 0, Bound::kMax, "8 bits of linear light between A curves and grid"},
+    // XYZ handed over linearly in 11 bits (Y = 100 at 1023.5, about 0.9 L* per code near
+    // black): default_cmyk -> sRGB 0.38 against 0.21, -> WideGamutRGB 0.39 against 0.37,
+    // RGB tables on 16 points -> sRGB 0.15 against 0.11, mAB 8- and 16-bit -> sRGB 0.14
+    // against 0.12 and 0.11, CineLog 0.16 against 0.08, ITULab 0.17 against 0.12; from the
+    // matrix sources sRGB and WideGamutRGB -> default_cmyk 0.093 and 0.076 against 0.091 and
+    // 0.075.
+    {"default_cmyk -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"default_cmyk -> WideGamutRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"RGB tables on 16 points -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"mAB/mBA 8-bit grid -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"mAB/mBA 16-bit grid -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"CineLogCurve", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"ITULab -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"sRGB -> default_cmyk", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"WideGamutRGB -> default_cmyk", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    // Lab11 a and b are 8 x value + 1024, the colour list's 11-bit scale is proportional: a
+    // Lab device's neutral packs to 32784, 0.44 below 128 x 257 (sRGB -> ITULab 0.34 against
+    // 0.16, -> lab.icc 0.37 against 0.20, bias -0.34).
+    {"sRGB -> ITULab", k11, Bound::kReference8, "Lab11 packed on the proportional scale"},
+    {"sRGB -> lab.icc", k11, Bound::kReference8, "Lab11 packed on the proportional scale"},
+    // Version 4 Lab puts a = 0 at 128 x 257, 0.502 of the axis; the tables index v / 2^bits,
+    // so a and b are read 0.5 low (sRGB -> mAB 8- and 16-bit 0.45 against 0.13).
+    {"sRGB -> mAB/mBA", k11, Bound::kReference8, "version 4 a and b off the grid's middle"},
+    // A 16-point grid is resampled onto 17 (0.50 against 0.13).
+    {"sRGB -> RGB tables on 16 points", k11, Bound::kReference8, "regridded 16 to 17 points"},
+    // Lab from an 'mft2' A2B narrowed to Lab11 by truncation, read by an 'mft1' B2A (0.146
+    // against 0.090); not yet taken apart further.
+    {"default_cmyk -> default_cmyk", k11, Bound::kReference8, "Lab hand-over, not yet explained"},
+};
+
 const char* KnownMiss(const std::string& name, int, uint32_t flags, Bound bound) {
-  if (Has(name, "ps_cmyk") || Has(name, "gray_to_k")) {
-    return "XYZ-connection tables: a bias of about +0.5 code (16-bit values narrowed by adding "
-           "half and shifting), the mean above the reference's 8-bit path, and as sources a "
-           "few colours far off";
-  }
-  if (Has(name, "mAB/mBA 8-bit grid ->") && bound == Bound::kMax && flags == 0) {
-    return "8-bit grid of version 4 tables on the 8-bit path: one dark colour";
-  }
-  if (bound == Bound::kReference8 && flags == kXform11Bit && !Has(name, "link") &&
-      !Has(name, "gray printer ->")) {
-    return "11-bit path: two to four times the reference's 8-bit mean; where XYZ is handed "
-           "over (linear, Y = 100 at 1023.5, about 0.9 L* per code near black) dark colours "
-           "dominate (default_cmyk -> sRGB: 0.75 below L* 25, 0.23 above); sRGB -> "
-           "default_cmyk is uniform and not explained";
+  for (const Exception& e : kExceptions) {
+    if (Has(name, e.pair) && e.flags == flags && e.bound == bound) return e.cause;
   }
   return nullptr;
 }
