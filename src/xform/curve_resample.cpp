@@ -69,6 +69,34 @@ bool IsCurveTableElement(ElementType type) {
 
 constexpr uint16_t kInvertMarker = 65535;
 
+// Lab of more than 8 bits is L x (2^bits - 1) / 100 and 2^(bits - 8) times the 8-bit a and b
+// (8a + 1024 on 11 bits, 255 at 2040). An input curve on the 8-bit Lab scale takes a and b at
+// index / 2^(bits - 8), and one on the version 2 scale (100 at 0xFF00, a and b 256 times the
+// 8-bit code) takes all three where that encoding puts them. Read proportionally, every
+// neutral would land 0.44 low and every version 2 L 0.34% high.
+double LabAxisUnit(uint64_t k, uint16_t inputBits, uint16_t axes, uint32_t channel) {
+  const double code = std::ldexp(static_cast<double>(k), 8 - static_cast<int>(inputBits));
+  if (axes == kLabAxes8) return std::min(code / 255, 1.0);
+  if (channel == 0)
+    return static_cast<double>(k) / static_cast<double>(MaxOfBits(inputBits)) * 65280 / 65535;
+  return std::min(code * 256 / 65535, 1.0);
+}
+
+void ResampleLabAxis(const void* source, uint32_t entries, uint32_t width, uint16_t* destination,
+                     const CurveTablePayload& curves, uint32_t channel) {
+  const uint64_t n = PowerOfTwo(curves.inputBits);
+  const double sourceMax = static_cast<double>(MaxOfBits(width * 8));
+  const double outMax = static_cast<double>(MaxOfBits(curves.outputBits));
+  for (uint64_t k = 0; k < n; ++k) {
+    const double x = LabAxisUnit(k, curves.inputBits, curves.labAxes, channel) * (entries - 1);
+    const uint32_t i = std::min(static_cast<uint32_t>(x), entries - 2);
+    const double a = ReadEntry(source, i, width), b = ReadEntry(source, i + 1, width);
+    // Kept unrounded until the output scale: the steps between entries are what 11 bits add.
+    const double value = (a + (b - a) * (x - i)) / sourceMax * outMax + 0.5;
+    destination[k] = static_cast<uint16_t>(std::min(value, outMax));
+  }
+}
+
 OrxStatus ResampleCurveElement(Context* context, CurveTablePayload& curves) {
   if (curves.table == nullptr) return ORX_ERR_MISSING_DATA;
   const uint64_t n = PowerOfTwo(curves.inputBits);
@@ -82,7 +110,11 @@ OrxStatus ResampleCurveElement(Context* context, CurveTablePayload& curves) {
     uint8_t* source = static_cast<uint8_t*>(curves.table) + uint64_t{c} * entries * width;
     uint16_t* destination = fresh.as<uint16_t>() + uint64_t{c} * n;
     const CurveTableShape shape{curves.inputBits, curves.outputBits, 2};
-    if (curves.invert != kInvertMarker) {
+    const bool labAxis = curves.labAxes == kLabAxesVersion2 ? c < 3 : c == 1 || c == 2;
+    if (curves.labAxes != kLabAxesNone && labAxis && curves.inputBits > 8 && entries >= 2 &&
+        curves.invert != kInvertMarker) {
+      ResampleLabAxis(source, entries, width, destination, curves, c);
+    } else if (curves.invert != kInvertMarker) {
       ResampleCurveTable(source, entries, format, destination, shape);
     } else if (entries >= n) {
       const OrxStatus status = InvertCurveTable(context, source, source, entries, width, 16);

@@ -79,7 +79,14 @@ struct CurveTablePayload {
   uint16_t bytesPerEntry;  // 1 or 2
   uint16_t invert;         // 65535: the stored table maps the other way
   uint16_t gamutMarker;    // 0xFFFF on the output curves of a gamut check
+  uint16_t labAxes;        // the Lab encoding of a table's input, kLabAxesNone if not Lab
 };
+
+// The input curves of a table whose input is Lab: 'mft1' (8-bit, a and b neutral at 128) or
+// 'mft2' (version 2: L 100 at 0xFF00, a and b neutral at 0x8000).
+inline constexpr uint16_t kLabAxesNone = 0;
+inline constexpr uint16_t kLabAxes8 = 1;
+inline constexpr uint16_t kLabAxesVersion2 = 2;
 
 // Types 1 and 13.
 struct ClutPayload {

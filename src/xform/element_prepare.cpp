@@ -142,11 +142,18 @@ void Requantise(const In* source, Out* destination, uint64_t values, uint16_t ou
   }
 }
 
+// A value of a full scale `from` on the full scale `to`, rounded to the nearest: a 16-bit v
+// stands for v / 257 on the 8-bit scale, so a shift (or half added and a shift) would lift
+// every value above the middle by up to one code.
+uint32_t Rescale(uint32_t v, uint32_t from, uint32_t to) {
+  const uint64_t scaled = (uint64_t{std::min(v, from)} * to * 2 + from) / (uint64_t{from} * 2);
+  return static_cast<uint32_t>(std::min<uint64_t>(scaled, to));
+}
+
 // Two-byte values kept two bytes wide on fewer bits.
 void NarrowWords(uint16_t* table, uint64_t values, uint16_t outputs, uint32_t p,
                  uint16_t encoding) {
   const uint32_t s = 16 - p;
-  const uint32_t half = 1u << (s - 1);
   const uint32_t max = (1u << p) - 1;
   auto limit = [max](uint32_t v) { return std::min(v, max); };
   switch (encoding) {
@@ -161,17 +168,19 @@ void NarrowWords(uint16_t* table, uint64_t values, uint16_t outputs, uint32_t p,
                  [&](uint32_t v, uint32_t) { return limit((v | (v >> 8)) >> s); });
       break;
     case kGridLabAToB16Output:
+      // Version 4 Lab is the 8-bit encoding times 257; a and b of p bits are 2^(p - 8) times
+      // the 8-bit code, so that 128 x 257 stays the neutral value.
       Requantise(table, table, values, outputs, [&](uint32_t v, uint32_t o) {
-        return o == 0 ? limit(v >> s) : limit((v >> 8) << (p - 8));
+        return o == 0 ? Rescale(v, 65535, max) : limit(((v << (p - 7)) + 257) / 514);
       });
       break;
     case kGridLabBToA16Input:
       Requantise(table, table, values, outputs,
-                 [&](uint32_t v, uint32_t) { return limit(v >> s); });
+                 [&](uint32_t v, uint32_t) { return Rescale(v, 65535, max); });
       break;
     default:
       Requantise(table, table, values, outputs,
-                 [&](uint32_t v, uint32_t) { return limit((v + half) >> s); });
+                 [&](uint32_t v, uint32_t) { return Rescale(v, 65535, max); });
       break;
   }
 }
@@ -199,12 +208,17 @@ void NarrowToBytes(const uint16_t* source, uint8_t* destination, uint64_t values
   const uint32_t s = 16 - p;
   const uint32_t max = (1u << p) - 1;
   if (encoding == kGridLabAToB16Output) {
-    // a and b are 128 x 257 at neutral here; rounding them would move every neutral by one.
+    // Version 4 Lab: the high byte keeps 128 x 257 neutral and stays within a code of v / 257.
     Requantise(source, destination, values, outputs, [s](uint32_t v, uint32_t) { return v >> s; });
-  } else {
+  } else if (encoding == kGridLabMft2Output || encoding == kGridLabMft2Input) {
+    // Version 2 Lab (also the data of a Lab device) is the 8-bit encoding times 256: here
+    // half and a shift is the rounding.
     const uint32_t half = 1u << (s - 1);
     Requantise(source, destination, values, outputs,
                [&](uint32_t v, uint32_t) { return std::min((v + half) >> s, max); });
+  } else {
+    Requantise(source, destination, values, outputs,
+               [&](uint32_t v, uint32_t) { return Rescale(v, 65535, max); });
   }
 }
 
@@ -382,12 +396,10 @@ OrxStatus RequantiseClutData(Context* context, void* table, const uint16_t* grid
   if (need == stored) {
     if (table == nullptr) return ORX_ERR_MISSING_DATA;
     if (stored == 1) {
-      const uint32_t s = 8 - precision;
       const uint32_t max = (1u << precision) - 1;
       uint8_t* bytes = static_cast<uint8_t*>(table);
-      Requantise(bytes, bytes, values, outputs, [&](uint32_t v, uint32_t) {
-        return std::min((v + (1u << (s - 1))) >> s, max);
-      });
+      Requantise(bytes, bytes, values, outputs,
+                 [&](uint32_t v, uint32_t) { return Rescale(v, 255, max); });
     } else {
       NarrowWords(static_cast<uint16_t*>(table), values, outputs, precision, encoding);
     }

@@ -139,6 +139,7 @@ void WriteCurveTables(MappingElement& e, ElementType type, void* table, uint16_t
   c.bytesPerEntry = bytesPerEntry;
   c.invert = 0;
   c.gamutMarker = gamutMarker;
+  c.labAxes = kLabAxesNone;
 }
 
 // One grid count per input, as an 'mft1' or 'mft2' head gives one for all.
@@ -184,10 +185,14 @@ void WriteIdentityCurve(MappingElement& e) {
   for (int i = 0; i < 3; ++i) p.gamma[i] = 1.0f;
 }
 
-OrxStatus ConnectionSpace(Context* context, ProfileRecord* profile, uint32_t* space) {
+OrxStatus ConnectionSpace(Context* context, ProfileRecord* profile, uint32_t* space,
+                          uint32_t* deviceSpace = nullptr) {
   ProfileHeader header{};
   const OrxStatus status = ORX_GetProfileInfo(context, profile, &header);
-  if (status == ORX_OK) *space = header.connectionSpace;
+  if (status == ORX_OK) {
+    *space = header.connectionSpace;
+    if (deviceSpace != nullptr) *deviceSpace = header.colorSpace;
+  }
   return status;
 }
 
@@ -228,15 +233,18 @@ OrxStatus AppendLut8Or16(Context* context, ElementList* list, int32_t* index,
   if (status != ORX_OK) return status;
 
   uint16_t labEncoding = kGridLabNone;
+  bool labInput = false;
   if (!xyzSide) {
-    uint32_t space = 0;
-    status = ConnectionSpace(context, profile, &space);
+    uint32_t space = 0, deviceSpace = 0;
+    status = ConnectionSpace(context, profile, &space, &deviceSpace);
     if (status != ORX_OK) return status;
+    const bool towardsConnection = (view.tagSignature & 0xFFFFFF00u) == kTowardsConnectionPrefix;
+    labInput = towardsConnection ? deviceSpace == icc::kSpaceLab : space == icc::kSpaceLab;
     if (space == icc::kSpaceLab) {
       const bool lut16 = type == icc::kTypeLut16;
-      if ((view.tagSignature & 0xFFFFFF00u) == kTowardsConnectionPrefix) {
+      if (towardsConnection) {
         labEncoding = lut16 ? kGridLabMft2Output : kGridLab8BitOutput;
-      } else {
+      } else if (deviceSpace == icc::kSpaceLab) {
         labEncoding = lut16 ? kGridLabMft2Input : kGridLabNone;
       }
     }
@@ -259,6 +267,9 @@ OrxStatus AppendLut8Or16(Context* context, ElementList* list, int32_t* index,
     if (e == nullptr) return ORX_ERR_LIST_FULL;
     WriteCurveTables(*e, curveType, run.Hand(inputTables), xyzSide ? inSide : kBits8, inner,
                      inChannels, 0, inEntries, inBytes, 0);
+    if (labInput && inChannels == 3) {
+      e->payload.curves.labAxes = type == icc::kTypeLut16 ? kLabAxesVersion2 : kLabAxes8;
+    }
   }
 
   e = run.Next();

@@ -91,6 +91,7 @@ void WriteCurveElement(MappingElement& element, TrcCurves& curves, uint16_t chan
     c.bytesPerEntry = curves.bytesPerEntry;
     c.invert = side == CurveSide::kBefore ? 0 : kInvertedTable;
     c.gamutMarker = 0;
+    c.labAxes = kLabAxesNone;
     return;
   }
   element.type = ElementType::kParametricCurves;
@@ -338,6 +339,7 @@ OrxStatus AppendNeutralTailElements(Context* context, ElementList* list, int32_t
     c.bytesPerEntry = bytesPerEntry;
     c.invert = kInvertedTable;
     c.gamutMarker = 0;
+    c.labAxes = kLabAxesNone;
   } else {
     curve.type = ElementType::kParametricCurves;
     ParametricCurvesParams& p = curve.payload.parametric;

@@ -218,6 +218,7 @@ OrxStatus AppendPrivateCurveElement(const Operation& op, int32_t* at) {
   c.entries = entries;
   c.bytesPerEntry = static_cast<uint16_t>(width);
   c.gamutMarker = op.view.direction == kGamutCheck ? kGamutCurves : 0;
+  c.labAxes = kLabAxesNone;
   op.tables->Add(&c.table);
   ++*at;
   return ORX_OK;

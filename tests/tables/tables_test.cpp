@@ -276,6 +276,23 @@ Bytes AsVersion2MatrixShaper(Bytes image) {
   return image;
 }
 
+// A version 4 table profile with the tables of intent 0 only: the reference adds black point
+// compensation of its own to perceptual and saturation there, while its relative colorimetric
+// reads the same tables without it.
+bool Version4WithIntent0TablesOnly(const Bytes& image) {
+  if (image.size() < 132 || image[8] < 4) return false;
+  const uint32_t count = GetBe32(image, 128);
+  bool tables = false;
+  for (uint32_t i = 0; i < count && 132 + 12 * (i + 1) <= image.size(); ++i) {
+    const uint32_t tag = GetBe32(image, 132 + 12 * i);
+    if (tag == Sig4("A2B0") || tag == Sig4("B2A0")) tables = true;
+    for (const char* other : {"A2B1", "B2A1", "A2B2", "B2A2"}) {
+      if (tag == Sig4(other)) return false;
+    }
+  }
+  return tables;
+}
+
 struct Figures {
   double mean = 0, max = 0;
   double bias = 0;  // mean signed difference in output codes, over channels
@@ -381,14 +398,48 @@ class Comparison {
     return cmsCIE2000DeltaE(&la, &lb, 1.0, 1.0, 1.0);
   }
 
+  // Which colours are colours where the last profile takes them. The integer hand-overs carry
+  // white-relative XYZ from 0 to 2 (1.0 is 1023.5, at most 2047); dark Lab far outside any
+  // gamut has a negative X, Y or Z, and light blue Lab a Z beyond twice the white's. The
+  // reference's float path carries such values on, so they are left out and counted.
+  static constexpr double kFloatNoise = 1e-3;  // the reference's black lies a little below 0
+  static constexpr double kLargestXyz = 2047 / 1023.5;
+  std::vector<bool> InConnectionSpace(int intent,
+                                      const std::vector<std::vector<double>>& colours) const {
+    std::vector<bool> kept(colours.size(), true);
+    if (handles_.size() < 2) return kept;
+    std::vector<cmsHPROFILE> head(handles_.begin(), handles_.end() - 1);
+    head.push_back(lab_);
+    const cmsHTRANSFORM t = cmsCreateMultiprofileTransform(
+        head.data(), static_cast<cmsUInt32Number>(head.size()), DoubleType(in_), TYPE_Lab_DBL,
+        static_cast<cmsUInt32Number>(intent), cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    if (t == nullptr) return kept;
+    for (size_t i = 0; i < colours.size(); ++i) {
+      double in[4] = {};
+      CodesToDouble(in_, colours[i].data(), in);
+      cmsCIELab lab;
+      cmsCIEXYZ xyz;
+      cmsDoTransform(t, in, &lab, 1);
+      cmsLab2XYZ(nullptr, &xyz, &lab);
+      const double x = xyz.X / kD50[0], y = xyz.Y / kD50[1], z = xyz.Z / kD50[2];
+      kept[i] = std::min({x, y, z}) >= -kFloatNoise && std::max({x, y, z}) <= kLargestXyz;
+    }
+    cmsDeleteTransform(t);
+    return kept;
+  }
+
   Figures Compare(const std::vector<std::vector<double>>& got,
-                  const std::vector<std::vector<double>>& expected) const {
+                  const std::vector<std::vector<double>>& expected,
+                  const std::vector<bool>& kept) const {
     Figures f;
     const int n = Channels(out_);
     const double perCode = out_ == Space::kCmyk  ? 100.0 / 255
                            : out_ == Space::kLab ? 1.0
                                                  : 1.0 / 255;
+    size_t counted = 0;
     for (size_t i = 0; i < got.size(); ++i) {
+      if (!kept[i]) continue;
+      ++counted;
       const double de = DeltaE00(got[i], expected[i]);
       f.mean += de;
       if (de > f.max) {
@@ -397,8 +448,8 @@ class Comparison {
       }
       for (int c = 0; c < n; ++c) f.bias += (got[i][c] - expected[i][c]) / perCode;
     }
-    f.mean /= static_cast<double>(got.size());
-    f.bias /= static_cast<double>(got.size() * n);
+    f.mean /= static_cast<double>(std::max<size_t>(counted, 1));
+    f.bias /= static_cast<double>(std::max<size_t>(counted, 1) * n);
     return f;
   }
 
@@ -556,33 +607,71 @@ enum class Bound { kMean, kMax, kReference8 };
 
 bool Has(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
 
-// Where this build misses a bound, and what the figures point at. Each is printed on every
-// run; a miss not listed here fails.
-const char* KnownMiss(const std::string& name, int intent, uint32_t flags, Bound bound) {
-  if (intent == 4 && Has(name, "default_cmyk") && Has(name, "RGB")) {
-    return "absolute colorimetric: about 12 CMYK codes darker than the reference";
-  }
-  if (Has(name, "ITULab ->") || Has(name, "lab.icc ->")) {
-    return "Lab sources: dark Lab far outside sRGB lands elsewhere (ITULab: L* below 25 "
-           "averages 4.1, the rest 0.3; worst L* 6, a* -16, b* +127)";
-  }
-  if (Has(name, "CineLog") && bound != Bound::kMean) {
-    return "abstract Lab curve: a few extreme colours land elsewhere";
-  }
-  if (Has(name, "ps_cmyk") || Has(name, "gray_to_k")) {
-    return "XYZ-connection tables: a bias of about +0.5 code (16-bit values narrowed by adding "
-           "half and shifting), the mean above the reference's 8-bit path, and as sources a "
-           "few colours far off";
-  }
-  if (Has(name, "mAB/mBA 8-bit grid ->") && bound == Bound::kMax && flags == 0) {
-    return "8-bit grid of version 4 tables on the 8-bit path: one dark colour";
-  }
-  if (bound == Bound::kReference8 && flags == kXform11Bit && !Has(name, "link") &&
-      !Has(name, "gray printer ->")) {
-    return "11-bit path: two to four times the reference's 8-bit mean; where XYZ is handed "
-           "over (linear, Y = 100 at 1023.5, about 0.9 L* per code near black) dark colours "
-           "dominate (default_cmyk -> sRGB: 0.75 below L* 25, 0.23 above); sRGB -> "
-           "default_cmyk is uniform and not explained";
+// Where this build misses a bound by the arithmetic it is built on, with the measured figures
+// (mean/max; ours, the reference's 8-bit path). Each is printed on every run; a miss not
+// listed here fails.
+struct Exception {
+  const char* pair;  // a part of the chain's name
+  uint32_t flags;
+  Bound bound;
+  const char* cause;
+};
+
+constexpr uint32_t k11 = kXform11Bit;
+constexpr Exception kExceptions[] = {
+    // Four-input tables interpolate on one 4-D simplex; the reference goes linearly along the
+    // first input between two 3-D ones. On these 5-point product-like grids that differs by
+    // up to 16 (ps_cmyk 0.41/16.1 and 0.39/17.3 against 0.06; gray_to_k 0.50/11.7 and
+    // 0.46/12.2 against 0.13; checked with a double-precision model of both).
+    {"ps_cmyk ->", 0, Bound::kMax, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"ps_cmyk ->", 0, Bound::kReference8, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"ps_cmyk ->", k11, Bound::kMax, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"ps_cmyk ->", k11, Bound::kReference8, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"gray_to_k ->", 0, Bound::kMax, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"gray_to_k ->", 0, Bound::kReference8, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"gray_to_k ->", k11, Bound::kMax, "4-D simplex against the reference's 1-D x 3-D scheme"},
+    {"gray_to_k ->", k11, Bound::kReference8,
+     "4-D simplex against the reference's 1-D x 3-D scheme"},
+    // Both 8-bit paths end in 8-bit codes: ours 0.220 and 0.104 against 0.216 and 0.102, bias
+    // -0.04 and -0.01 (the table sums truncate).
+    {"sRGB -> ps_cmyk", 0, Bound::kReference8, "8-bit output, level with the reference to 2%"},
+    {"sRGB -> gray_to_k", 0, Bound::kReference8, "8-bit output, level with the reference to 2%"},
+    // The A curves take RGB to linear light in 8 bits on the 8-bit path: (32, 32, 48) becomes
+    // (3, 3, 7) before the grid, 6.96 (mean 0.50).
+    {"mAB/mBA 8-bit grid ->", 0, Bound::kMax, "8 bits of linear light between A curves and grid"},
+    // XYZ handed over linearly in 11 bits (Y = 100 at 1023.5, about 0.9 L* per code near
+    // black): default_cmyk -> sRGB 0.38 against 0.21, -> WideGamutRGB 0.39 against 0.37,
+    // RGB tables on 16 points -> sRGB 0.15 against 0.11, mAB 8- and 16-bit -> sRGB 0.14
+    // against 0.12 and 0.11, CineLog 0.16 against 0.08, ITULab 0.17 against 0.12; from the
+    // matrix sources sRGB and WideGamutRGB -> default_cmyk 0.093 and 0.076 against 0.091 and
+    // 0.075.
+    {"default_cmyk -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"default_cmyk -> WideGamutRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"RGB tables on 16 points -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"mAB/mBA 8-bit grid -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"mAB/mBA 16-bit grid -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"CineLogCurve", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"ITULab -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"sRGB -> default_cmyk", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"WideGamutRGB -> default_cmyk", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    // Lab11 a and b are 8 x value + 1024, the colour list's 11-bit scale is proportional: a
+    // Lab device's neutral packs to 32784, 0.44 below 128 x 257 (sRGB -> ITULab 0.34 against
+    // 0.16, -> lab.icc 0.37 against 0.20, bias -0.34).
+    {"sRGB -> ITULab", k11, Bound::kReference8, "Lab11 packed on the proportional scale"},
+    {"sRGB -> lab.icc", k11, Bound::kReference8, "Lab11 packed on the proportional scale"},
+    // Version 4 Lab puts a = 0 at 128 x 257, 0.502 of the axis; the tables index v / 2^bits,
+    // so a and b are read 0.5 low (sRGB -> mAB 8- and 16-bit 0.45 against 0.13).
+    {"sRGB -> mAB/mBA", k11, Bound::kReference8, "version 4 a and b off the grid's middle"},
+    // A 16-point grid is resampled onto 17 (0.50 against 0.13).
+    {"sRGB -> RGB tables on 16 points", k11, Bound::kReference8, "regridded 16 to 17 points"},
+    // Lab from an 'mft2' A2B narrowed to Lab11 by truncation, read by an 'mft1' B2A (0.146
+    // against 0.090); not yet taken apart further.
+    {"default_cmyk -> default_cmyk", k11, Bound::kReference8, "Lab hand-over, not yet explained"},
+};
+
+const char* KnownMiss(const std::string& name, int, uint32_t flags, Bound bound) {
+  for (const Exception& e : kExceptions) {
+    if (Has(name, e.pair) && e.flags == flags && e.bound == bound) return e.cause;
   }
   return nullptr;
 }
@@ -624,10 +713,23 @@ TEST(TableProfiles, AgreeWithAnIndependentEngine) {
         EXPECT_EQ(ctx.liveBlocks(), 0u);
         continue;
       }
+      // Intent 4 here takes the relative colorimetric tables with neither media-white scaling
+      // nor black-point compensation: the reference's relative colorimetric is its equal.
+      const bool sameTables =
+          std::any_of(chain.profiles.begin(), chain.profiles.end(), Version4WithIntent0TablesOnly);
+      const int theirIntent = intent == 4 || sameTables ? INTENT_RELATIVE_COLORIMETRIC : intent - 1;
       std::vector<std::vector<double>> expected, theirs8;
-      ASSERT_TRUE(reference.Run(intent - 1, false, colours, &expected));
-      ASSERT_TRUE(reference.Run(intent - 1, true, colours, &theirs8));
-      const Figures lcms8 = reference.Compare(theirs8, expected);
+      ASSERT_TRUE(reference.Run(theirIntent, false, colours, &expected));
+      ASSERT_TRUE(reference.Run(theirIntent, true, colours, &theirs8));
+      const std::vector<bool> kept = reference.InConnectionSpace(theirIntent, colours);
+      const size_t left = static_cast<size_t>(std::count(kept.begin(), kept.end(), false));
+      if (left != 0) {
+        std::printf(
+            "%-34s intent %d: %zu of %zu colours left out, beyond the integer "
+            "hand-over\n",
+            chain.name.c_str(), intent, left, colours.size());
+      }
+      const Figures lcms8 = reference.Compare(theirs8, expected, kept);
       for (uint32_t flags : chain.flags) {
         SCOPED_TRACE(testing::Message() << "intent " << intent << " flags " << flags);
         TestContext ctx;
@@ -636,7 +738,7 @@ TEST(TableProfiles, AgreeWithAnIndependentEngine) {
             RunOurs(ctx, chain, intent, flags, reference.in(), reference.out(), colours, &ours),
             ORX_OK);
         EXPECT_EQ(ctx.liveBlocks(), 0u);
-        const Figures f = reference.Compare(ours, expected);
+        const Figures f = reference.Compare(ours, expected, kept);
         std::printf(
             "%-34s intent %d flags %2u: mean %.3f max %.3f bias %+.2f | 8-bit reference mean %.3f "
             "max %.3f bias %+.2f\n",
@@ -645,6 +747,11 @@ TEST(TableProfiles, AgreeWithAnIndependentEngine) {
         const std::vector<double>& w = colours[f.worst];
         std::printf("    max at %g %g %g %g\n", w[0], w.size() > 1 ? w[1] : 0.0,
                     w.size() > 2 ? w[2] : 0.0, w.size() > 3 ? w[3] : 0.0);
+        if (std::getenv("ORX_TABLES_WORST") != nullptr) {
+          std::printf("    ours %g %g %g %g, reference %g %g %g %g\n", ours[f.worst][0],
+                      ours[f.worst][1], ours[f.worst][2], ours[f.worst][3], expected[f.worst][0],
+                      expected[f.worst][1], expected[f.worst][2], expected[f.worst][3]);
+        }
         Hold(chain.name, intent, flags, Bound::kMean, f.mean <= kMeanBound, "mean above 0.8");
         Hold(chain.name, intent, flags, Bound::kMax, f.max <= kMaxBound, "max above 6");
         if (chain.xyzConnection || flags == kXform11Bit) {

@@ -314,6 +314,52 @@ TEST(ResampleCurveElements, CleanUnderAllocationFailures) {
   });
 }
 
+// The input curves of an 'mft1' table from Lab on the 11-bit path: Lab11 a and b are 8 x the
+// 8-bit code (1024 neutral, 2040 for 255), so a and b are read at index / 8, between entries
+// where the index falls between codes; L stays on the proportional scale.
+TEST(ResampleCurveElements, LabAxesOfAnMft1TableReadTheElevenBitLabScale) {
+  TestContext context;
+  ElementListHolder list(context, NewElementList(context));
+  ASSERT_TRUE(list);
+  std::vector<uint8_t> identity(3 * 256);
+  for (size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<uint8_t>(i % 256);
+  MappingElement& e = AddElement(list.get(), ElementType::kCurveTables);
+  SetCurves(e, NewTable(context, identity), 3, 256, 1, 11, false);
+  ASSERT_NE(e.payload.curves.table, nullptr);
+  e.payload.curves.inputBits = 11;
+  e.payload.curves.labAxes = kLabAxes8;
+  ASSERT_EQ(ResampleCurveElements(context, list.get()), ORX_OK);
+
+  const auto* v = static_cast<const uint16_t*>(e.payload.curves.table);
+  auto at = [&](int c, int k) { return v[c * 2048 + k]; };
+  auto code = [](double c) { return static_cast<uint16_t>(std::floor(c * 2047 / 255 + 0.5)); };
+  for (int c : {1, 2}) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(at(c, 1024), code(128)) << "the neutral a or b (read proportionally: 1024)";
+    EXPECT_EQ(at(c, 1028), code(128.5));
+    EXPECT_EQ(at(c, 0), 0);
+    EXPECT_EQ(at(c, 2040), 2047);
+    EXPECT_EQ(at(c, 2047), 2047) << "beyond the top code the last entry holds";
+  }
+  EXPECT_EQ(at(0, 1024), 1024) << "L is proportional on both 8-bit scales";
+  EXPECT_EQ(at(0, 2047), 2047);
+
+  // 'mft2' (version 2): L 100 is 0xFF00, a and b are 256 times the 8-bit code.
+  const std::vector<uint16_t> ramp = {0, 65535, 0, 65535, 0, 65535};
+  MappingElement& v2 = AddElement(list.get(), ElementType::kCurveTables);
+  SetCurves(v2, NewTable(context, ramp), 3, 2, 2, 11, false);
+  ASSERT_NE(v2.payload.curves.table, nullptr);
+  v2.payload.curves.inputBits = 11;
+  v2.payload.curves.labAxes = kLabAxesVersion2;
+  ASSERT_EQ(ResampleCurveElements(context, list.get()), ORX_OK);
+  const auto* w = static_cast<const uint16_t*>(v2.payload.curves.table);
+  EXPECT_EQ(w[2047], 2039) << "L 100 where version 2 keeps it (read proportionally: 2047)";
+  EXPECT_EQ(w[1024], 1020) << "L 50.02 at 50.02 x 65280 / 100";
+  EXPECT_EQ(w[2048 + 1024], 1024) << "a = 0 at 0x8000";
+  EXPECT_EQ(w[2048 + 2040], 2039) << "a = 127 at 0xFF00";
+  EXPECT_EQ(w[4096 + 2047], 2046) << "b = 127.875, below the top of the version 2 scale";
+}
+
 namespace {
 
 // A type-15 element of four 16-entry one-byte ramps, one already in shape (256 one-byte

@@ -27,6 +27,7 @@ constexpr uint32_t kLab = Sig4("Lab ");
 constexpr uint32_t kXyz = Sig4("XYZ ");
 constexpr uint32_t kPrinter = Sig4("prtr");
 constexpr uint32_t kScanner = Sig4("scnr");
+constexpr uint32_t kSpace = Sig4("spac");
 
 std::vector<uint16_t> Ramp(uint32_t n) {
   std::vector<uint16_t> r;
@@ -206,33 +207,37 @@ std::vector<Shape> Shapes() {
 
   return {
       // 'mft1': the identity input tables give no element; the matrix always comes.
-      {"mft1 A2B0, identity input tables", Table(kPrinter, kCmyk, kLab, "A2B0", lut8Inputs),
-       "A2B0", 2, 0, 0, "M 8-8 c8 e0 s0 v0 | G1 8-8 4>3 g3 p1 Lffff | C4 8-8 x3 n256 b1 z0"},
-      {"mft1 B2A0, writer version",
-       Table(kPrinter, kCmyk, kLab, "B2A0", Lut8Body(3, 4, 3), true), "B2A0", 3, 0, 0,
+      {"mft1 A2B0, identity input tables", Table(kPrinter, kCmyk, kLab, "A2B0", lut8Inputs), "A2B0",
+       2, 0, 0, "M 8-8 c8 e0 s0 v0 | G1 8-8 4>3 g3 p1 Lffff | C4 8-8 x3 n256 b1 z0"},
+      {"mft1 B2A0, writer version", Table(kPrinter, kCmyk, kLab, "B2A0", Lut8Body(3, 4, 3), true),
+       "B2A0", 3, 0, 0,
        "M 8-8 c8 e0 s0 v1070000 | C4 8-8 x3 n256 b1 z0 | G1 8-8 3>4 g3 p1 L0 | "
        "C4 8-8 x4 n256 b1 z0"},
       {"mft1 to XYZ", Table(kScanner, kRgb, kXyz, "A2B0", Lut8Body(3, 3, 3)), "A2B0", 2, 1, 0,
        "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n256 b1 z0 | G1 8-8 3>3 g3 p1 L0 | C4 8-11 x3 n256 b1 z1"},
       {"mft1 from XYZ", Table(kPrinter, kCmyk, kXyz, "B2A0", Lut8Body(3, 4, 3)), "B2A0", 3, 0, 1,
        "M 8-8 c8 e0 s1 v0 | C4 8-8 x3 n256 b1 z0 | G1 8-8 3>4 g3 p1 L0 | C4 8-8 x4 n256 b1 z0"},
-      {"mft1 gamut check", Table(kPrinter, kCmyk, kLab, "gamt", Lut8Body(3, 1, 3)), "gamt", 5,
-       0, 0,
+      {"mft1 gamut check", Table(kPrinter, kCmyk, kLab, "gamt", Lut8Body(3, 1, 3)), "gamt", 5, 0, 0,
        "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n256 b1 z0 | G1 8-8 3>1 g3 p1 L0 | "
        "C4 8-8 x1 n256 b1 z0 gamut"},
       // 'mft2'.
-      {"mft2 A2B0, Lab", Table(kPrinter, kCmyk, kLab, "A2B0", Lut16Body(4, 3, 3, 16, 20)),
-       "A2B0", 2, 0, 0,
+      {"mft2 A2B0, Lab", Table(kPrinter, kCmyk, kLab, "A2B0", Lut16Body(4, 3, 3, 16, 20)), "A2B0",
+       2, 0, 0,
        "M 8-8 c8 e0 s0 v0 | C4 8-8 x4 n16 b2 z0 | G1 8-8 4>3 g3 p2 L1 | C4 8-8 x3 n20 b2 z0"},
-      {"mft2 B2A0, Lab", Table(kPrinter, kCmyk, kLab, "B2A0", Lut16Body(3, 4, 3, 16, 20)),
+      // Device values from Lab narrow as any device values do; only a Lab device's table
+      // gives Lab, whose a and b must keep 0x8000 as their neutral.
+      {"mft2 B2A0, Lab", Table(kPrinter, kCmyk, kLab, "B2A0", Lut16Body(3, 4, 3, 16, 20)), "B2A0",
+       3, 0, 0,
+       "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n16 b2 z0 | G1 8-8 3>4 g3 p2 L0 | C4 8-8 x4 n20 b2 z0"},
+      {"mft2 B2A0, Lab device", Table(kSpace, kLab, kLab, "B2A0", Lut16Body(3, 3, 3, 16, 20)),
        "B2A0", 3, 0, 0,
-       "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n16 b2 z0 | G1 8-8 3>4 g3 p2 L2 | C4 8-8 x4 n20 b2 z0"},
-      {"mft2 B2A0 from XYZ",
-       Table(kPrinter, kCmyk, kXyz, "B2A0", Lut16Body(3, 4, 3, 16, 20), true), "B2A0", 3, 0, 1,
+       "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n16 b2 z0 | G1 8-8 3>3 g3 p2 L2 | C4 8-8 x3 n20 b2 z0"},
+      {"mft2 B2A0 from XYZ", Table(kPrinter, kCmyk, kXyz, "B2A0", Lut16Body(3, 4, 3, 16, 20), true),
+       "B2A0", 3, 0, 1,
        "M 8-8 c8 e0 s1 v0 | C12 11-11 x3 n16 b2 z0 | G13 11-11 3>4 g3 p2 L0 | "
        "C12 11-8 x4 n20 b2 z0"},
-      {"mft2 A2B0 to XYZ", Table(kScanner, kRgb, kXyz, "A2B0", Lut16Body(3, 3, 3, 16, 20)),
-       "A2B0", 2, 1, 0,
+      {"mft2 A2B0 to XYZ", Table(kScanner, kRgb, kXyz, "A2B0", Lut16Body(3, 3, 3, 16, 20)), "A2B0",
+       2, 1, 0,
        "M 8-8 c8 e0 s0 v0 | C12 8-11 x3 n16 b2 z0 | G13 11-11 3>3 g3 p2 L0 | "
        "C12 11-11 x3 n20 b2 z1"},
       {"mft2 gamut check from XYZ",
@@ -255,8 +260,8 @@ std::vector<Shape> Shapes() {
       {"mAB every part, to Lab", AToB(kLab, tables8), "A2B0", 2, 0, 0,
        "C4 8-8 x3 n5 b2 z0 | G1 8-8 3>3 g3 p1 Lffff | P 8-8 x3 g2 t0 a0 | "
        "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n5 b2 z0"},
-      {"mAB 'para' A", AToB(kLab, AB(true, 3, 3, para3, g3, 1, {}, false, identity3)), "A2B0",
-       2, 0, 0, "P 8-8 x3 g2.5 t3 a0.75 | G1 8-8 3>3 g3 p1 Lffff"},
+      {"mAB 'para' A", AToB(kLab, AB(true, 3, 3, para3, g3, 1, {}, false, identity3)), "A2B0", 2, 0,
+       0, "P 8-8 x3 g2.5 t3 a0.75 | G1 8-8 3>3 g3 p1 Lffff"},
       // An XYZ side: 11-bit precision beside it, and the doubling of 'mAB '.
       {"mAB to XYZ, 8-bit grid, matrix, identity B",
        AToB(kXyz, AB(true, 3, 3, identity3, g3, 1, identity3, true, identity3)), "A2B0", 2, 1, 0,
@@ -276,8 +281,8 @@ std::vector<Shape> Shapes() {
        BToA(kXyz, AB(false, 3, 4, identity4, g3, 1, {}, false, identity3)), "B2A0", 3, 0, 1,
        "P 11-11 x3 g1 t1 a0.5 | P 11-8 x3 g1 t0 a0 | G1 8-8 3>4 g3 p1 L0"},
       {"mBA from XYZ, 8-bit grid, matrix, identity B",
-       BToA(kXyz, AB(false, 3, 4, identity4, g3, 1, identity3, true, identity3)), "B2A0", 3, 0,
-       1, "M 11-8 c8 e3 s1 v0 | G1 8-8 3>4 g3 p1 L0"},
+       BToA(kXyz, AB(false, 3, 4, identity4, g3, 1, identity3, true, identity3)), "B2A0", 3, 0, 1,
+       "M 11-8 c8 e3 s1 v0 | G1 8-8 3>4 g3 p1 L0"},
       {"mAB tables to XYZ, 8-bit grid", AToB(kXyz, tables8), "A2B0", 2, 1, 0,
        "C4 8-8 x3 n5 b2 z0 | G1 8-8 3>3 g3 p1 L0 | P 8-8 x3 g2 t0 a0 | M 8-8 c8 e3 s2 v0 | "
        "C4 8-11 x3 n5 b2 z1"},
@@ -288,16 +293,15 @@ std::vector<Shape> Shapes() {
        "C12 8-11 x3 n5 b2 z1 | G13 11-11 3>3 g3 p2 L0 | P 11-11 x3 g2 t0 a0 | "
        "M 11-11 c11 e3 s2 v0 | C12 11-11 x3 n5 b2 z0 gamut"},
       // Refusals.
-      {"'para' g = 0 in the A set", AToB(kLab, AB(true, 3, 3, para0, g3, 1, {}, false, {})),
-       "A2B0", 2, 0, 0, nullptr, ORX_ERR_NOT_SUPPORTED},
+      {"'para' g = 0 in the A set", AToB(kLab, AB(true, 3, 3, para0, g3, 1, {}, false, {})), "A2B0",
+       2, 0, 0, nullptr, ORX_ERR_NOT_SUPPORTED},
       {"M gamma 0 after an A table",
-       AToB(kLab, AB(true, 3, 3, table3, g3, 1, Curves(3, kGamma0), true, identity3)), "A2B0", 2,
-       0, 0, nullptr, ORX_ERR_NOT_SUPPORTED},
-      {"2 inputs", AToB(kLab, AB(true, 2, 3, {}, {3, 3}, 1, {}, false, identity3)), "A2B0", 2, 0,
+       AToB(kLab, AB(true, 3, 3, table3, g3, 1, Curves(3, kGamma0), true, identity3)), "A2B0", 2, 0,
        0, nullptr, ORX_ERR_NOT_SUPPORTED},
-      {"no grid, in and out differ",
-       BToA(kLab, AB(false, 3, 4, {}, {}, 1, {}, false, identity3)), "B2A0", 3, 0, 0, nullptr,
-       ORX_ERR_BAD_PROFILE},
+      {"2 inputs", AToB(kLab, AB(true, 2, 3, {}, {3, 3}, 1, {}, false, identity3)), "A2B0", 2, 0, 0,
+       nullptr, ORX_ERR_NOT_SUPPORTED},
+      {"no grid, in and out differ", BToA(kLab, AB(false, 3, 4, {}, {}, 1, {}, false, identity3)),
+       "B2A0", 3, 0, 0, nullptr, ORX_ERR_BAD_PROFILE},
       {"mft2 output tables of one entry", Table(kScanner, kRgb, kLab, "A2B0", lut16NoOutput),
        "A2B0", 2, 0, 0, nullptr, ORX_ERR_BAD_PROFILE},
       {"mft1 at 35", Table(kPrinter, kCmyk, kLab, "B2A0", Lut8Body(3, 4, 3)), "B2A0", 3, 0, 0,
