@@ -506,3 +506,58 @@ TEST(PixmapAgreement, PixmapsAndColourListsGiveTheSameColours) {
     }
   }
 }
+
+namespace {
+
+struct BufferLog {
+  TestContext* context;
+  std::vector<size_t> bytes;
+  std::vector<uint16_t> counts;
+};
+OrxStatus LogBuffer(Context*, void* pixels, void* data, uint16_t count) {
+  auto* log = static_cast<BufferLog*>(data);
+  log->bytes.push_back(log->context->allocator().BlockSize(pixels));
+  log->counts.push_back(count);
+  return ORX_OK;
+}
+
+}  // namespace
+
+TEST(PixmapChunks, PlainEngineLowersItsCapacityToThePixelsAndExtKeepsIt) {
+  TestContext ctx;
+  BufferLog log{&ctx, {}, {}};
+  XformHolder t(ctx, NewTestTransform(ctx, 1, 1, 0, 1, icc::kSpaceGray, icc::kSpaceGray));
+  int32_t index = 0;
+  ASSERT_EQ(InstallStage(t.get(), &index, StageCode::kChannelCurves3, &LogBuffer, &NoDispose, &log),
+            ORX_OK);
+  std::vector<uint8_t> in(1500, 1), out(1500, 0);
+  PixmapDescriptor d{};
+  d.kind = 1;
+  d.channelCount = 1;
+  d.channelAddress[0] = in.data();
+  d.pixelCount = 100;
+  d.channelBits[0] = 8;
+  d.pixelStride = 1;
+  PixmapDescriptor o = d;
+  o.channelAddress[0] = out.data();
+  ASSERT_EQ(ORX_MatchPixmap(ctx, t.get(), &d, &o, nullptr, nullptr), ORX_OK);
+  PixmapDescriptorExt e{};
+  e.kind = 1;
+  e.channelCount = 1;
+  e.channelAddress[0] = in.data();
+  e.pixelCount = 100;
+  e.channelBits[0] = 8;
+  e.pixelStride = 1;
+  PixmapDescriptorExt eo = e;
+  eo.channelAddress[0] = out.data();
+  ASSERT_EQ(ORX_MatchPixmapExt(ctx, t.get(), &e, &eo, nullptr, nullptr), ORX_OK);
+  EXPECT_EQ(log.bytes, std::vector<size_t>({100 * 8, 1024 * 8}));
+  EXPECT_EQ(log.counts, std::vector<uint16_t>({100, 100}));
+  // 1500 pixels: chunks of 1024 and 476, in both engines.
+  log = {&ctx, {}, {}};
+  d.pixelCount = o.pixelCount = e.pixelCount = eo.pixelCount = 1500;
+  ASSERT_EQ(ORX_MatchPixmap(ctx, t.get(), &d, &o, nullptr, nullptr), ORX_OK);
+  ASSERT_EQ(ORX_MatchPixmapExt(ctx, t.get(), &e, &eo, nullptr, nullptr), ORX_OK);
+  EXPECT_EQ(log.counts, std::vector<uint16_t>({1024, 476, 1024, 476}));
+  EXPECT_EQ(out, in);
+}
