@@ -1,6 +1,7 @@
-// What transform construction uses of the matching engine, and the rules by which every
-// transfer routine of the engine chooses its working record form and slot scale. The working
-// pixel records are the stages' (stages/work_pixel.h).
+// The matching engine's chief header: the rules by which every transfer routine chooses its
+// working record form and slot scale, the pixmap descriptors as the engine reads them, the
+// transfer drivers and packed-RGB routines, and the pixmap engines. The working pixel records
+// are the stages' (stages/work_pixel.h).
 #ifndef ORX_MATCH_PIXMAP_H
 #define ORX_MATCH_PIXMAP_H
 
