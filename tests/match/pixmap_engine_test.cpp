@@ -220,6 +220,10 @@ TEST(PixmapInPlace, TakenOnlyForRightAlignedEightBitPixelsOfCollapsedTransforms)
   EXPECT_TRUE(PixmapInPlaceApplies(collapsed.get(), ViewOf(rgb), ViewOf(rgb)));
   EXPECT_TRUE(PixmapInPlaceApplies(collapsed.get(), ViewOf(rgb), ViewOf(view(1, 3))));
   EXPECT_FALSE(PixmapInPlaceApplies(collapsed.get(), ViewOf(view(3, 0)), ViewOf(view(3, 0))));
+  EXPECT_TRUE(PixmapInPlaceApplies(collapsed.get(), ViewOf(view(4, 0)), ViewOf(view(4, 0))));
+  XformRecord direct = *collapsed.get();
+  direct.flags = kXformDirectRgbTable;
+  EXPECT_TRUE(PixmapInPlaceApplies(&direct, ViewOf(rgb), ViewOf(rgb)));
   struct Case {
     const char* what;
     std::function<void(XformRecord&, PixmapDescriptor&, PixmapDescriptor&)> change;
