@@ -61,3 +61,42 @@ static_assert(offsetof(Context, mmxAllowed) == sizeof(ContextCallbacks));
 static_assert(sizeof(ColorRecord) == 8);
 static_assert(sizeof(ExtColorRecord) == 20);
 static_assert(sizeof(FloatColorRecord) == 20);
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(PixmapDescriptor) == 60);
+static_assert(offsetof(PixmapDescriptor, channelCount) == 2);
+static_assert(offsetof(PixmapDescriptor, channelAddress) == 4);
+static_assert(offsetof(PixmapDescriptor, pixelCount) == 20);
+static_assert(offsetof(PixmapDescriptor, channelBits) == 24);
+static_assert(offsetof(PixmapDescriptor, pixelStride) == 32);
+static_assert(offsetof(PixmapDescriptor, rectMode) == 34);
+static_assert(offsetof(PixmapDescriptor, rowStride) == 36);
+static_assert(offsetof(PixmapDescriptor, firstRow) == 40);
+static_assert(offsetof(PixmapDescriptor, firstColumn) == 44);
+static_assert(offsetof(PixmapDescriptor, rectReserved) == 48);
+static_assert(offsetof(PixmapDescriptor, endColumn) == 52);
+static_assert(offsetof(PixmapDescriptor, layoutSelector) == 56);
+
+static_assert(sizeof(PixmapDescriptorExt) == 94);
+static_assert(offsetof(PixmapDescriptorExt, channelAddress) == 4);
+static_assert(offsetof(PixmapDescriptorExt, pixelCount) == 44);
+static_assert(offsetof(PixmapDescriptorExt, channelBits) == 48);
+static_assert(offsetof(PixmapDescriptorExt, pixelStride) == 68);
+static_assert(offsetof(PixmapDescriptorExt, rectMode) == 70);
+static_assert(offsetof(PixmapDescriptorExt, rowStride) == 72);
+static_assert(offsetof(PixmapDescriptorExt, firstRow) == 76);
+static_assert(offsetof(PixmapDescriptorExt, firstColumn) == 80);
+static_assert(offsetof(PixmapDescriptorExt, rectReserved) == 84);
+static_assert(offsetof(PixmapDescriptorExt, endColumn) == 88);
+static_assert(offsetof(PixmapDescriptorExt, layoutSelector) == 92);
+
+static_assert(sizeof(CheckResultBitmap) == 36);
+static_assert(offsetof(CheckResultBitmap, resultBuffer) == 4);
+static_assert(offsetof(CheckResultBitmap, pixelCount) == 8);
+static_assert(offsetof(CheckResultBitmap, rectMode) == 12);
+static_assert(offsetof(CheckResultBitmap, rowStride) == 16);
+static_assert(offsetof(CheckResultBitmap, firstRow) == 20);
+static_assert(offsetof(CheckResultBitmap, firstColumn) == 24);
+static_assert(offsetof(CheckResultBitmap, rectReserved) == 28);
+static_assert(offsetof(CheckResultBitmap, endColumn) == 32);
+#endif

@@ -6,6 +6,7 @@
 
 #include "frame/context.h"
 #include "frame/paired_forms.h"
+#include "match/chunk_loop.h"
 #include "match/color_records.h"
 #include "match/pixmap.h"
 #include "xform/xform.h"
@@ -15,14 +16,6 @@ namespace orx {
 namespace {
 
 enum : uint32_t { kMatchingXform = 1, kGamutCheckXform = 0 };
-
-bool IsNeutralAxisInput(uint32_t colorSpace) {
-  return colorSpace == icc::kSpaceCmyk || colorSpace == icc::kSpaceRgb ||
-         colorSpace == icc::kSpaceGray;
-}
-bool IsNeutralAxisOutput(uint32_t colorSpace) {
-  return colorSpace == icc::kSpaceCmyk || colorSpace == icc::kSpaceRgb;
-}
 
 // The body of both engines; kExt selects 20-byte records (ExtColorRecord, FloatColorRecord)
 // of up to 10 channels over 8-byte ColorRecords.
@@ -59,33 +52,16 @@ OrxStatus RunColorList(Context* context, XformRecord* transform, const void* sou
   }
   if (checkBytes == nullptr && destination == nullptr) return ORX_ERR_BAD_ARGUMENT;
 
-  const bool wide =
-      inputChannels >= 5 || outputChannels >= 5 || transform->largestChannelCount >= 5;
-  const bool floatPath = (flags & kXformFloat) != 0;
-  uint32_t capacity = std::min<uint32_t>(count, wide ? kChunkPixelsWide : kChunkPixels);
-  if (floatPath) capacity = std::min<uint32_t>(capacity, kChunkPixelsFloat);
-
-  bool repeatSkipping = transform->repeatCache != nullptr && !floatPath;
-  bool neutralSplit = false;
-  if (!check && transform->nested != nullptr && IsNeutralAxisInput(inputSpace) &&
-      IsNeutralAxisOutput(outputSpace)) {
-    repeatSkipping = false;
-    neutralSplit = (flags & kXformNeutralColors) != 0;
-  }
-  // Neither the neutral-axis split nor repeat skipping is carried by this build.
-  if (neutralSplit || repeatSkipping) return ORX_ERR_UNSUPPORTED_VARIANT;
-
-  ContextBlock work(context, AllocateZeroed(context, uint64_t{capacity} * (wide ? 20u : 8u)));
-  if (!work) return ORX_ERR_NO_MEMORY;
-  ContextBlock floats(context);
-  if (floatPath) {
-    floats.reset(AllocateZeroed(context, uint64_t{capacity} * (wide ? 40u : 16u)));
-    if (!floats) return ORX_ERR_NO_MEMORY;
-  }
-  void* stageBuffer = floatPath ? floats.get() : work.get();
-
+  const ChunkPlan plan =
+      PlanChunks(*transform, check, inputSpace, outputSpace, kXformNeutralColors);
+  const uint32_t capacity = std::min(count, plan.capacity);
   const bool wideInput = kExt && inputChannels >= 5;
   const bool wideOutput = kExt && outputChannels >= 5;
+  ChunkRunner runner(context, transform, plan, mode, wideInput, wideOutput);
+  const OrxStatus allocated = runner.Allocate(capacity);
+  if (allocated != ORX_OK) return allocated;
+  void* work = runner.records();
+
   const ColorRecordMovers& inputMovers =
       !kExt ? kColorMovers : wideInput ? kExtColorMoversWide : kExtColorMovers;
   const ColorRecordMovers& outputMovers =
@@ -93,39 +69,20 @@ OrxStatus RunColorList(Context* context, XformRecord* transform, const void* sou
   const ColorMoveFn unpack = inputMovers.unpack[static_cast<int>(UnpackScale(mode))];
   const ColorMoveFn pack = outputMovers.pack[static_cast<int>(PackScale(mode))];
   const CheckExtractFn extract = kCheckExtractors[static_cast<int>(CheckScale(mode))];
-  const uint16_t slotLimit = OutputSlotLimit(mode);
   constexpr uint32_t kRecordBytes = kExt ? sizeof(ExtColorRecord) : sizeof(ColorRecord);
 
   const auto* in = static_cast<const uint8_t*>(source);
   auto* out = static_cast<uint8_t*>(destination);
   for (uint32_t done = 0; done < count;) {
     const auto n = static_cast<uint16_t>(std::min(capacity, count - done));
-    OrxStatus status = unpack(in, work.get(), n, inputSpace);
+    OrxStatus status = unpack(in, work, n, inputSpace);
     if (status != ORX_OK) return status;
-    if (floatPath) {
-      if (wideInput) {
-        ConvertPixelsToFloat10(work.as<WorkPixel10>(), floats.as<FloatWorkPixel10>(), n);
-      } else {
-        ConvertPixelsToFloat4(work.as<WorkPixel4>(), floats.as<FloatWorkPixel4>(), n);
-      }
-    }
-    for (uint16_t s = 0; s < transform->stageCount; ++s) {
-      transform->apply[s](context, stageBuffer, transform->data[s], n);
-    }
-    if (floatPath) {
-      if (wideOutput) {
-        ConvertFloatToPixels10(floats.as<FloatWorkPixel10>(), work.as<WorkPixel10>(), n,
-                               slotLimit);
-      } else {
-        ConvertFloatToPixels4(floats.as<FloatWorkPixel4>(), work.as<WorkPixel4>(), n,
-                              slotLimit);
-      }
-    }
+    runner.Run(n);
     if (checkBytes != nullptr) {
-      extract(work.get(), checkBytes, n);
+      extract(work, checkBytes, n);
       checkBytes += n;
     } else {
-      status = pack(work.get(), out, n, outputSpace);
+      status = pack(work, out, n, outputSpace);
       if (status != ORX_OK) return status;
       out += n * kRecordBytes;
     }

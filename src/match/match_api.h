@@ -74,6 +74,105 @@ ORX_API OrxStatus ORX_CheckExColors(Context* context, XformRecord* transform,
 ORX_API OrxStatus ORXCheckExColors(XformRecord* transform, uint32_t sourceType,
                                    const void* source, uint8_t* results, uint32_t count);
 
+/* A pixmap: every channel at its own address, one pixel stride and one sample depth for all
+ * channels, and a run of pixels or a rectangle cut from a larger image. Sample size is
+ * (channelBits[0] + 7) / 8 bytes: 1 unsigned 8-bit, 4 float (0.0 to 1.0, up to 4 channels),
+ * anything else unsigned 16-bit. Run mode: pixel p of channel i lies at channelAddress[i] +
+ * p x pixelStride. Rectangle mode (rectMode non-zero): pixel k lies in row firstRow + k / W
+ * and column firstColumn + k mod W, W = endColumn - firstColumn, at channelAddress[i] +
+ * row x rowStride + column x pixelStride. A non-zero layoutSelector names packed RGB words
+ * (5-5-5 or 5-6-5 in 16 bits, 10-10-10 in 32) at channelAddress[0], the layout given by the
+ * depths and the pixel stride. 60 bytes in the 32-bit build. */
+typedef struct PixmapDescriptor {
+  uint16_t kind;         /* 0 or 1 */
+  uint16_t channelCount; /* 1 to 4 */
+  void* channelAddress[4];
+  uint32_t pixelCount;
+  uint16_t channelBits[4];
+  uint16_t pixelStride; /* bytes */
+  uint16_t rectMode;
+  uint32_t rowStride; /* bytes */
+  uint32_t firstRow;
+  uint32_t firstColumn;
+  uint32_t rectReserved; /* never read */
+  uint32_t endColumn;    /* one past the last column */
+  uint16_t layoutSelector;
+  uint16_t reserved; /* never read */
+} PixmapDescriptor;
+
+/* The same with ten channels (1 to 10; float samples only up to 4). 94 bytes without padding
+ * in the 32-bit build. */
+#pragma pack(push, 2)
+typedef struct PixmapDescriptorExt {
+  uint16_t kind;
+  uint16_t channelCount;
+  void* channelAddress[10];
+  uint32_t pixelCount;
+  uint16_t channelBits[10];
+  uint16_t pixelStride;
+  uint16_t rectMode;
+  uint32_t rowStride;
+  uint32_t firstRow;
+  uint32_t firstColumn;
+  uint32_t rectReserved;
+  uint32_t endColumn;
+  uint16_t layoutSelector;
+} PixmapDescriptorExt;
+#pragma pack(pop)
+
+/* Where the check-pixmap calls put one byte per pixel: a run or a rectangle as in
+ * PixmapDescriptor, with a pixel stride of 1. 36 bytes in the 32-bit build. */
+typedef struct CheckResultBitmap {
+  uint32_t reserved0; /* never read */
+  uint8_t* resultBuffer;
+  uint32_t pixelCount; /* must equal the source's */
+  uint16_t rectMode;
+  uint16_t reserved1; /* never read */
+  uint32_t rowStride;
+  uint32_t firstRow;
+  uint32_t firstColumn;
+  uint32_t rectReserved;
+  uint32_t endColumn;
+} CheckResultBitmap;
+
+/* Progress: with a callback, a pixmap of more than 512 chunks reports the percentage of work
+ * remaining every 512 chunks and 0 at the end; a non-zero answer stops the call, which then
+ * returns 0 with the chunks done so far written. Before any pixel moves both descriptors (and
+ * the bitmap) are checked: 1070 for a kind above 1, channel counts that do not fit the
+ * transform, unequal pixel counts, a depth of 0, an empty rectangle width or a farthest sample
+ * whose address would wrap; 1100 for a null destination, bitmap, result buffer or channel
+ * address; 1180 for unequal depths; 1430 for more than 4 channels in a PixmapDescriptor, float
+ * samples on 5 or more channels or a packed layout that is none of the three. A source and a
+ * destination may share one interleaved buffer; a wider destination stride walks backwards. */
+ORX_API OrxStatus ORX_MatchPixmap(Context* context, XformRecord* transform,
+                                  const PixmapDescriptor* source,
+                                  const PixmapDescriptor* destination, ProgressCallback progress,
+                                  void* userData);
+ORX_API OrxStatus ORXMatchPixmap(XformRecord* transform, const PixmapDescriptor* source,
+                                 const PixmapDescriptor* destination, ProgressCallback progress,
+                                 void* userData);
+ORX_API OrxStatus ORX_MatchPixmapExt(Context* context, XformRecord* transform,
+                                     const PixmapDescriptorExt* source,
+                                     const PixmapDescriptorExt* destination,
+                                     ProgressCallback progress, void* userData);
+ORX_API OrxStatus ORXMatchPixmapExt(XformRecord* transform, const PixmapDescriptorExt* source,
+                                    const PixmapDescriptorExt* destination,
+                                    ProgressCallback progress, void* userData);
+/* Gamut checks: the bitmap's pixel count must equal the source's (1060). */
+ORX_API OrxStatus ORX_CheckPixmap(Context* context, XformRecord* transform,
+                                  const PixmapDescriptor* source, const CheckResultBitmap* bitmap,
+                                  ProgressCallback progress, void* userData);
+ORX_API OrxStatus ORXCheckPixmap(XformRecord* transform, const PixmapDescriptor* source,
+                                 const CheckResultBitmap* bitmap, ProgressCallback progress,
+                                 void* userData);
+ORX_API OrxStatus ORX_CheckPixmapExt(Context* context, XformRecord* transform,
+                                     const PixmapDescriptorExt* source,
+                                     const CheckResultBitmap* bitmap, ProgressCallback progress,
+                                     void* userData);
+ORX_API OrxStatus ORXCheckPixmapExt(XformRecord* transform, const PixmapDescriptorExt* source,
+                                    const CheckResultBitmap* bitmap, ProgressCallback progress,
+                                    void* userData);
+
 ORX_EXTERN_C_END
 
 #endif /* ORX_MATCH_MATCH_API_H */

@@ -1,6 +1,7 @@
-// What transform construction uses of the matching engine, and the rules by which every
-// transfer routine of the engine chooses its working record form and slot scale. The working
-// pixel records are the stages' (stages/work_pixel.h).
+// The matching engine's chief header: the rules by which every transfer routine chooses its
+// working record form and slot scale, the pixmap descriptors as the engine reads them, the
+// transfer drivers and packed-RGB routines, and the pixmap engines. The working pixel records
+// are the stages' (stages/work_pixel.h).
 #ifndef ORX_MATCH_PIXMAP_H
 #define ORX_MATCH_PIXMAP_H
 
@@ -68,6 +69,123 @@ void ConvertFloatToPixels4(const FloatWorkPixel4* source, WorkPixel4* destinatio
                            uint16_t limit);
 void ConvertFloatToPixels10(const FloatWorkPixel10* source, WorkPixel10* destination,
                             int32_t count, uint16_t limit);
+
+// A pixmap descriptor of either form, read field by field from the caller's record (never
+// more bytes than the record has). Channels beyond channelCount, or beyond the record's
+// room, are left null and 0.
+inline constexpr uint16_t kMaxPixmapChannels = 4;
+inline constexpr uint16_t kMaxPixmapChannelsExt = 10;
+struct PixmapView {
+  uint16_t kind;
+  uint16_t channelCount;
+  uint16_t room;  // channels the record has room for: 4 or 10
+  uint8_t* address[kMaxPixmapChannelsExt];
+  uint32_t pixelCount;
+  uint16_t bits[kMaxPixmapChannelsExt];
+  uint16_t pixelStride;
+  uint16_t rectMode;
+  uint32_t rowStride;
+  uint32_t firstRow;
+  uint32_t firstColumn;
+  uint32_t endColumn;
+  uint16_t layoutSelector;
+};
+PixmapView ViewOf(const PixmapDescriptor& descriptor);
+PixmapView ViewOf(const PixmapDescriptorExt& descriptor);
+
+// Checks made on every descriptor before any pixel moves: 1430 for more channels than the
+// record has room for, float samples on 5 or more channels or a packed layout that is none of
+// the three; 1100 for a null channel address that the walk reads; 1070 for a depth of 0 or a
+// rectangle without width; 1180 for unequal depths; 1070 when the farthest byte the walk
+// reaches would lie beyond the end of the address space. The reach is measured in 64 bits
+// with every product and sum checked. A zero stride reaches its one sample.
+OrxStatus CheckPixmapView(const PixmapView& view, uint32_t mode);
+// The packed layouts: 1430 unless channelCount is 3 and the depths and stride are 5-5-5 or
+// 5-6-5 with stride 2, or 10-10-10 with stride 4.
+enum class PackedLayout : uint8_t { k555, k565, k101010 };
+OrxStatus PackedRgbLayout(const PixmapView& view, PackedLayout* layout);
+
+// The transfer drivers: unpack (context, source, chunk buffer, start, backwards, out count,
+// chunk size, mode) and pack (context, chunk buffer, destination, in-out done count,
+// backwards, chunk size, mode). A driver moves n = min(chunk size, pixelCount - start)
+// pixels; walking backwards takes the chunks from the end of the pixmap, each still in
+// increasing order, in run and rectangle mode alike. 1680 without a context, 1180 for unequal
+// depths, the packed-RGB codes for a layout selector (1430 in the ten-slot drivers); the
+// counts are left as they were on an error.
+OrxStatus UnpackPixmap(Context* context, const PixmapDescriptor* source, void* records,
+                       uint32_t start, uint32_t backwards, uint32_t* count, uint32_t chunkSize,
+                       uint32_t mode);
+OrxStatus PackPixmap(Context* context, const void* records, const PixmapDescriptor* destination,
+                     uint32_t* done, uint32_t backwards, uint32_t chunkSize, uint32_t mode);
+OrxStatus UnpackPixmapExt(Context* context, const PixmapDescriptorExt* source, void* records,
+                          uint32_t start, uint32_t backwards, uint32_t* count, uint32_t chunkSize,
+                          uint32_t mode);
+OrxStatus PackPixmapExt(Context* context, const void* records,
+                        const PixmapDescriptorExt* destination, uint32_t* done, uint32_t backwards,
+                        uint32_t chunkSize, uint32_t mode);
+OrxStatus UnpackPixmapExtWide(Context* context, const PixmapDescriptorExt* source, void* records,
+                              uint32_t start, uint32_t backwards, uint32_t* count,
+                              uint32_t chunkSize, uint32_t mode);
+OrxStatus PackPixmapExtWide(Context* context, const void* records,
+                            const PixmapDescriptorExt* destination, uint32_t* done,
+                            uint32_t backwards, uint32_t chunkSize, uint32_t mode);
+
+// The walk itself, on a view: the drivers above and the engines' views share it.
+OrxStatus UnpackPixmapView(Context* context, const PixmapView& source, void* records, bool tenSlots,
+                           uint32_t start, bool backwards, uint32_t* count, uint32_t chunkSize,
+                           uint32_t mode);
+OrxStatus PackPixmapView(Context* context, const void* records, const PixmapView& destination,
+                         bool tenSlots, uint32_t* done, bool backwards, uint32_t chunkSize,
+                         uint32_t mode);
+
+// Packed RGB words (one 16- or 32-bit word per pixel at channelAddress[0]) to and from the
+// channels of four-slot records at slots 1 to 3, through a temporary buffer of the whole chunk
+// size allocated once per call. The 8-bit route takes only the collapse bits of the mode;
+// the 16-bit route serves the 11-bit path and the XYZ ends. 1680, 1200 without a layout
+// selector, 1430 for another layout or channel count, 1105; nothing is written on an error.
+OrxStatus UnpackPackedRgbTo8(Context* context, const PixmapDescriptor* source, void* records,
+                             uint32_t start, uint32_t backwards, uint32_t* count,
+                             uint32_t chunkSize, uint32_t mode);
+OrxStatus UnpackPackedRgbTo16(Context* context, const PixmapDescriptor* source, void* records,
+                              uint32_t start, uint32_t backwards, uint32_t* count,
+                              uint32_t chunkSize, uint32_t mode);
+OrxStatus PackPackedRgbFrom8(Context* context, const void* records,
+                             const PixmapDescriptor* destination, uint32_t* done,
+                             uint32_t backwards, uint32_t chunkSize, uint32_t mode);
+OrxStatus PackPackedRgbFrom16(Context* context, const void* records,
+                              const PixmapDescriptor* destination, uint32_t* done,
+                              uint32_t backwards, uint32_t chunkSize, uint32_t mode);
+OrxStatus UnpackPackedRgbExtTo8(Context* context, const PixmapDescriptorExt* source, void* records,
+                                uint32_t start, uint32_t backwards, uint32_t* count,
+                                uint32_t chunkSize, uint32_t mode);
+OrxStatus UnpackPackedRgbExtTo16(Context* context, const PixmapDescriptorExt* source, void* records,
+                                 uint32_t start, uint32_t backwards, uint32_t* count,
+                                 uint32_t chunkSize, uint32_t mode);
+OrxStatus PackPackedRgbExtFrom8(Context* context, const void* records,
+                                const PixmapDescriptorExt* destination, uint32_t* done,
+                                uint32_t backwards, uint32_t chunkSize, uint32_t mode);
+OrxStatus PackPackedRgbExtFrom16(Context* context, const void* records,
+                                 const PixmapDescriptorExt* destination, uint32_t* done,
+                                 uint32_t backwards, uint32_t chunkSize, uint32_t mode);
+OrxStatus UnpackPackedRgbView(Context* context, const PixmapView& source, void* records,
+                              uint32_t start, bool backwards, uint32_t* count, uint32_t chunkSize,
+                              uint32_t mode, bool route16);
+OrxStatus PackPackedRgbView(Context* context, const void* records, const PixmapView& destination,
+                            uint32_t* done, bool backwards, uint32_t chunkSize, uint32_t mode,
+                            bool route16);
+
+// The pixmap engines behind the pixmap exports: (context, transform, source, destination,
+// progress callback, user data, check mode) -> status.
+OrxStatus MatchPixmapEngine(Context* context, XformRecord* transform,
+                            const PixmapDescriptor* source, const PixmapDescriptor* destination,
+                            ProgressCallback progress, void* userData, int32_t checkMode);
+OrxStatus MatchPixmapExtEngine(Context* context, XformRecord* transform,
+                               const PixmapDescriptorExt* source,
+                               const PixmapDescriptorExt* destination, ProgressCallback progress,
+                               void* userData, int32_t checkMode);
+// Whether MatchPixmapEngine runs the stages on the caller's 4-byte pixels directly.
+bool PixmapInPlaceApplies(const XformRecord* transform, const PixmapView& source,
+                          const PixmapView& destination);
 
 }  // namespace orx
 
