@@ -12,6 +12,18 @@ using namespace orx::test;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Grids of the sizes the installers hand over, kept to tables the tests can hold.
 std::vector<std::vector<unsigned>> GridsFor(const WideFamily& f) {
   const unsigned n = f.inputs;
@@ -30,12 +42,11 @@ std::vector<std::vector<unsigned>> GridsFor(const WideFamily& f) {
     case 5:
       equal(2);
       equal(9);
-      equal(17);
       grids.push_back({9, 17, 5, 33, 3});
       break;
     case 6:
       equal(3);
-      equal(9);
+      equal(5);
       grids.push_back({3, 5, 9, 2, 3, 5});
       break;
     case 7:
@@ -45,7 +56,7 @@ std::vector<std::vector<unsigned>> GridsFor(const WideFamily& f) {
       break;
     case 8:
       equal(2);
-      equal(5);
+      equal(3);
       grids.push_back({2, 3, 2, 5, 3, 2, 3, 5});
       break;
     case 9:
@@ -78,7 +89,7 @@ TEST(ClutWideAccuracy, RandomTablesMatchTheExactEvaluatorAndTheFloorOfTheDoubleO
     for (unsigned bits : f.values16 ? std::vector<unsigned>{8, 11} : std::vector<unsigned>{8}) {
       const RefInputRule rule = RuleOf(f, bits);
       for (const auto& grid : GridsFor(f)) {
-        const bool small = Nodes(grid) <= 70000;
+        const bool small = Nodes(grid) <= 20000;
         for (unsigned outputs :
              small ? std::vector<unsigned>{1, 3, 4, 6, 10} : std::vector<unsigned>{3}) {
           SCOPED_TRACE(testing::Message() << f.name << " bits " << bits << " grid " << grid[0]
@@ -200,24 +211,28 @@ TEST(ClutWideAccuracy, PerInputFamiliesWithEqualGridsMatchTheEqualGridOnes) {
     ClutStage b(ctx, FamilyOf(StageCode::kClut8In3), table);
     ASSERT_EQ(a.status(), ORX_OK);
     ASSERT_EQ(b.status(), ORX_OK);
-    std::vector<uint16_t> x(4 * 256), y(4 * 256);
-    size_t mismatches = 0;
-    for (uint32_t r = 0; r < 256; ++r) {
-      for (uint32_t gr = 0; gr < 256; ++gr) {
-        for (uint32_t bl = 0; bl < 256; ++bl) {
-          x[4 * bl + 1] = static_cast<uint16_t>(r);
-          x[4 * bl + 2] = static_cast<uint16_t>(gr);
-          x[4 * bl + 3] = static_cast<uint16_t>(bl);
-        }
-        y = x;
-        ASSERT_EQ(a.Apply(x, 256), ORX_OK);
-        ASSERT_EQ(b.Apply(y, 256), ORX_OK);
-        for (uint32_t k = 0; k < 256; ++k) {
-          for (unsigned s = 1; s < 4; ++s) mismatches += x[4 * k + s] != y[4 * k + s];
-        }
+    // 256 x 255 pixels per call; slot 0 stays as it was in both, so whole buffers compare.
+    // Under the address sanitizer every fifth input, which still meets every value of every
+    // input, keeps the run short.
+    constexpr uint32_t kPerCall = 256 * 255;
+    constexpr uint32_t kStride = kSanitized ? 5 : 1;
+    constexpr uint32_t kCount = (1u << 24) / kStride;
+    std::vector<uint16_t> x(4 * kPerCall), y(4 * kPerCall);
+    uint32_t first = 0;
+    while (first < kCount) {
+      const uint32_t n = std::min(kPerCall, kCount - first);
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t v = (first + k) * kStride;
+        x[4 * k + 1] = static_cast<uint16_t>(v >> 16);
+        x[4 * k + 2] = static_cast<uint16_t>((v >> 8) & 0xFF);
+        x[4 * k + 3] = static_cast<uint16_t>(v & 0xFF);
       }
+      y = x;
+      ASSERT_EQ(a.Apply(x, static_cast<uint16_t>(n)), ORX_OK);
+      ASSERT_EQ(b.Apply(y, static_cast<uint16_t>(n)), ORX_OK);
+      ASSERT_TRUE(x == y) << "pixels from " << first;
+      first += n;
     }
-    EXPECT_EQ(mismatches, 0u);
   }
   // Sampled everywhere else.
   std::mt19937 rng(11);

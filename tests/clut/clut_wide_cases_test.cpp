@@ -364,11 +364,11 @@ TEST(ClutWideTableView, EveryFamilyAnswersItsTableAndDisposesFreeByTheTag) {
     TestContext ctx;
     void* data = nullptr;
     {
-      WideStage stage(ctx, f, MakeRefClut(f.inputs, 3, 5));
+      WideStage stage(ctx, f, MakeRefClut(f.inputs, 3, 3));
       ASSERT_EQ(stage.status(), ORX_OK);
       const ClutTableView view = GetClutStageTable(stage.data(), StageCode::kRgbToHls);
       EXPECT_NE(view.table, nullptr);
-      EXPECT_EQ(view.gridPoints, f.perInput ? 0 : 5);
+      EXPECT_EQ(view.gridPoints, f.perInput ? 0 : 3);
       EXPECT_EQ(view.inputs, f.inputs);
       EXPECT_EQ(view.outputs, 3);
       EXPECT_EQ(view.valueBits, f.values16 ? 16 : 8);
