@@ -48,7 +48,7 @@ struct ClutStageParamsCentred {
 
 struct ClutTableView {
   const void* table;
-  uint16_t gridPoints;
+  uint16_t gridPoints;  // 0 for per-input grids, which keep no single count
   uint16_t inputs;
   uint16_t outputs;
   uint16_t valueBits;  // 8 or 16

@@ -74,8 +74,231 @@ struct Path16 {
   static uint32_t Fraction(const Block& b, unsigned, uint32_t v) { return b.fraction[v]; }
 };
 
+// 8-bit tables with 5 to 10 inputs: the index tables live apart from the block. Codes 113 to
+// 128 (every third).
+template <unsigned N>
+struct Clut8WideBlock {
+  ClutBlockHead head;
+  uint16_t inputs;
+  uint16_t outputs;
+  uint16_t gridPoints;
+  uint32_t step;
+  uint32_t shift;
+  uint32_t corner[1u << N];
+  uint32_t productRow[257];
+  uint32_t* node;  // owned: N tables of 256 entries, input 0 first
+  uint16_t fraction[256];
+  uint8_t* table;     // owned
+  uint16_t* product;  // owned
+};
+
+template <unsigned N>
+struct Path8Wide {
+  static constexpr unsigned kInputs = N;
+  using Block = Clut8WideBlock<N>;
+  static uint32_t Input(const Block&, uint16_t slot) { return slot & 0xFFu; }
+  static uint32_t Node(const Block& b, unsigned i, uint32_t v) { return b.node[i * 256 + v]; }
+  static uint32_t Fraction(const Block& b, unsigned, uint32_t v) { return b.fraction[v]; }
+};
+
+// 16-bit tables with 5 to 10 inputs keep the block of the narrower ones (Clut16Block<N>) and
+// read it by Path16<N>. Codes 149 to 154, and 114 to 129 (every third) on the 11-bit path.
+
+// Per-input grids: every input has its own step, and fractions are brought to the largest
+// step (2^shift) before the vertices are ordered. The kernel reads `step` and `shift` as the
+// common scale. Codes of the equal-grid families of the same width and input count.
+template <unsigned N>
+struct Clut8PerInputBlock {
+  ClutBlockHead head;
+  uint16_t outputs;
+  uint32_t shiftOf[N];
+  uint32_t shift;
+  uint32_t step;
+  uint32_t corner[1u << N];
+  uint32_t node[N][257];
+  uint32_t fraction[N][257];
+  uint8_t* table;  // owned
+};
+
+template <unsigned N>
+struct Path8PerInput {
+  static constexpr unsigned kInputs = N;
+  using Block = Clut8PerInputBlock<N>;
+  static uint32_t Input(const Block&, uint16_t slot) { return slot & 0xFFu; }
+  static uint32_t Node(const Block& b, unsigned i, uint32_t v) { return b.node[i][v]; }
+  static uint32_t Fraction(const Block& b, unsigned i, uint32_t v) {
+    return b.fraction[i][v] << (b.shift - b.shiftOf[i]);
+  }
+};
+
+template <unsigned N>
+struct Clut16PerInputBlock {
+  ClutBlockHead head;
+  uint32_t outputs;
+  uint32_t range;
+  uint32_t rangeMax;
+  uint32_t shiftOf[N];
+  uint32_t shift;
+  uint32_t step;
+  uint32_t corner[1u << N];
+  uint32_t* node;      // owned: N tables of R + 1 entries, input 0 first
+  uint32_t* fraction;  // owned: the same
+  uint16_t* table;     // owned
+};
+
+template <unsigned N>
+struct Path16PerInput {
+  static constexpr unsigned kInputs = N;
+  using Block = Clut16PerInputBlock<N>;
+  static uint32_t Input(const Block& b, uint16_t slot) {
+    return slot < b.rangeMax ? slot : b.rangeMax;
+  }
+  static uint32_t Node(const Block& b, unsigned i, uint32_t v) {
+    return b.node[i * (b.range + 1) + v];
+  }
+  static uint32_t Fraction(const Block& b, unsigned i, uint32_t v) {
+    return b.fraction[i * (b.range + 1) + v] << (b.shift - b.shiftOf[i]);
+  }
+};
+
+// Cell-centre grids: 3-input tables with a second table holding one node at the centre of
+// every cell. Each cell is cut into six pyramids (a face and the centre) and each pyramid into
+// two tetrahedra; a pixel is interpolated from three corners of its face and the centre.
+// Codes 103 (16-bit values) and 31 (8-bit values, region per fraction triple precomputed).
+
+inline constexpr unsigned kCentredOffsets = 34;  // nodes 0 to 33: grids up to 33 points
+
+// The tetrahedron of a position in its cell: weights on the scale S, the offsets of vertices
+// 1 and 2 from the face's base corner (0 where the vertex weighs 0, so nothing past the last
+// node is read), and which inputs take the node above for that base corner.
+struct ClutCentredRegion {
+  uint32_t centreWeight;
+  uint32_t w0;
+  uint32_t w1;
+  uint32_t w2;
+  uint32_t o1;
+  uint32_t o2;
+  uint32_t xFlag;
+  uint32_t yFlag;
+  uint32_t zFlag;
+  uint32_t unused;
+};
+ClutCentredRegion SelectClut16In3CentredRegion(uint32_t fx, uint32_t fy, uint32_t fz, uint32_t ox,
+                                               uint32_t oy, uint32_t oz, uint32_t step);
+
+struct ClutCentredOffsets {
+  uint32_t x[kCentredOffsets];
+  uint32_t y[kCentredOffsets];
+  uint32_t centreX[kCentredOffsets];
+  uint32_t centreY[kCentredOffsets];
+  uint32_t z[kCentredOffsets];  // both tables
+};
+
+template <typename Value>
+void LocateCentred(const Value* table, const Value* centre, const ClutCentredOffsets& o,
+                   const uint32_t (&node)[3], const ClutCentredRegion& r, const Value* (&at)[4],
+                   uint32_t (&weight)[4]) {
+  const uint32_t base = o.x[node[0] + r.xFlag] + o.y[node[1] + r.yFlag] + o.z[node[2] + r.zFlag];
+  at[0] = table + base;
+  at[1] = table + base + r.o1;
+  at[2] = table + base + r.o2;
+  // A point on a face weighs nothing on the centre, and at the last node of an input there is
+  // no centre beyond it to read.
+  at[3] =
+      r.centreWeight == 0 ? at[0] : centre + o.centreX[node[0]] + o.centreY[node[1]] + o.z[node[2]];
+  weight[0] = r.w0;
+  weight[1] = r.w1;
+  weight[2] = r.w2;
+  weight[3] = r.centreWeight;
+}
+
+struct ClutSplit16 {
+  uint16_t node;
+  uint16_t fraction;
+};
+
+struct Clut16CentredBlock {
+  ClutBlockHead head;
+  uint32_t rangeMax;
+  uint32_t bits;
+  uint32_t outputs;
+  uint32_t indexBits;
+  uint32_t shift;
+  uint32_t step;     // S, the cell size in input values
+  uint16_t* table;   // owned
+  uint16_t* centre;  // owned
+  ClutCentredOffsets offsets;
+  ClutSplit16* split;  // owned: R entries
+  uint32_t strideX;
+  uint32_t strideY;
+  uint32_t strideZ;
+  uint32_t gridPoints;
+};
+
+struct PathCentred16 {
+  static constexpr unsigned kInputs = 3;
+  static constexpr unsigned kVertices = 4;
+  using Block = Clut16CentredBlock;
+  // As the other 16-bit paths: a slot past the split table is taken as its last entry.
+  static uint32_t Input(const Block& b, uint16_t slot) {
+    return slot < b.rangeMax ? slot : b.rangeMax;
+  }
+  static void Locate(const Block& b, const uint32_t (&v)[3], const uint16_t* (&at)[4],
+                     uint32_t (&weight)[4]) {
+    const ClutSplit16 sx = b.split[v[0]];
+    const ClutSplit16 sy = b.split[v[1]];
+    const ClutSplit16 sz = b.split[v[2]];
+    const ClutCentredRegion r = SelectClut16In3CentredRegion(
+        sx.fraction, sy.fraction, sz.fraction, b.strideX, b.strideY, b.strideZ, b.step);
+    const uint32_t node[3] = {sx.node, sy.node, sz.node};
+    LocateCentred(b.table, b.centre, b.offsets, node, r, at, weight);
+  }
+};
+
+struct ClutSplit8 {
+  uint8_t node;
+  uint8_t fraction;
+};
+
+struct Clut8CentredBlock {
+  ClutBlockHead head;
+  uint32_t outputs;
+  uint32_t gridLog2;
+  uint32_t gridLog2Again;
+  uint32_t shift;             // cell bits c
+  uint32_t step;              // S = 2^c
+  uint8_t* table;             // owned
+  uint8_t* centre;            // owned
+  ClutCentredRegion* region;  // owned: S^3 records, fx fastest
+  uint16_t* product;          // owned: S + 1 rows of 256
+  uint32_t productRow[33];
+  ClutCentredOffsets offsets;
+  ClutSplit8 split[256];
+  uint32_t gridPoints;
+};
+
+struct PathCentred8 {
+  static constexpr unsigned kInputs = 3;
+  static constexpr unsigned kVertices = 4;
+  using Block = Clut8CentredBlock;
+  static uint32_t Input(const Block&, uint16_t slot) { return slot & 0xFFu; }
+  static void Locate(const Block& b, const uint32_t (&v)[3], const uint8_t* (&at)[4],
+                     uint32_t (&weight)[4]) {
+    const ClutSplit8 sx = b.split[v[0]];
+    const ClutSplit8 sy = b.split[v[1]];
+    const ClutSplit8 sz = b.split[v[2]];
+    const ClutCentredRegion& r =
+        b.region[(sz.fraction * b.step + sy.fraction) * b.step + sx.fraction];
+    const uint32_t node[3] = {sx.node, sy.node, sz.node};
+    LocateCentred(b.table, b.centre, b.offsets, node, r, at, weight);
+  }
+};
+
 // Frees what a table stage owns, by the family tag of its block, then the block.
 void ReleaseClutStage(Context* context, void* data);
+// The same for the cell-centre families, and their table view.
+void ReleaseCentredClutStage(Context* context, void* data);
+ClutTableView ViewCentredClutStage(const void* data);
 
 }  // namespace orx
 

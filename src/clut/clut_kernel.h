@@ -6,7 +6,9 @@
 #define ORX_CLUT_CLUT_KERNEL_H
 
 #include <cstdint>
+#include <type_traits>
 
+#include "clut/clut.h"
 #include "stages/work_pixel.h"
 
 namespace orx {
@@ -20,6 +22,18 @@ enum class ClutFamily : uint32_t {
   k16In1 = 0x31360001,
   k16In3 = 0x31360003,
   k16In4 = 0x31360004,
+  k8In3NonUniform = 0x38500003,  // per-input grids
+  k8In4NonUniform = 0x38500004,
+  k16In3NonUniform = 0x31500003,
+  k16In4NonUniform = 0x31500004,
+  k8In3Centred = 0x38430003,  // cell-centre grids
+  k16In3Centred = 0x31430003,
+// 5 to 10 inputs, equal and per-input grids. The low byte is the input count.
+#define ORX_CLUT_WIDE_TAGS(n)                                                                \
+  k8In##n = 0x38570000 | n, k16In##n = 0x31570000 | n, k8In##n##NonUniform = 0x38500000 | n, \
+  k16In##n##NonUniform = 0x31500000 | n,
+  ORX_CLUT_WIDE_INPUTS(ORX_CLUT_WIDE_TAGS)
+#undef ORX_CLUT_WIDE_TAGS
 };
 
 struct ClutBlockHead {
@@ -31,6 +45,11 @@ inline constexpr unsigned kMaxClutOutputs = 10;
 // Grid counts 2^k + 1 from 2 to 257: the only ones for which the step divides the input range
 // into whole cells. Anything else would divide by zero or read past the table.
 constexpr bool IsClutGrid(uint32_t g) { return g >= 2 && g <= 257 && ((g - 1) & (g - 2)) == 0; }
+
+// The same for inputs of R values: g - 1 must not exceed R, so that every step is whole.
+constexpr bool IsClutGridFor(uint32_t g, uint32_t range) {
+  return g >= 2 && g - 1 <= range && ((g - 1) & (g - 2)) == 0;
+}
 
 // The number of significant bits of step - 1, which for a power of two is its logarithm.
 constexpr uint32_t ClutShiftOf(uint32_t step) {
@@ -49,6 +68,16 @@ constexpr bool ClutOffsetsFit(uint32_t inputs, uint32_t outputs, uint32_t g) {
   return true;
 }
 
+// The same with a grid count per input.
+constexpr bool ClutOffsetsFit(uint32_t inputs, uint32_t outputs, const uint16_t* grid) {
+  uint64_t n = outputs;
+  for (uint32_t i = 0; i < inputs; ++i) {
+    n *= grid[i];
+    if (n > UINT32_MAX) return false;
+  }
+  return true;
+}
+
 // Node multipliers (M * g^(N-1-i)) and the offset of every cell corner from the base node;
 // corner c has bit N-1-i set when input i takes its upper node.
 template <unsigned N>
@@ -58,6 +87,25 @@ void FillCornerOffsets(uint32_t outputs, uint32_t g, uint32_t (&multiplier)[N],
   for (unsigned i = N; i-- > 0;) {
     multiplier[i] = m;
     m *= g;
+  }
+  for (uint32_t c = 0; c < (1u << N); ++c) {
+    uint32_t offset = 0;
+    for (unsigned i = 0; i < N; ++i) {
+      if (c & (1u << (N - 1 - i))) offset += multiplier[i];
+    }
+    corner[c] = offset;
+  }
+}
+
+// The same with a grid count per input: input i's multiplier is M times the grid counts of
+// the inputs after it.
+template <unsigned N>
+void FillCornerOffsets(uint32_t outputs, const uint16_t* grid, uint32_t (&multiplier)[N],
+                       uint32_t (&corner)[1u << N]) {
+  uint32_t m = outputs;
+  for (unsigned i = N; i-- > 0;) {
+    multiplier[i] = m;
+    m *= grid[i];
   }
   for (uint32_t c = 0; c < (1u << N); ++c) {
     uint32_t offset = 0;
@@ -132,10 +180,11 @@ inline bool SameInputs(const uint32_t (&a)[N], const uint32_t (&b)[N]) {
   return true;
 }
 
-// The kernel of every equal-grid family, on slot records (Sample uint16_t) or packed ones
+// The kernel of every table family, on slot records (Sample uint16_t) or packed ones
 // (uint8_t).
-//   Path: kInputs, Input(block, slot) -> lookup value, Node(block, i, v),
-//         Fraction(block, i, v) on the block's step; block fields table, corner, step, shift.
+//   Path: kInputs, Input(block, slot) -> lookup value, and either Node(block, i, v) and
+//         Fraction(block, i, v) on the block's step (block fields corner, step), or
+//         kVertices and Locate(block, v, vertex pointers, weights); block fields table, shift.
 //   Weights: WeighByProduct or WeighByMultiply.
 //   Place: Spare(M), kLowByteOnly, Memo(M), MemoCopiesWholeRecord(M).
 // kOut is the output count when fixed at compile time, else 0 (read from outputs).
@@ -152,6 +201,17 @@ void InterpolateClut(const Block& b, Sample* slots, uint32_t count, uint32_t out
   const bool copyWhole = Place::MemoCopiesWholeRecord(M);
   const SpareSlots spare = Place::Spare(M);
   const auto* table = b.table;
+  using Value = std::remove_cvref_t<decltype(*table)>;
+  // A path with its own geometry (cell-centre grids) names each pixel's vertices and weights
+  // itself; the others take the sorted simplex of their grid.
+  constexpr bool kOwnGeometry = requires { Path::kVertices; };
+  constexpr unsigned kVertices = [] {
+    if constexpr (kOwnGeometry) {
+      return Path::kVertices;
+    } else {
+      return N + 1;
+    }
+  }();
 
   uint32_t key[N] = {};
   const Sample* previous = nullptr;
@@ -169,21 +229,29 @@ void InterpolateClut(const Block& b, Sample* slots, uint32_t count, uint32_t out
       continue;
     }
 
-    uint32_t base = 0;
-    uint32_t f[N];
-    for (unsigned i = 0; i < N; ++i) {
-      base += Path::Node(b, i, v[i]);
-      f[i] = Path::Fraction(b, i, v[i]);
+    const Value* at[kVertices];
+    uint32_t weight[kVertices];
+    if constexpr (kOwnGeometry) {
+      Path::Locate(b, v, at, weight);
+    } else {
+      uint32_t base = 0;
+      uint32_t f[N];
+      for (unsigned i = 0; i < N; ++i) {
+        base += Path::Node(b, i, v[i]);
+        f[i] = Path::Fraction(b, i, v[i]);
+      }
+      Simplex<N> s;
+      BuildSimplex<N>(base, f, b.step, b.corner, s);
+      for (unsigned j = 0; j <= N; ++j) {
+        at[j] = table + s.offset[j];
+        weight[j] = s.weight[j];
+      }
     }
-    Simplex<N> s;
-    BuildSimplex<N>(base, f, b.step, b.corner, s);
 
     uint16_t result[kMaxClutOutputs];
     for (uint32_t m = 0; m < M; ++m) {
       uint32_t sum = 0;
-      for (unsigned j = 0; j <= N; ++j) {
-        sum += Weights::Weigh(b, s.weight[j], table[s.offset[j] + m]);
-      }
+      for (unsigned j = 0; j < kVertices; ++j) sum += Weights::Weigh(b, weight[j], at[j][m]);
       result[m] = static_cast<uint16_t>(sum >> b.shift);
     }
 

@@ -1,6 +1,6 @@
-// Table families this build does not carry yet: 5 to 10 inputs, per-input grids, cell-centre
-// grids and packed records. Their prepares answer 1430, so an installer that reaches one
-// fails cleanly with nothing built; applies and disposes keep the statuses of their families.
+// Table families this build does not carry yet: packed records. Their prepares answer 1430, so an
+// installer that reaches one fails cleanly with nothing built; applies and disposes keep the
+// statuses of their families.
 #include "clut/clut.h"
 #include "clut/clut_blocks.h"
 #include "frame/context.h"
@@ -53,23 +53,8 @@ ORX_LATER_APPLY(Clut8In3Out3PackedMmx, ORX_ERR_NO_XFORM)
 ORX_LATER_PREPARE(Clut8In4Packed)
 ORX_LATER_APPLY(Clut8In4Packed, ORX_ERR_NO_XFORM)
 
-// Per-input grids, 3 and 4 inputs.
-ORX_LATER_FAMILY(Clut8In3NonUniform, ORX_ERR_NO_XFORM, ORX_ERR_NO_XFORM)
-ORX_LATER_FAMILY(Clut8In4NonUniform, ORX_ERR_NO_XFORM, ORX_ERR_NO_XFORM)
-ORX_LATER_FAMILY(Clut16In3NonUniform, ORX_ERR_NO_XFORM, ORX_ERR_MISSING_DATA)
-ORX_LATER_FAMILY(Clut16In4NonUniform, ORX_ERR_NO_XFORM, ORX_ERR_MISSING_DATA)
-
-// Cell-centre grids.
-ORX_LATER_FAMILY(Clut8In3Centred, ORX_ERR_MISSING_DATA, ORX_OK)
-ORX_LATER_FAMILY(Clut16In3Centred, ORX_ERR_MISSING_DATA, ORX_ERR_MISSING_DATA)
-
-// 5 to 10 inputs.
-#define ORX_LATER_WIDE(n)                                                      \
-  ORX_LATER_FAMILY(Clut8In##n, ORX_ERR_NO_XFORM, ORX_ERR_NO_XFORM)             \
-  ORX_LATER_FAMILY(Clut8In##n##Packed, ORX_ERR_NO_XFORM, ORX_ERR_NO_XFORM)     \
-  ORX_LATER_FAMILY(Clut8In##n##NonUniform, ORX_ERR_NO_XFORM, ORX_ERR_NO_XFORM) \
-  ORX_LATER_FAMILY(Clut16In##n, ORX_ERR_NO_XFORM, ORX_ERR_NO_XFORM)            \
-  ORX_LATER_FAMILY(Clut16In##n##NonUniform, ORX_ERR_NO_XFORM, ORX_ERR_NO_XFORM)
+// Packed records, 5 to 10 inputs.
+#define ORX_LATER_WIDE(n) ORX_LATER_FAMILY(Clut8In##n##Packed, ORX_ERR_NO_XFORM, ORX_ERR_NO_XFORM)
 ORX_CLUT_WIDE_INPUTS(ORX_LATER_WIDE)
 
 #undef ORX_LATER_WIDE

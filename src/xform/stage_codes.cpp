@@ -16,6 +16,11 @@ using C = StageCode;
        DisposeChannelCurvesWithShared, nullptr},                                \
       {C::kCurveTablesFloat##n, ApplyCurveTablesFloat##n, DisposeCurveTablesFloat, nullptr},
 
+#define ORX_CLUT_WIDE_ROWS(n)                                                     \
+  {C::kClut8In##n, ApplyClut8In##n, DisposeClut8In##n, GetClutStageTable},        \
+      {C::kClut16In##n, ApplyClut16In##n, DisposeClut16In##n, GetClutStageTable}, \
+      {C::kClut16In##n##Path11, ApplyClut16In##n, DisposeClut16In##n, GetClutStageTable},
+
 constexpr StageCodeRule kStageCodeRules[] = {
     // Curves: tables per channel (integer and float paths, with a shared table or without)
     // and parametric curves on the float path.
@@ -68,8 +73,15 @@ constexpr StageCodeRule kStageCodeRules[] = {
     {C::kClut16In1, ApplyClut16In1, DisposeClut16In1, GetClutStageTable},
     {C::kClut16In3, ApplyClut16In3, DisposeClut16In3, GetClutStageTable},
     {C::kClut16In4, ApplyClut16In4, DisposeClut16In4, GetClutStageTable},
+    // 5 to 10 inputs; the 16-bit families under a code of each path. The per-input-grid
+    // families share these codes; their installers keep their own applies.
+    ORX_CLUT_WIDE_INPUTS(ORX_CLUT_WIDE_ROWS)
+    // 3 inputs with a grid of cell centres.
+    {C::kClut8In3Centred, ApplyClut8In3Centred, DisposeClut8In3Centred, GetClutStageTable},
+    {C::kClut16In3Centred, ApplyClut16In3Centred, DisposeClut16In3Centred, GetClutStageTable},
 };
 
+#undef ORX_CLUT_WIDE_ROWS
 #undef ORX_CURVE_ROWS
 
 constexpr bool EveryCodeListedOnce() {

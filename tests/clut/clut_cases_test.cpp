@@ -478,11 +478,8 @@ TEST(ClutTableView, DisposesFreeByTheBlocksFamilyNotByTheirOwnName) {
 // ---- Families not built yet ----
 
 TEST(ClutLaterFamilies, PreparesAnswerNotSupportedAndLeaveNothing) {
-  const StagePrepareFn prepares[] = {PrepareClut8In1Packed,     PrepareClut8In4Packed,
-                                     PrepareClut8In3NonUniform, PrepareClut16In4NonUniform,
-                                     PrepareClut8In3Centred,    PrepareClut16In3Centred,
-                                     PrepareClut8In5,           PrepareClut16In10,
-                                     PrepareClut8In7Packed,     PrepareClut16In6NonUniform};
+  const StagePrepareFn prepares[] = {PrepareClut8In1Packed, PrepareClut8In4Packed,
+                                     PrepareClut8In7Packed};
   for (StagePrepareFn prepare : prepares) {
     TestContext ctx;
     ClutStageParams params{3, 8, 3, 8, 17, nullptr, nullptr};
@@ -493,11 +490,7 @@ TEST(ClutLaterFamilies, PreparesAnswerNotSupportedAndLeaveNothing) {
     EXPECT_EQ(prepare(nullptr, &params, &data), ORX_ERR_NO_CONTEXT);
   }
   TestContext ctx;
-  EXPECT_EQ(ApplyClut8In3Centred(ctx, nullptr, nullptr, 0), ORX_ERR_MISSING_DATA);
-  EXPECT_EQ(ApplyClut8In5(ctx, nullptr, nullptr, 0), ORX_ERR_NO_XFORM);
-  EXPECT_EQ(DisposeClut8In3Centred(ctx, nullptr), ORX_OK);
-  EXPECT_EQ(DisposeClut16In3NonUniform(ctx, nullptr), ORX_ERR_MISSING_DATA);
-  EXPECT_EQ(DisposeClut8In10(ctx, nullptr), ORX_ERR_NO_XFORM);
+  EXPECT_EQ(ApplyClut8In5Packed(ctx, nullptr, nullptr, 0), ORX_ERR_NO_XFORM);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "support/clut_reference.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace orx::test {
@@ -91,6 +92,102 @@ std::vector<double> EvaluateClutDouble(const RefClut& table, const RefInputRule&
       out[m] += t * (static_cast<double>(table.At(next.data(), m)) - table.At(vertex.data(), m));
     }
     vertex = next;
+  }
+  return out;
+}
+
+namespace {
+
+// Solves for the barycentric coordinates of p in the tetrahedron v[0..3] (Cramer's rule).
+bool Barycentric(const double (&v)[4][3], const double (&p)[3], double (&l)[4]) {
+  double m[3][3];
+  double r[3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) m[i][j] = v[j + 1][i] - v[0][i];
+    r[i] = p[i] - v[0][i];
+  }
+  const auto det = [](const double(&a)[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  };
+  const double d = det(m);
+  double sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    double mk[3][3];
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) mk[i][j] = j == k ? r[i] : m[i][j];
+    }
+    l[k + 1] = det(mk) / d;
+    sum += l[k + 1];
+  }
+  l[0] = 1 - sum;
+  for (double x : l) {
+    if (x < -1e-12) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<double> EvaluateCentredDouble(const RefCentredClut& table, uint32_t range,
+                                          const uint32_t* inputs) {
+  const unsigned g = table.gridPoints;
+  const uint32_t step = range / (g - 1);
+  unsigned node[3];
+  double t[3];
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t w = inputs[i] <= range - step ? inputs[i] : inputs[i] + 1;
+    node[i] = w / step;
+    t[i] = static_cast<double>(w % step) / step;
+  }
+  // Nearest face: axis and side.
+  int axis = 0;
+  bool high = false;
+  double best = 2;
+  for (int f = 0; f < 6; ++f) {
+    const int a = f % 3;
+    const bool h = f >= 3;
+    const double d = h ? 1 - t[a] : t[a];
+    if (d < best) {
+      best = d;
+      axis = a;
+      high = h;
+    }
+  }
+  const int u = (axis + 1) % 3;
+  const int w = (axis + 2) % 3;
+  double corner0[3] = {0, 0, 0};
+  corner0[axis] = high ? 1 : 0;
+  // The two tetrahedra of the face's pyramid, split by the diagonal from corner0.
+  const int firstAxes[2] = {u, w};
+  std::vector<double> out(table.outputs, 0);
+  for (int first : firstAxes) {
+    double v[4][3];
+    for (int i = 0; i < 3; ++i) v[0][i] = v[1][i] = v[2][i] = corner0[i];
+    v[1][first] += 1;
+    v[2][u] += 1;
+    v[2][w] += 1;
+    v[3][0] = v[3][1] = v[3][2] = 0.5;
+    double l[4];
+    if (!Barycentric(v, t, l)) continue;
+    for (unsigned m = 0; m < table.outputs; ++m) {
+      double sum = 0;
+      for (int k = 0; k < 3; ++k) {
+        if (std::abs(l[k]) < 1e-12) continue;
+        const size_t n = ((node[0] + static_cast<unsigned>(v[k][0])) * g +
+                          (node[1] + static_cast<unsigned>(v[k][1]))) *
+                             g +
+                         node[2] + static_cast<unsigned>(v[k][2]);
+        sum += l[k] * table.values[n * table.outputs + m];
+      }
+      if (std::abs(l[3]) >= 1e-12) {
+        const size_t c = (static_cast<size_t>(node[0]) * (g - 1) + node[1]) * (g - 1) + node[2];
+        sum += l[3] * table.centres[c * table.outputs + m];
+      }
+      out[m] = sum;
+    }
+    return out;
   }
   return out;
 }

@@ -47,6 +47,22 @@ std::vector<uint32_t> EvaluateClutExact(const RefClut& table, const RefInputRule
 std::vector<double> EvaluateClutDouble(const RefClut& table, const RefInputRule& rule,
                                        const uint32_t* inputs);
 
+// A 3-input table with a second grid of cell centres: centre (i, j, k) belongs to the cell
+// whose base node is (i, j, k). Inputs 0 to range - 1 meet the grid with the top S - 1 values
+// moved up by one (S = range / (g - 1)), so that range - 1 lands on the last node.
+struct RefCentredClut {
+  unsigned gridPoints = 0;
+  unsigned outputs = 0;
+  std::vector<uint32_t> values;   // g^3 nodes
+  std::vector<uint32_t> centres;  // (g - 1)^3 nodes
+};
+
+// The value inside the tetrahedron (a face's three corners and the cell centre) that holds
+// the point, the nearest face taken in the order x, y, z low then x, y, z high (a later face
+// only when strictly nearer), by barycentric coordinates in double precision.
+std::vector<double> EvaluateCentredDouble(const RefCentredClut& table, uint32_t range,
+                                          const uint32_t* inputs);
+
 }  // namespace orx::test
 
 #endif  // ORX_TESTS_SUPPORT_CLUT_REFERENCE_H

@@ -286,15 +286,15 @@ const InstallCase kInstalls[] = {
     {"8-bit float 2", AddClut8Stage, With(In(2), kFloat), 1, ORX_ERR_NOT_SUPPORTED, -1},
     {"16-bit 2", AddClut16Stage, In(2), 2, ORX_ERR_NOT_SUPPORTED, -1},
     {"11-bit 2", AddClutStage11, In(2), 2, ORX_ERR_NOT_SUPPORTED, -1},
-    // Families not in this build: a clean refusal from the prepare.
-    {"8-bit 5", AddClut8Stage, In(5, 3, 5), 1, ORX_ERR_NOT_SUPPORTED, -1},
-    {"8-bit per-input", AddClut8Stage, Uneven(In(3), 9), 1, ORX_ERR_NOT_SUPPORTED, -1},
-    {"8-bit centre", AddClut8Stage, Centred(In(3)), 1, ORX_ERR_NOT_SUPPORTED, -1},
+    // Wide, per-input-grid and cell-centre families; packed ones refuse cleanly.
+    {"8-bit 5", AddClut8Stage, In(5, 3, 5), 1, ORX_OK, 113},
+    {"8-bit per-input", AddClut8Stage, Uneven(In(3), 9), 1, ORX_OK, 48},
+    {"8-bit centre", AddClut8Stage, Centred(In(3)), 1, ORX_OK, 31},
     {"8-bit packed", AddClut8Stage, With(In(4, 4, 9), kPacked), 1, ORX_ERR_NOT_SUPPORTED, -1},
-    {"16-bit 6", AddClut16Stage, In(6, 3, 3), 2, ORX_ERR_NOT_SUPPORTED, -1},
-    {"16-bit per-input", AddClut16NonUniformStage, In(4, 3, 9), 2, ORX_ERR_NOT_SUPPORTED, -1},
-    {"11-bit centre", AddClutStage11, Centred(In(3)), 2, ORX_ERR_NOT_SUPPORTED, -1},
-    {"11-bit 5", AddClutStage11, In(5, 3, 5), 2, ORX_ERR_NOT_SUPPORTED, -1},
+    {"16-bit 6", AddClut16Stage, In(6, 3, 3), 2, ORX_OK, 150},
+    {"16-bit per-input", AddClut16NonUniformStage, In(4, 3, 9), 2, ORX_OK, 109},
+    {"11-bit centre", AddClutStage11, Centred(In(3)), 2, ORX_OK, 103},
+    {"11-bit 5", AddClutStage11, In(5, 3, 5), 2, ORX_OK, 114},
     // Refused before any prepare.
     {"8-bit float 1", AddClut8Stage, With(In(1), kFloat), 1, k1180, -1},
     {"16-bit centre", AddClut16Stage, Centred(In(3)), 2, k1180, -1},
@@ -392,7 +392,10 @@ TEST(ClutInstallers, CleanUnderAllocationFailures) {
       XformHolder transform(context, NewXformRecord(context));
       if (!transform) return ORX_ERR_NO_MEMORY;
       ClutPayload p = Payload(context, c.shape, c.bytesPerValue);
-      if (p.table == nullptr) return ORX_ERR_NO_MEMORY;
+      if (p.table == nullptr || (c.shape.centre && p.centreTable == nullptr)) {
+        ReleasePayload(context, p);
+        return ORX_ERR_NO_MEMORY;
+      }
       int32_t index = 0;
       const OrxStatus status = c.install(context, &p, &index, transform.get(), c.shape.flags);
       if (status != ORX_OK) ReleasePayload(context, p);
@@ -465,9 +468,9 @@ TEST(ClutInstallers, TableProfileCreationsCleanUnderAllocationFailures) {
   }
 }
 
-// A table whose inputs have unequal grids reaches a family this build does not carry: the
-// creation fails with the prepare's answer and leaves nothing behind.
-TEST(ClutInstallers, ACreationThatMeetsAFamilyNotBuiltFailsCleanly) {
+// A table whose inputs have unequal grids reaches a per-input-grid family; the transform is
+// built and disposed of with nothing left behind.
+TEST(ClutInstallers, ACreationWithPerInputGridsCompilesAndFreesCleanly) {
   if (!Installed(kPairs[0])) GTEST_SKIP() << "profiles not installed";
   using orx::test::CurveBody;
   using orx::test::CurveSet;
@@ -485,10 +488,11 @@ TEST(ClutInstallers, ACreationThatMeetsAFamilyNotBuiltFailsCleanly) {
   ProfileLocation source = orx::test::ImageLocation(image);
   ProfileLocation destination = FileLocation(orx::test::kSrgb);
   XformRecord* xform = nullptr;
-  EXPECT_EQ(ORX_CreateColorMatchingXform(ctx, &source, &destination, nullptr, &xform, nullptr,
+  ASSERT_EQ(ORX_CreateColorMatchingXform(ctx, &source, &destination, nullptr, &xform, nullptr,
                                          nullptr, 0, 1),
-            ORX_ERR_NOT_SUPPORTED);
-  EXPECT_EQ(xform, nullptr);
+            ORX_OK);
+  EXPECT_NE(xform, nullptr);
+  EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
 }
 

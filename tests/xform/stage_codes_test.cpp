@@ -21,10 +21,11 @@ TEST(StageCodes, EveryRowIsCompleteAndFoundByItsCode) {
     EXPECT_EQ(FindStageCodeRule(rule.code), &rule) << code;
   }
   // 27 curve stages over the channel counts, 2 more curves, 3 matrices, 7 Lab/XYZ, 5 HLS,
-  // 9 gray, 3 appearance, 3 tables, 8 interpolated tables.
-  EXPECT_EQ(seen.size(), 67u);
+  // 9 gray, 3 appearance, 3 tables, 8 interpolated tables of 1, 3 and 4 inputs, 18 of 5 to 10, 2
+  // with cell centres.
+  EXPECT_EQ(seen.size(), 87u);
   // The interpolation stages of 1, 3 and 4 inputs on slot records are built, each with the
-  // table view; packed, wide and cell-centre ones are not.
+  // table view, and so are those of 5 to 10 inputs and with cell centres; packed ones are not.
   for (StageCode code : {StageCode::kClut8In1, StageCode::kClut8In3, StageCode::kClut8In3Out3,
                          StageCode::kClut8In3Out3Mmx, StageCode::kClut8In4, StageCode::kClut16In1,
                          StageCode::kClut16In3, StageCode::kClut16In4}) {
@@ -32,13 +33,12 @@ TEST(StageCodes, EveryRowIsCompleteAndFoundByItsCode) {
     ASSERT_NE(rule, nullptr) << static_cast<int>(code);
     EXPECT_EQ(rule->tableView, &GetClutStageTable) << static_cast<int>(code);
   }
-  for (StageCode code : {StageCode::kClut8In10Packed, StageCode::kClut8In3Packed,
-                         StageCode::kClut8In3Centred, StageCode::kClut16In5}) {
+  for (StageCode code : {StageCode::kClut8In10Packed, StageCode::kClut8In3Packed}) {
     EXPECT_EQ(FindStageCodeRule(code), nullptr) << static_cast<int>(code);
   }
   size_t views = 0;
   for (const StageCodeRule& rule : StageCodeRules()) views += rule.tableView != nullptr;
-  EXPECT_EQ(views, 8u);
+  EXPECT_EQ(views, 28u);
 }
 
 TEST(StageCodes, OperationsOfARowServeTheStageItsPrepareBuilt) {
