@@ -181,7 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool refused = sourceReach == Reach::kRefused || destinationReach == Reach::kRefused ||
                        destination.count != source.count;
   const bool fits = sourceReach == Reach::kFits && destinationReach == Reach::kFits;
-  if (refused || fits) {
+  // Counts up to 2^32 are legal with a zero stride; converting billions of pixels only proves
+  // the loop runs, so calls that must succeed stay within a bounded amount of work.
+  constexpr uint32_t kMostPixels = 1u << 16;
+  if (refused || (fits && source.count <= kMostPixels)) {
     std::vector<uint8_t> buffer(kBufferBytes);
     OrxStatus status;
     if (call == 0) {
