@@ -79,6 +79,10 @@ inline constexpr int kMoverScaleCount = 4;
 // raw 16-bit slots with other than 16-bit samples).
 ChannelMoverFn LoadMover(SampleKind sample, MoverScale scale, bool tenSlots);
 ChannelMoverFn StoreMover(SampleKind sample, MoverScale scale, bool tenSlots);
+// The same movers in their plain form (one loop for every stride): the reference the
+// stride-specialised loops are checked against.
+ChannelMoverFn PlainLoadMover(SampleKind sample, MoverScale scale, bool tenSlots);
+ChannelMoverFn PlainStoreMover(SampleKind sample, MoverScale scale, bool tenSlots);
 
 }  // namespace orx
 

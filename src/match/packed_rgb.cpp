@@ -27,54 +27,71 @@ constexpr auto kTable8To5 = ScaleTable<256, 255, 31>();
 constexpr auto kTable8To6 = ScaleTable<256, 255, 63>();
 static_assert(kTable5To8[16] == 132 && kTable8To5[128] == 16 && kTable8To6[255] == 63);
 
-struct Fields {
-  uint32_t shift[3];
-  uint32_t mask[3];
-};
-constexpr Fields kFields[3] = {
-    {{11, 6, 1}, {31, 31, 31}},         // 5-5-5, bit 0 spare
-    {{11, 5, 0}, {31, 63, 31}},         // 5-6-5
-    {{22, 12, 2}, {1023, 1023, 1023}},  // 10-10-10, bits 1 and 0 spare
-};
+constexpr std::array<uint8_t, 1024> Table10To8() {
+  std::array<uint8_t, 1024> table{};
+  for (uint32_t i = 0; i < 1024; ++i) table[i] = static_cast<uint8_t>(i * 255 / 1023.0 + 0.5);
+  return table;
+}
+constexpr std::array<uint16_t, 256> Table8To10() {
+  std::array<uint16_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) table[i] = static_cast<uint16_t>(i * 1023 / 255.0 + 0.5);
+  return table;
+}
+constexpr auto kTable10To8 = Table10To8();
+constexpr auto kTable8To10 = Table8To10();
+static_assert(kTable10To8[512] == 128 && kTable8To10[128] == 514 && kTable8To10[255] == 1023);
 
-uint32_t ReadWord(const uint8_t* p, PackedLayout layout) {
-  if (layout == PackedLayout::k101010) {
-    uint32_t word;
-    std::memcpy(&word, p, 4);
-    return word;
-  }
-  uint16_t word;
-  std::memcpy(&word, p, 2);
-  return word;
-}
-void WriteWord(uint8_t* p, PackedLayout layout, uint32_t word) {
-  if (layout == PackedLayout::k101010) {
-    std::memcpy(p, &word, 4);
-    return;
-  }
-  const auto half = static_cast<uint16_t>(word);
-  std::memcpy(p, &half, 2);
-}
+// The fields of each layout, fixed at compile time so a whole word decodes in one pass.
+template <PackedLayout kLayout>
+struct Fields;
+template <>
+struct Fields<PackedLayout::k555> {  // bit 0 spare
+  using Word = uint16_t;
+  static constexpr uint32_t kShift[3] = {11, 6, 1};
+  static constexpr uint32_t kBits[3] = {5, 5, 5};
+};
+template <>
+struct Fields<PackedLayout::k565> {
+  using Word = uint16_t;
+  static constexpr uint32_t kShift[3] = {11, 5, 0};
+  static constexpr uint32_t kBits[3] = {5, 6, 5};
+};
+template <>
+struct Fields<PackedLayout::k101010> {  // bits 1 and 0 spare
+  using Word = uint32_t;
+  static constexpr uint32_t kShift[3] = {22, 12, 2};
+  static constexpr uint32_t kBits[3] = {10, 10, 10};
+};
 
 // A field on the 8-bit scale, and back.
-uint32_t FieldTo8(uint32_t field, uint32_t mask) {
-  if (mask == 31) return kTable5To8[field];
-  if (mask == 63) return kTable6To8[field];
-  return static_cast<uint32_t>(field * 255 / 1023.0 + 0.5);
+template <uint32_t kBits>
+uint32_t FieldTo8(uint32_t field) {
+  if constexpr (kBits == 5) return kTable5To8[field];
+  if constexpr (kBits == 6) return kTable6To8[field];
+  if constexpr (kBits == 10) return kTable10To8[field];
 }
-uint32_t FieldFrom8(uint32_t value, uint32_t mask) {
-  if (mask == 31) return kTable8To5[value];
-  if (mask == 63) return kTable8To6[value];
-  return static_cast<uint32_t>(value * 1023 / 255.0 + 0.5);
+template <uint32_t kBits>
+uint32_t FieldFrom8(uint32_t value) {
+  if constexpr (kBits == 5) return kTable8To5[value];
+  if constexpr (kBits == 6) return kTable8To6[value];
+  if constexpr (kBits == 10) return kTable8To10[value];
 }
 // A field on the 16-bit scale, and back.
-uint32_t FieldTo16(uint32_t field, uint32_t mask) {
-  if (mask == 1023) return (field << 6) | (field >> 4);
-  return FieldTo8(field, mask) * 257;
+template <uint32_t kBits>
+uint32_t FieldTo16(uint32_t field) {
+  if constexpr (kBits == 10) {
+    return (field << 6) | (field >> 4);
+  } else {
+    return FieldTo8<kBits>(field) * 257;
+  }
 }
-uint32_t FieldFrom16(uint32_t value, uint32_t mask) {
-  if (mask == 1023) return value >> 6;
-  return FieldFrom8(value >> 8, mask);
+template <uint32_t kBits>
+uint32_t FieldFrom16(uint32_t value) {
+  if constexpr (kBits == 10) {
+    return value >> 6;
+  } else {
+    return FieldFrom8<kBits>(value >> 8);
+  }
 }
 
 struct PackedChunk {
@@ -94,15 +111,90 @@ OrxStatus BeginChunk(Context* context, const PixmapView& view, uint32_t index, b
   return ORX_OK;
 }
 
-template <typename Word>
+// Calls word(pixel address, record) for each pixel of the chunk; the pixel stride of a packed
+// layout is its word size.
+template <uint32_t kStride, typename Word>
 void ForEachWord(const PixmapView& view, const PackedChunk& chunk, Word&& word) {
-  ForEachSegment(view, view.rectMode == 0, chunk.first, chunk.n, view.pixelStride,
+  ForEachSegment(view, view.rectMode == 0, chunk.first, chunk.n, kStride,
                  [&](uint64_t offset, uint32_t record, uint32_t pixels) {
                    uint8_t* p = view.address[0] + static_cast<uintptr_t>(offset);
-                   for (uint32_t k = 0; k < pixels; ++k, p += view.pixelStride) {
-                     word(p, record + k);
-                   }
+                   for (uint32_t k = 0; k < pixels; ++k)
+                     word(p + uintptr_t{k} * kStride, record + k);
                  });
+}
+
+// Three values per pixel from the words: 8-bit values, or 16-bit ones with route16.
+template <PackedLayout kLayout, bool kRoute16>
+void DecodeWords(const PixmapView& view, const PackedChunk& chunk, uint8_t* bytes) {
+  using F = Fields<kLayout>;
+  using Word = typename F::Word;
+  ForEachWord<sizeof(Word)>(view, chunk, [bytes](const uint8_t* p, uint32_t j) {
+    Word word;
+    std::memcpy(&word, p, sizeof(Word));
+    const uint32_t w = word;
+    const uint32_t f0 = (w >> F::kShift[0]) & ((1u << F::kBits[0]) - 1);
+    const uint32_t f1 = (w >> F::kShift[1]) & ((1u << F::kBits[1]) - 1);
+    const uint32_t f2 = (w >> F::kShift[2]) & ((1u << F::kBits[2]) - 1);
+    if constexpr (kRoute16) {
+      const uint16_t v[3] = {static_cast<uint16_t>(FieldTo16<F::kBits[0]>(f0)),
+                             static_cast<uint16_t>(FieldTo16<F::kBits[1]>(f1)),
+                             static_cast<uint16_t>(FieldTo16<F::kBits[2]>(f2))};
+      std::memcpy(bytes + uintptr_t{j} * 6, v, 6);
+    } else {
+      uint8_t* out = bytes + uintptr_t{j} * 3;
+      out[0] = static_cast<uint8_t>(FieldTo8<F::kBits[0]>(f0));
+      out[1] = static_cast<uint8_t>(FieldTo8<F::kBits[1]>(f1));
+      out[2] = static_cast<uint8_t>(FieldTo8<F::kBits[2]>(f2));
+    }
+  });
+}
+
+// The words from three values per pixel.
+template <PackedLayout kLayout, bool kRoute16>
+void EncodeWords(const PixmapView& view, const PackedChunk& chunk, const uint8_t* bytes) {
+  using F = Fields<kLayout>;
+  using Word = typename F::Word;
+  ForEachWord<sizeof(Word)>(view, chunk, [bytes](uint8_t* p, uint32_t j) {
+    uint32_t f0, f1, f2;
+    if constexpr (kRoute16) {
+      uint16_t v[3];
+      std::memcpy(v, bytes + uintptr_t{j} * 6, 6);
+      f0 = FieldFrom16<F::kBits[0]>(v[0]);
+      f1 = FieldFrom16<F::kBits[1]>(v[1]);
+      f2 = FieldFrom16<F::kBits[2]>(v[2]);
+    } else {
+      const uint8_t* in = bytes + uintptr_t{j} * 3;
+      f0 = FieldFrom8<F::kBits[0]>(in[0]);
+      f1 = FieldFrom8<F::kBits[1]>(in[1]);
+      f2 = FieldFrom8<F::kBits[2]>(in[2]);
+    }
+    const auto word =
+        static_cast<Word>((f0 << F::kShift[0]) | (f1 << F::kShift[1]) | (f2 << F::kShift[2]));
+    std::memcpy(p, &word, sizeof(Word));
+  });
+}
+
+template <bool kRoute16>
+void DecodeChunk(const PixmapView& view, const PackedChunk& chunk, uint8_t* bytes) {
+  switch (chunk.layout) {
+    case PackedLayout::k555:
+      return DecodeWords<PackedLayout::k555, kRoute16>(view, chunk, bytes);
+    case PackedLayout::k565:
+      return DecodeWords<PackedLayout::k565, kRoute16>(view, chunk, bytes);
+    case PackedLayout::k101010:
+      return DecodeWords<PackedLayout::k101010, kRoute16>(view, chunk, bytes);
+  }
+}
+template <bool kRoute16>
+void EncodeChunk(const PixmapView& view, const PackedChunk& chunk, const uint8_t* bytes) {
+  switch (chunk.layout) {
+    case PackedLayout::k555:
+      return EncodeWords<PackedLayout::k555, kRoute16>(view, chunk, bytes);
+    case PackedLayout::k565:
+      return EncodeWords<PackedLayout::k565, kRoute16>(view, chunk, bytes);
+    case PackedLayout::k101010:
+      return EncodeWords<PackedLayout::k101010, kRoute16>(view, chunk, bytes);
+  }
 }
 
 // Slot c + 1 of the first four-slot record.
@@ -121,20 +213,12 @@ OrxStatus UnpackPackedRgbView(Context* context, const PixmapView& source, void* 
   const uint32_t valueBytes = route16 ? 2 : 1;
   ContextBlock values(context, Allocate(context, uint64_t{chunkSize} * 3 * valueBytes));
   if (!values) return ORX_ERR_NO_MEMORY;
-  const Fields& fields = kFields[static_cast<int>(chunk.layout)];
   auto* bytes = values.as<uint8_t>();
-  ForEachWord(source, chunk, [&](const uint8_t* p, uint32_t j) {
-    const uint32_t word = ReadWord(p, chunk.layout);
-    for (uint32_t c = 0; c < 3; ++c) {
-      const uint32_t field = (word >> fields.shift[c]) & fields.mask[c];
-      if (route16) {
-        const auto v = static_cast<uint16_t>(FieldTo16(field, fields.mask[c]));
-        std::memcpy(bytes + (3 * j + c) * 2, &v, 2);
-      } else {
-        bytes[3 * j + c] = static_cast<uint8_t>(FieldTo8(field, fields.mask[c]));
-      }
-    }
-  });
+  if (route16) {
+    DecodeChunk<true>(source, chunk, bytes);
+  } else {
+    DecodeChunk<false>(source, chunk, bytes);
+  }
   const bool packedRecords = !route16 && (mode & kIoCollapsed) != 0;
   ChannelMoverFn mover = &LoadSamples8To8;
   if (route16) {
@@ -169,22 +253,11 @@ OrxStatus PackPackedRgbView(Context* context, const void* records, const PixmapV
   for (uint32_t c = 0; c < 3; ++c) {
     mover(SlotOf(const_cast<void*>(records), c, packedRecords), bytes + c * valueBytes, chunk.n, 3);
   }
-  const Fields& fields = kFields[static_cast<int>(chunk.layout)];
-  ForEachWord(destination, chunk, [&](uint8_t* p, uint32_t j) {
-    uint32_t word = 0;
-    for (uint32_t c = 0; c < 3; ++c) {
-      uint32_t field;
-      if (route16) {
-        uint16_t v;
-        std::memcpy(&v, bytes + (3 * j + c) * 2, 2);
-        field = FieldFrom16(v, fields.mask[c]);
-      } else {
-        field = FieldFrom8(bytes[3 * j + c], fields.mask[c]);
-      }
-      word |= field << fields.shift[c];
-    }
-    WriteWord(p, chunk.layout, word);
-  });
+  if (route16) {
+    EncodeChunk<true>(destination, chunk, bytes);
+  } else {
+    EncodeChunk<false>(destination, chunk, bytes);
+  }
   *done += chunk.n;
   return ORX_OK;
 }
