@@ -36,44 +36,11 @@ OrxStatus PrepareClut16(Context* context, const void* params, void** data, ClutF
       !ClutOffsetsFit(N, p.outputs, p.gridPoints)) {
     return ORX_ERR_NOT_SUPPORTED;
   }
-  ContextBlock holder(context, AllocateZeroed(context, sizeof(Clut16Block<N>)));
-  auto* b = holder.as<Clut16Block<N>>();
-  if (b == nullptr) return ORX_ERR_NO_MEMORY;
-  const uint32_t range = 1u << bits;
-  const uint32_t entries = range + 1;
-  ContextBlock node(context, Allocate(context, uint64_t{N} * entries * sizeof(uint32_t)));
-  if (node.get() == nullptr) return ORX_ERR_NO_MEMORY;
-  ContextBlock fraction(context, Allocate(context, uint64_t{entries} * sizeof(uint32_t)));
-  if (fraction.get() == nullptr) return ORX_ERR_NO_MEMORY;
-
-  const uint32_t g = p.gridPoints;
-  const uint32_t s = range / (g - 1);
-  b->head.family = family;
-  b->outputs = p.outputs;
-  b->range = range;
-  b->rangeMax = range - 1;
-  b->gridPoints = g;
-  b->step = s;
-  b->shift = ClutShiftOf(s);
-  uint32_t multiplier[N];
-  FillCornerOffsets<N>(p.outputs, g, multiplier, b->corner);
-
-  auto* nodes = node.as<uint32_t>();
-  auto* fractions = fraction.as<uint32_t>();
-  for (uint32_t v = 0; v < entries; ++v) {
-    for (unsigned i = 0; i < N; ++i) nodes[i * entries + v] = (v / s) * multiplier[i];
-    fractions[v] = v & (s - 1);
+  const OrxStatus status = BuildClut16Block<N>(context, p, family, 1u << bits, data);
+  if constexpr (N == 1) {
+    if (status == ORX_OK) FillLuminance16(static_cast<Clut16Block<1>*>(*data)->luminance);
   }
-  // One entry fewer than the 8-bit rule: with a step of 2 input R - 1 stays halfway between
-  // the last two nodes.
-  for (uint32_t k = 0; k < ((s - 1) >> 1); ++k) ++fractions[range - 1 - k];
-  if constexpr (N == 1) FillLuminance16(b->luminance);
-
-  b->node = static_cast<uint32_t*>(node.release());
-  b->fraction = static_cast<uint32_t*>(fraction.release());
-  b->table = static_cast<uint16_t*>(p.table);
-  *data = holder.release();
-  return ORX_OK;
+  return status;
 }
 
 struct Place16In1 {

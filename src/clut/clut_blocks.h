@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "clut/clut_kernel.h"
+#include "frame/context.h"
 #include "frame/library_api.h"
 
 namespace orx {
@@ -299,6 +300,48 @@ void ReleaseClutStage(Context* context, void* data);
 // The same for the cell-centre families, and their table view.
 void ReleaseCentredClutStage(Context* context, void* data);
 ClutTableView ViewCentredClutStage(const void* data);
+
+// Builds the 16-bit block of an equal grid of g points over `range` input values into *data:
+// node offsets and fractions per input value, with the 16-bit end rule (one entry fewer than
+// the 8-bit one: with a step of 2 input R - 1 stays halfway between the last two nodes). The
+// record's checks are the caller's; the table stays the caller's until the block is kept.
+template <unsigned N>
+OrxStatus BuildClut16Block(Context* context, const ClutStageParams& p, ClutFamily family,
+                           uint32_t range, void** data) {
+  ContextBlock holder(context, AllocateZeroed(context, sizeof(Clut16Block<N>)));
+  auto* b = holder.as<Clut16Block<N>>();
+  if (b == nullptr) return ORX_ERR_NO_MEMORY;
+  const uint32_t entries = range + 1;
+  ContextBlock node(context, Allocate(context, uint64_t{N} * entries * sizeof(uint32_t)));
+  if (node.get() == nullptr) return ORX_ERR_NO_MEMORY;
+  ContextBlock fraction(context, Allocate(context, uint64_t{entries} * sizeof(uint32_t)));
+  if (fraction.get() == nullptr) return ORX_ERR_NO_MEMORY;
+
+  const uint32_t g = p.gridPoints;
+  const uint32_t s = range / (g - 1);
+  b->head.family = family;
+  b->outputs = p.outputs;
+  b->range = range;
+  b->rangeMax = range - 1;
+  b->gridPoints = g;
+  b->step = s;
+  b->shift = ClutShiftOf(s);
+  uint32_t multiplier[N];
+  FillCornerOffsets<N>(p.outputs, g, multiplier, b->corner);
+  auto* nodes = node.as<uint32_t>();
+  auto* fractions = fraction.as<uint32_t>();
+  for (uint32_t v = 0; v < entries; ++v) {
+    for (unsigned i = 0; i < N; ++i) nodes[i * entries + v] = (v / s) * multiplier[i];
+    fractions[v] = v & (s - 1);
+  }
+  for (uint32_t k = 0; k < ((s - 1) >> 1); ++k) ++fractions[range - 1 - k];
+
+  b->node = static_cast<uint32_t*>(node.release());
+  b->fraction = static_cast<uint32_t*>(fraction.release());
+  b->table = static_cast<uint16_t*>(p.table);
+  *data = holder.release();
+  return ORX_OK;
+}
 
 }  // namespace orx
 
