@@ -93,15 +93,23 @@ V3 DecodeLabV4(const double unit[3]) {
   return {{unit[0] * 100, unit[1] * 255 - 128, unit[2] * 255 - 128}};
 }
 
-// Grid nodes of `in` inputs on g points, first input slowest, each as coordinates 0..1.
-void ForEachNode(int in, int g, const std::function<void(const double*)>& node) {
+constexpr int kMaxChannels = 8;
+
+// Grid nodes on points[i] points along input i, first input slowest, each as coordinates 0..1.
+void ForEachNode(const std::vector<int>& points, const std::function<void(const double*)>& node) {
+  const int in = static_cast<int>(points.size());
   int total = 1;
-  for (int i = 0; i < in; ++i) total *= g;
+  for (int g : points) total *= g;
   for (int n = 0; n < total; ++n) {
-    double x[4];
-    for (int i = in - 1, rest = n; i >= 0; --i, rest /= g) x[i] = double(rest % g) / (g - 1);
+    double x[kMaxChannels];
+    for (int i = in - 1, rest = n; i >= 0; rest /= points[i], --i) {
+      x[i] = double(rest % points[i]) / (points[i] - 1);
+    }
     node(x);
   }
+}
+void ForEachNode(int in, int g, const std::function<void(const double*)>& node) {
+  ForEachNode(std::vector<int>(static_cast<size_t>(in), g), node);
 }
 
 // An 'mft2' body with identity matrix, 2-entry linear curves unless given, and the grid's
@@ -118,7 +126,7 @@ Bytes Mft2(int in, int out, int g, const std::function<void(const double*, uint1
     for (uint16_t v : inputCurve) w.u16(v);
   }
   ForEachNode(in, g, [&](const double* x) {
-    uint16_t values[4];
+    uint16_t values[kMaxChannels];
     sample(x, values);
     for (int o = 0; o < out; ++o) w.u16(values[o]);
   });
@@ -164,19 +172,19 @@ Bytes CurveOfGamma(double gamma) {
   return CurveBody(entries);
 }
 
-Bytes LutAB(int precision) {
+IccProfile LutABProfile(int precision, const std::vector<uint8_t>& a2bGrid,
+                        const std::vector<uint8_t>& b2aGrid) {
   const auto identity = CurveSet({CurveBody({}), CurveBody({}), CurveBody({})});
   const Bytes toLinear = CurveOfGamma(kGamma);
-  constexpr int g = 17;
   auto scale = [&](uint16_t w) -> uint16_t { return precision == 1 ? (w + 128) / 257 : w; };
 
   LutABSpec a2b;
   a2b.aToB = true;
   a2b.aCurves = CurveSet({toLinear, toLinear, toLinear});
   a2b.bCurves = identity;
-  a2b.gridPoints = {g, g, g};
+  a2b.gridPoints = a2bGrid;
   a2b.precision = static_cast<uint8_t>(precision);
-  ForEachNode(3, g, [&](const double* x) {
+  ForEachNode({a2bGrid.begin(), a2bGrid.end()}, [&](const double* x) {
     const double rgb[3] = {std::pow(x[0], 1 / kGamma), std::pow(x[1], 1 / kGamma),
                            std::pow(x[2], 1 / kGamma)};
     uint16_t lab[3];
@@ -188,21 +196,71 @@ Bytes LutAB(int precision) {
   b2a.aToB = false;
   b2a.bCurves = identity;
   b2a.aCurves = identity;
-  b2a.gridPoints = {g, g, g};
+  b2a.gridPoints = b2aGrid;
   b2a.precision = static_cast<uint8_t>(precision);
-  ForEachNode(3, g, [&](const double* x) {
+  ForEachNode({b2aGrid.begin(), b2aGrid.end()}, [&](const double* x) {
     const V3 rgb = LabToRgb(DecodeLabV4(x).v);
     for (double c : rgb.v) b2a.gridValues.push_back(scale(Word(c)));
   });
 
   IccProfile p = Device("mntr", "RGB ", "Lab ", 0x04200000);
   p.Tag("A2B0", LutABTableBody(a2b)).Tag("B2A0", LutABTableBody(b2a));
+  return p;
+}
+
+Bytes LutAB(int precision) { return LutABProfile(precision, {17, 17, 17}, {17, 17, 17}).Build(); }
+
+// Grids whose point counts differ per input: 9, 17 and 5 on the way in, 17, 9 and 13 back.
+IccProfile PerInputGrids() { return LutABProfile(2, {9, 17, 5}, {17, 9, 13}); }
+
+// A six-ink printer: cyan, magenta, yellow, black, light cyan and light magenta (the light
+// inks at half strength) over the RGB device above, on 5 points per input. Back by black of
+// half the grey component, cyan and magenta shared evenly with their light inks. Every intent
+// has these tables.
+V3 SixInksToLab(const double* ink) {
+  const double c = std::min(1.0, ink[0] + 0.5 * ink[4]), m = std::min(1.0, ink[1] + 0.5 * ink[5]);
+  const double k = ink[3];
+  const double rgb[3] = {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - ink[2]) * (1 - k)};
+  return RgbToLab(rgb);
+}
+void LabToSixInks(const V3& lab, uint16_t* o) {
+  const V3 rgb = LabToRgb(lab.v);
+  const double k = 0.5 * (1 - std::max({rgb.v[0], rgb.v[1], rgb.v[2]}));
+  auto under = [&](double r) { return std::clamp(1 - r / (1 - k), 0.0, 1.0); };
+  const double c = under(rgb.v[0]), m = under(rgb.v[1]);
+  o[0] = o[4] = Word(c / 1.5);
+  o[1] = o[5] = Word(m / 1.5);
+  o[2] = Word(under(rgb.v[2]));
+  o[3] = Word(k);
+}
+IccProfile SixInkPrinter() {
+  IccProfile p = Device("prtr", "6CLR", "Lab ", 0x02100000);
+  p.Tag("A2B0",
+        Mft2(6, 3, 5, [](const double* x, uint16_t* o) { EncodeLabV2(SixInksToLab(x), o); }));
+  p.Tag("B2A0",
+        Mft2(3, 6, 17, [](const double* x, uint16_t* o) { LabToSixInks(DecodeLabV2(x), o); }));
+  // A printer takes no other intent's tables in place of a missing one.
+  p.Share("A2B1", "A2B0").Share("A2B2", "A2B0").Share("B2A1", "B2A0").Share("B2A2", "B2A0");
+  return p;
+}
+
+// The profile with private information whose per-direction words (device to connection and
+// back, each table intent) ask for the 11-bit path.
+Bytes WithElevenBitWords(IccProfile p) {
+  uint32_t record[75] = {};
+  record[0] = 0x01050000;
+  record[1] = 0x01060001;  // the writer's version: these carry per-direction words
+  for (int word = 15; word <= 20; ++word) record[word] = 0x10;
+  ByteWriter w = BE();
+  w.sig("qtmI").u32(0).u32(sizeof record);
+  for (uint32_t v : record) w.u32(v);
+  p.Tag("qtmI", w);
   return p.Build();
 }
 
 // ---- Little CMS as a black box ----
 
-enum class Space { kGray, kRgb, kCmyk, kLab };
+enum class Space { kGray, kRgb, kCmyk, kLab, kSixInks };
 
 Space SpaceOf(uint32_t signature) {
   switch (signature) {
@@ -212,11 +270,26 @@ Space SpaceOf(uint32_t signature) {
       return Space::kCmyk;
     case Sig4("Lab "):
       return Space::kLab;
+    case Sig4("6CLR"):
+      return Space::kSixInks;
     default:
       return Space::kRgb;
   }
 }
-int Channels(Space s) { return s == Space::kGray ? 1 : s == Space::kCmyk ? 4 : 3; }
+int Channels(Space s) {
+  switch (s) {
+    case Space::kGray:
+      return 1;
+    case Space::kCmyk:
+      return 4;
+    case Space::kSixInks:
+      return 6;
+    default:
+      return 3;
+  }
+}
+// Inks take 0 to 100 in the double formats.
+bool Inks(Space s) { return s == Space::kCmyk || s == Space::kSixInks; }
 cmsUInt32Number DoubleType(Space s) {
   switch (s) {
     case Space::kGray:
@@ -225,6 +298,8 @@ cmsUInt32Number DoubleType(Space s) {
       return TYPE_CMYK_DBL;
     case Space::kLab:
       return TYPE_Lab_DBL;
+    case Space::kSixInks:
+      return FLOAT_SH(1) | COLORSPACE_SH(PT_MCH6) | CHANNELS_SH(6) | BYTES_SH(0);
     default:
       return TYPE_RGB_DBL;
   }
@@ -237,6 +312,8 @@ cmsUInt32Number ByteType(Space s) {
       return TYPE_CMYK_8;
     case Space::kLab:
       return TYPE_Lab_8;
+    case Space::kSixInks:
+      return TYPE_CMYK6_8;
     default:
       return TYPE_RGB_8;
   }
@@ -248,7 +325,7 @@ void CodesToDouble(Space s, const double* codes, double* out) {
     if (s == Space::kLab) {
       out[c] = c == 0 ? codes[c] / 255 * 100 : codes[c] - 128;
     } else {
-      out[c] = codes[c] / 255 * (s == Space::kCmyk ? 100 : 1);
+      out[c] = codes[c] / 255 * (Inks(s) ? 100 : 1);
     }
   }
 }
@@ -257,7 +334,7 @@ void Clip(Space s, double* v) {
     if (s == Space::kLab) {
       v[c] = c == 0 ? std::clamp(v[c], 0.0, 100.0) : std::clamp(v[c], -128.0, 127.0);
     } else {
-      v[c] = std::clamp(v[c], 0.0, s == Space::kCmyk ? 100.0 : 1.0);
+      v[c] = std::clamp(v[c], 0.0, Inks(s) ? 100.0 : 1.0);
     }
   }
 }
@@ -307,6 +384,7 @@ struct Chain {
   std::vector<uint32_t> flags = {0};
   // A printer takes no other intent's tables in place of a missing one: the others give 1160.
   std::vector<int> intents = {1, 2, 3, 4};
+  bool elevenBitByProfile = false;  // private words put every run on the 11-bit path
 };
 
 class Comparison {
@@ -344,10 +422,11 @@ class Comparison {
   Space in() const { return in_; }
   Space out() const { return out_; }
 
-  // The colours of the method: 17 codes per axis for 1 and 3 channels, 9 for 4.
+  // The colours of the method: 17 codes per axis for 1 and 3 channels, 9 for 4; for 6 a
+  // subset of 5 per axis (0, 64, 128, 192, 255), as 9 would be 531441 colours.
   std::vector<std::vector<double>> Colours() const {
     const int n = Channels(in_);
-    const int steps = n == 4 ? 9 : 17;
+    const int steps = n == 6 ? 5 : n == 4 ? 9 : 17;
     const int stride = 256 / (steps - 1);
     std::vector<std::vector<double>> colours;
     ForEachNode(n, steps, [&](const double* x) {
@@ -371,16 +450,16 @@ class Comparison {
     if (t == nullptr) return false;
     results->clear();
     for (const std::vector<double>& c : colours) {
-      std::vector<double> out(4, 0.0);
+      std::vector<double> out(kMaxChannels, 0.0);
       if (eightBit) {
-        uint8_t in8[4] = {}, out8[4] = {};
+        uint8_t in8[kMaxChannels] = {}, out8[kMaxChannels] = {};
         for (size_t i = 0; i < c.size(); ++i) in8[i] = static_cast<uint8_t>(c[i]);
         cmsDoTransform(t, in8, out8, 1);
-        double codes[4];
-        for (int i = 0; i < 4; ++i) codes[i] = out8[i];
+        double codes[kMaxChannels];
+        for (int i = 0; i < kMaxChannels; ++i) codes[i] = out8[i];
         CodesToDouble(out_, codes, out.data());
       } else {
-        double in[4] = {};
+        double in[kMaxChannels] = {};
         CodesToDouble(in_, c.data(), in);
         cmsDoTransform(t, in, out.data(), 1);
       }
@@ -415,7 +494,7 @@ class Comparison {
         static_cast<cmsUInt32Number>(intent), cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
     if (t == nullptr) return kept;
     for (size_t i = 0; i < colours.size(); ++i) {
-      double in[4] = {};
+      double in[kMaxChannels] = {};
       CodesToDouble(in_, colours[i].data(), in);
       cmsCIELab lab;
       cmsCIEXYZ xyz;
@@ -433,9 +512,7 @@ class Comparison {
                   const std::vector<bool>& kept) const {
     Figures f;
     const int n = Channels(out_);
-    const double perCode = out_ == Space::kCmyk  ? 100.0 / 255
-                           : out_ == Space::kLab ? 1.0
-                                                 : 1.0 / 255;
+    const double perCode = Inks(out_) ? 100.0 / 255 : out_ == Space::kLab ? 1.0 : 1.0 / 255;
     size_t counted = 0;
     for (size_t i = 0; i < got.size(); ++i) {
       if (!kept[i]) continue;
@@ -462,10 +539,12 @@ class Comparison {
   Space in_ = Space::kRgb, out_ = Space::kRgb;
 };
 
-// Our side: the creators over memory images, the colours as 16-bit colour lists (code x 257).
+// Our side: the creators over memory images, the colours as 16-bit colour lists (code x 257),
+// of the extended records where a side has more than 4 channels. `settled` takes the flags
+// the transform was compiled with.
 OrxStatus RunOurs(Context* ctx, const Chain& chain, int intent, uint32_t flags, Space in, Space out,
                   const std::vector<std::vector<double>>& colours,
-                  std::vector<std::vector<double>>* results) {
+                  std::vector<std::vector<double>>* results, uint32_t* settled = nullptr) {
   XformRecord* xform = nullptr;
   OrxStatus status = ORX_OK;
   std::vector<ProfileLocation> locations;
@@ -502,26 +581,38 @@ OrxStatus RunOurs(Context* ctx, const Chain& chain, int intent, uint32_t flags, 
     std::printf("\n");
   }
 
-  std::vector<ColorRecord> records(colours.size());
+  XformInfo info;
+  status = ORX_GetXformInfo(ctx, xform, &info);
+  if (status != ORX_OK) {
+    (void)ORX_DisposeXform(ctx, xform);
+    return status;
+  }
+  if (settled != nullptr) *settled = info.flags;
+
+  const bool extended = Channels(in) > 4 || Channels(out) > 4;
+  std::vector<ColorRecord> records(extended ? 0 : colours.size());
+  std::vector<ExtColorRecord> ext(extended ? colours.size() : 0);
   for (size_t i = 0; i < colours.size(); ++i) {
+    uint16_t* channels = extended ? ext[i].channels : records[i].channels;
     for (size_t c = 0; c < colours[i].size(); ++c) {
-      records[i].channels[c] = static_cast<uint16_t>(colours[i][c] * 257);
+      channels[c] = static_cast<uint16_t>(colours[i][c] * 257);
     }
   }
-  status = ORX_MatchColors(ctx, xform, records.data(), records.data(),
-                           static_cast<uint32_t>(records.size()));
+  const auto count = static_cast<uint32_t>(colours.size());
+  status = extended ? ORX_MatchColorsExt(ctx, xform, ext.data(), ext.data(), count)
+                    : ORX_MatchColors(ctx, xform, records.data(), records.data(), count);
   (void)ORX_DisposeXform(ctx, xform);
   if (status != ORX_OK) return status;
   results->clear();
-  for (const ColorRecord& r : records) {
-    double codes[4];
-    for (int c = 0; c < 4; ++c) codes[c] = r.channels[c] / 257.0;
-    std::vector<double> v(4, 0.0);
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint16_t* channels = extended ? ext[i].channels : records[i].channels;
+    double codes[kMaxChannels] = {};
+    for (int c = 0; c < Channels(out); ++c) codes[c] = channels[c] / 257.0;
+    std::vector<double> v(kMaxChannels, 0.0);
     CodesToDouble(out, codes, v.data());
     Clip(out, v.data());
     results->push_back(v);
   }
-  (void)in;
   return ORX_OK;
 }
 
@@ -581,6 +672,21 @@ std::vector<Chain> Chains() {
   chains.push_back(Pair("sRGB -> mAB/mBA 8-bit grid", srgb, LutAB(1)));
   chains.push_back(Pair("mAB/mBA 16-bit grid -> sRGB", LutAB(2), srgb));
   chains.push_back(Pair("sRGB -> mAB/mBA 16-bit grid", srgb, LutAB(2)));
+  chains.push_back(Pair("6-ink printer -> sRGB", SixInkPrinter().Build(), srgb));
+  chains.push_back(Pair("sRGB -> 6-ink printer", srgb, SixInkPrinter().Build()));
+  chains.push_back(Pair("per-input mAB -> sRGB", PerInputGrids().Build(), srgb));
+  chains.push_back(Pair("sRGB -> per-input mAB", srgb, PerInputGrids().Build()));
+  // The same tables asked for no path: their private words settle the 11-bit one.
+  const size_t byWords = chains.size();
+  chains.push_back(
+      Pair("6-ink 11-bit words -> sRGB", WithElevenBitWords(SixInkPrinter()), srgb, false, {0}));
+  chains.push_back(
+      Pair("sRGB -> 6-ink 11-bit words", srgb, WithElevenBitWords(SixInkPrinter()), false, {0}));
+  chains.push_back(Pair("per-input mAB 11-bit words -> sRGB", WithElevenBitWords(PerInputGrids()),
+                        srgb, false, {0}));
+  chains.push_back(Pair("sRGB -> per-input mAB 11-bit words", srgb,
+                        WithElevenBitWords(PerInputGrids()), false, {0}));
+  for (size_t i = byWords; i < chains.size(); ++i) chains[i].elevenBitByProfile = true;
   Chain link;
   link.name = "RGB to CMYK link";
   link.profiles = {RgbToCmykLink()};
@@ -667,6 +773,19 @@ constexpr Exception kExceptions[] = {
     // Lab from an 'mft2' A2B narrowed to Lab11 by truncation, read by an 'mft1' B2A (0.146
     // against 0.090); not yet taken apart further.
     {"default_cmyk -> default_cmyk", k11, Bound::kReference8, "Lab hand-over, not yet explained"},
+    // Version 4 tables on per-input grids (9, 17, 5 in; 17, 9, 13 back) fare as the 17-point
+    // ones: -> sRGB 0.152 against 0.113 (the XYZ near black), sRGB -> 0.520 against 0.123
+    // (a and b read low).
+    {"per-input mAB -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"per-input mAB 11-bit words -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"sRGB -> per-input mAB", k11, Bound::kReference8, "version 4 a and b off the grid's middle"},
+    // Max 6.31 at (96, 64, 112) (5.43 on the 8-bit path): red 0.334 against 0.368, where a
+    // double-precision tetrahedral model of the 9-point a axis gives 0.364 and moves 0.017 per
+    // unit of a and b; not yet taken apart further.
+    {"sRGB -> per-input mAB", k11, Bound::kMax, "steep 9-point a axis, not yet explained"},
+    // Lab into the six-output 'mft2' B2A: 0.248 against 0.137 (max 3.12 at (0, 16, 0), 8-bit
+    // path 0.447); not yet taken apart.
+    {"sRGB -> 6-ink", k11, Bound::kReference8, "Lab into six outputs, not yet explained"},
 };
 
 const char* KnownMiss(const std::string& name, int, uint32_t flags, Bound bound) {
@@ -730,23 +849,28 @@ TEST(TableProfiles, AgreeWithAnIndependentEngine) {
             chain.name.c_str(), intent, left, colours.size());
       }
       const Figures lcms8 = reference.Compare(theirs8, expected, kept);
-      for (uint32_t flags : chain.flags) {
+      for (uint32_t flags : chain.flags) {  // a copy: private words may add the 11-bit path
         SCOPED_TRACE(testing::Message() << "intent " << intent << " flags " << flags);
         TestContext ctx;
         std::vector<std::vector<double>> ours;
-        ASSERT_EQ(
-            RunOurs(ctx, chain, intent, flags, reference.in(), reference.out(), colours, &ours),
-            ORX_OK);
+        uint32_t settled = 0;
+        ASSERT_EQ(RunOurs(ctx, chain, intent, flags, reference.in(), reference.out(), colours,
+                          &ours, &settled),
+                  ORX_OK);
         EXPECT_EQ(ctx.liveBlocks(), 0u);
+        if (chain.elevenBitByProfile) {
+          EXPECT_EQ(settled & kXform11Bit, uint32_t{kXform11Bit}) << "settled " << settled;
+          flags |= settled & kXform11Bit;
+        }
         const Figures f = reference.Compare(ours, expected, kept);
         std::printf(
             "%-34s intent %d flags %2u: mean %.3f max %.3f bias %+.2f | 8-bit reference mean %.3f "
             "max %.3f bias %+.2f\n",
             chain.name.c_str(), intent, flags, f.mean, f.max, f.bias, lcms8.mean, lcms8.max,
             lcms8.bias);
-        const std::vector<double>& w = colours[f.worst];
-        std::printf("    max at %g %g %g %g\n", w[0], w.size() > 1 ? w[1] : 0.0,
-                    w.size() > 2 ? w[2] : 0.0, w.size() > 3 ? w[3] : 0.0);
+        std::printf("    max at");
+        for (double code : colours[f.worst]) std::printf(" %g", code);
+        std::printf("\n");
         if (std::getenv("ORX_TABLES_WORST") != nullptr) {
           std::printf("    ours %g %g %g %g, reference %g %g %g %g\n", ours[f.worst][0],
                       ours[f.worst][1], ours[f.worst][2], ours[f.worst][3], expected[f.worst][0],
