@@ -64,21 +64,10 @@ OrxStatus ApplyClut16(Context* context, void* pixels, void* data, uint16_t count
   auto* slots = static_cast<uint16_t*>(pixels);
   using P = Path16<N>;
   using W = WeighByMultiply;
-  switch (b.outputs) {
-    case 1:
-      InterpolateClut<P, W, Place, 1>(b, slots, count, 1);
-      return ORX_OK;
-    case 3:
-      InterpolateClut<P, W, Place, 3>(b, slots, count, 3);
-      return ORX_OK;
-    case 4:
-      InterpolateClut<P, W, Place, 4>(b, slots, count, 4);
-      return ORX_OK;
-    default:
-      if (b.outputs < 5 || b.outputs > kMaxClutOutputs) return ORX_ERR_BAD_ARGUMENT;
-      InterpolateClut<P, W, Place, 0>(b, slots, count, b.outputs);
-      return ORX_OK;
-  }
+  const bool unrolled = b.outputs == 1 || b.outputs == 3 || b.outputs == 4;
+  if (!unrolled && (b.outputs < 5 || b.outputs > kMaxClutOutputs)) return ORX_ERR_BAD_ARGUMENT;
+  InterpolateClutOutputs<P, W, Place>(b, slots, count);
+  return ORX_OK;
 }
 
 OrxStatus DisposeClut16(Context* context, void* data) {

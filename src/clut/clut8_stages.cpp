@@ -119,20 +119,7 @@ OrxStatus ApplyClut8(Context* context, void* pixels, void* data, uint16_t count,
   if (onlyThreeOutputs && b.outputs != 3) return ORX_ERR_UNSUPPORTED_VARIANT;
   auto* slots = static_cast<uint16_t*>(pixels);
   using P = Path8<N>;
-  switch (b.outputs) {
-    case 1:
-      InterpolateClut<P, Weights, Place, 1>(b, slots, count, 1);
-      break;
-    case 3:
-      InterpolateClut<P, Weights, Place, 3>(b, slots, count, 3);
-      break;
-    case 4:
-      InterpolateClut<P, Weights, Place, 4>(b, slots, count, 4);
-      break;
-    default:
-      InterpolateClut<P, Weights, Place, 0>(b, slots, count, b.outputs);
-      break;
-  }
+  InterpolateClutOutputs<P, Weights, Place>(b, slots, count);
   return ORX_OK;
 }
 

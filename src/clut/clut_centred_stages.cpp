@@ -22,17 +22,7 @@ struct PlaceCentred {
 template <class Path, class Weights, typename Block>
 void RunCentred(const Block& b, void* pixels, uint16_t count) {
   auto* slots = static_cast<uint16_t*>(pixels);
-  switch (b.outputs) {
-    case 3:
-      InterpolateClut<Path, Weights, PlaceCentred, 3>(b, slots, count, 3);
-      break;
-    case 4:
-      InterpolateClut<Path, Weights, PlaceCentred, 4>(b, slots, count, 4);
-      break;
-    default:
-      InterpolateClut<Path, Weights, PlaceCentred, 0>(b, slots, count, b.outputs);
-      break;
-  }
+  InterpolateClutOutputs<Path, Weights, PlaceCentred>(b, slots, count);
 }
 
 void FillOffsets(ClutCentredOffsets& o, uint32_t m, uint32_t g) {

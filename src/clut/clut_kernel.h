@@ -276,6 +276,25 @@ void InterpolateClut(const Block& b, Sample* slots, uint32_t count, uint32_t out
   }
 }
 
+// The kernel with the common output counts unrolled and every other count in its loop.
+template <class Path, class Weights, class Place, typename Block, typename Sample>
+void InterpolateClutOutputs(const Block& b, Sample* slots, uint32_t count) {
+  switch (b.outputs) {
+    case 1:
+      InterpolateClut<Path, Weights, Place, 1>(b, slots, count, 1);
+      break;
+    case 3:
+      InterpolateClut<Path, Weights, Place, 3>(b, slots, count, 3);
+      break;
+    case 4:
+      InterpolateClut<Path, Weights, Place, 4>(b, slots, count, 4);
+      break;
+    default:
+      InterpolateClut<Path, Weights, Place, 0>(b, slots, count, b.outputs);
+      break;
+  }
+}
+
 }  // namespace orx
 
 #endif  // ORX_CLUT_CLUT_KERNEL_H

@@ -32,20 +32,7 @@ void RunPerInput(const Block& b, void* pixels, uint16_t count) {
   using Place = PlacePerInput<Path::kInputs>;
   using W = WeighByMultiply;
   auto* slots = static_cast<uint16_t*>(pixels);
-  switch (b.outputs) {
-    case 1:
-      InterpolateClut<Path, W, Place, 1>(b, slots, count, 1);
-      break;
-    case 3:
-      InterpolateClut<Path, W, Place, 3>(b, slots, count, 3);
-      break;
-    case 4:
-      InterpolateClut<Path, W, Place, 4>(b, slots, count, 4);
-      break;
-    default:
-      InterpolateClut<Path, W, Place, 0>(b, slots, count, b.outputs);
-      break;
-  }
+  InterpolateClutOutputs<Path, W, Place>(b, slots, count);
 }
 
 // What both widths check: the input count, the grids for R input values, the outputs, and

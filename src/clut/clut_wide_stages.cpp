@@ -22,20 +22,7 @@ struct PlaceWide {
 template <class Path, class Weights, typename Block>
 void RunWide(const Block& b, void* pixels, uint16_t count) {
   auto* slots = static_cast<uint16_t*>(pixels);
-  switch (b.outputs) {
-    case 1:
-      InterpolateClut<Path, Weights, PlaceWide, 1>(b, slots, count, 1);
-      break;
-    case 3:
-      InterpolateClut<Path, Weights, PlaceWide, 3>(b, slots, count, 3);
-      break;
-    case 4:
-      InterpolateClut<Path, Weights, PlaceWide, 4>(b, slots, count, 4);
-      break;
-    default:
-      InterpolateClut<Path, Weights, PlaceWide, 0>(b, slots, count, b.outputs);
-      break;
-  }
+  InterpolateClutOutputs<Path, Weights, PlaceWide>(b, slots, count);
 }
 
 bool ServedOutputs(uint32_t m) { return m >= 1 && m <= kMaxClutOutputs; }
