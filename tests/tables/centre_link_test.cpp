@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "support/clut_reference.h"
@@ -195,5 +197,20 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, CentreGridLink,
                            return p.param.flagWord == 0x20 ? std::string("EightBit")
                                                            : std::string("ElevenBit");
                          });
+
+}  // namespace
+
+namespace {
+
+// With ORX_FUZZ_SEED_DIR set, writes both forms of the link there as fuzz seeds.
+TEST(CentreGridLinkSeeds, WriteFuzzSeeds) {
+  const char* dir = std::getenv("ORX_FUZZ_SEED_DIR");
+  if (dir == nullptr) GTEST_SKIP() << "ORX_FUZZ_SEED_DIR is not set";
+  const Grids grids = MakeGrids();
+  for (uint32_t flagWord : {0x20u, 0x30u}) {
+    const std::string path = std::string(dir) + "/made_centre_link_" + std::to_string(flagWord);
+    ASSERT_TRUE(WriteFileBytes(path, MakeCentreLink(grids.table, flagWord))) << path;
+  }
+}
 
 }  // namespace
