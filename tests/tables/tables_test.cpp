@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/icc_builder.h"
@@ -646,6 +647,27 @@ Bytes RgbToCmykLink() {
   return p.Build();
 }
 
+// A link from RGB to the XYZ connection space: sRGB's colorimetry sampled on 17 points, XYZ as
+// 'mft2' words (1.0 at 0x8000). Its XYZ side puts every run on the 11-bit path.
+Bytes RgbToXyzLink() {
+  const Bytes srgb = File(kSrgb);
+  cmsHPROFILE a = cmsOpenProfileFromMem(srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
+  cmsHPROFILE xyz = cmsCreateXYZProfile();
+  cmsHTRANSFORM t = cmsCreateTransform(a, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL,
+                                       INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+  IccProfile p = Device("link", "RGB ", "XYZ ", 0x02100000);
+  p.Tag("A2B0", Mft2(3, 3, 17, [&](const double* x, uint16_t* o) {
+          cmsCIEXYZ v;
+          cmsDoTransform(t, x, &v, 1);
+          const double xyzOut[3] = {v.X, v.Y, v.Z};
+          for (int c = 0; c < 3; ++c) o[c] = Word(xyzOut[c] * 32768 / 65535);
+        }));
+  cmsDeleteTransform(t);
+  cmsCloseProfile(xyz);
+  cmsCloseProfile(a);
+  return p.Build();
+}
+
 std::vector<Chain> Chains() {
   std::vector<Chain> chains;
   const Bytes srgb = File(kSrgb), wide = File(kWide), cmyk = File(kDefaultCmyk);
@@ -693,6 +715,8 @@ std::vector<Chain> Chains() {
   link.readback = cmyk;
   link.flags = {0, kXform11Bit};
   chains.push_back(link);
+  chains.push_back(Pair("RGB to XYZ link -> sRGB", RgbToXyzLink(), srgb, true));
+  chains.back().elevenBitByProfile = true;
   chains.push_back(Pair("ps_cmyk -> sRGB", File(kPsCmyk), srgb, true));
   chains.push_back(Pair("sRGB -> ps_cmyk", srgb, File(kPsCmyk), true));
   chains.push_back(Pair("gray_to_k -> sRGB", File(kGrayToK), srgb, true));
@@ -760,6 +784,10 @@ constexpr Exception kExceptions[] = {
     {"ITULab -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
     {"sRGB -> default_cmyk", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
     {"WideGamutRGB -> default_cmyk", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    // The link's XYZ side hands over in 11 bits on every run (0.151, max 3.20 at (16, 16, 32),
+    // against 0.012: the reference keeps the link's XYZ in floating point).
+    {"RGB to XYZ link -> sRGB", 0, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"RGB to XYZ link -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
     // Lab11 a and b are 8 x value + 1024, the colour list's 11-bit scale is proportional: a
     // Lab device's neutral packs to 32784, 0.44 below 128 x 257 (sRGB -> ITULab 0.34 against
     // 0.16, -> lab.icc 0.37 against 0.20, bias -0.34).
@@ -912,3 +940,40 @@ TEST(TableProfiles, LabScannersAndMonitorsAreRefusedByTheClassification) {
 }
 
 }  // namespace
+
+// With ORX_FUZZ_SEED_DIR set, writes the profiles made here into that directory as fuzz
+// seeds: each alone and each paired with sRGB both ways (the first profile's length as a
+// big-endian word, then the two profiles), the form the fuzz target reads as a pair.
+TEST(TableProfiles, WriteFuzzSeeds) {
+  const char* dir = std::getenv("ORX_FUZZ_SEED_DIR");
+  if (dir == nullptr) GTEST_SKIP() << "ORX_FUZZ_SEED_DIR is not set";
+#ifndef ORX_HAVE_LCMS2
+  GTEST_SKIP() << "no Little CMS in this build: some of the profiles are sampled through it";
+#else
+  const Bytes srgb = File(kSrgb);
+  ASSERT_FALSE(srgb.empty());
+  const std::vector<std::pair<std::string, Bytes>> made = {
+      {"gray_printer", GrayPrinter()},
+      {"rgb_tables16", RgbTables(16)},
+      {"lutab8", LutAB(1)},
+      {"lutab16", LutAB(2)},
+      {"six_ink", SixInkPrinter().Build()},
+      {"per_input", PerInputGrids().Build()},
+      {"per_input_11bit", WithElevenBitWords(PerInputGrids())},
+      {"rgb_cmyk_link", RgbToCmykLink()},
+      {"rgb_xyz_link", RgbToXyzLink()},
+  };
+  auto pair = [](const Bytes& first, const Bytes& second) {
+    Bytes b = BE().u32(static_cast<uint32_t>(first.size()));
+    b.insert(b.end(), first.begin(), first.end());
+    b.insert(b.end(), second.begin(), second.end());
+    return b;
+  };
+  for (const auto& [name, image] : made) {
+    const std::string base = std::string(dir) + "/made_" + name;
+    ASSERT_TRUE(WriteFileBytes(base, image)) << base;
+    ASSERT_TRUE(WriteFileBytes(base + "_from_srgb", pair(srgb, image)));
+    ASSERT_TRUE(WriteFileBytes(base + "_to_srgb", pair(image, srgb)));
+  }
+#endif
+}
