@@ -269,6 +269,12 @@ std::vector<Shape> Shapes() {
        "B2A0", 3, 0, 0, "G1 8-8 3>4 g3 p2 L4"},
       {"mBA 8-bit grid", BToA(kLab, AB(false, 3, 4, identity4, g3, 1, {}, false, identity3)),
        "B2A0", 3, 0, 0, "G1 8-8 3>4 g3 p1 L0"},
+      {"mBA B tables", BToA(kLab, AB(false, 3, 4, identity4, g3, 2, {}, false, table3)), "B2A0", 3,
+       0, 0, "C4 8-8 x3 n5 b2 z0 a1 | G1 8-8 3>4 g3 p2 L4"},
+      {"mBA B tables from XYZ", BToA(kXyz, AB(false, 3, 4, identity4, g3, 2, {}, false, table3)),
+       "B2A0", 3, 0, 1,
+       "P 11-11 x3 g1 t1 a0.5 | C12 11-11 x3 n5 b2 z1 | G13 11-11 3>4 g3 p2 L0 | P 11-8 x4 g1 t0 "
+       "a0"},
       {"mAB every part, to Lab", AToB(kLab, tables8), "A2B0", 2, 0, 0,
        "C4 8-8 x3 n5 b2 z0 | G1 8-8 3>3 g3 p1 Lffff | P 8-8 x3 g2 t0 a0 | "
        "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n5 b2 z0"},
