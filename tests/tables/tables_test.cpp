@@ -173,8 +173,10 @@ Bytes CurveOfGamma(double gamma) {
   return CurveBody(entries);
 }
 
+// With bTables, the 'mBA ' takes Lab through B curves stored as tables (L to the power 0.8, a
+// and b unchanged) and its grid is sampled where they put it.
 IccProfile LutABProfile(int precision, const std::vector<uint8_t>& a2bGrid,
-                        const std::vector<uint8_t>& b2aGrid) {
+                        const std::vector<uint8_t>& b2aGrid, bool bTables = false) {
   const auto identity = CurveSet({CurveBody({}), CurveBody({}), CurveBody({})});
   const Bytes toLinear = CurveOfGamma(kGamma);
   auto scale = [&](uint16_t w) -> uint16_t { return precision == 1 ? (w + 128) / 257 : w; };
@@ -196,11 +198,20 @@ IccProfile LutABProfile(int precision, const std::vector<uint8_t>& a2bGrid,
   LutABSpec b2a;
   b2a.aToB = false;
   b2a.bCurves = identity;
+  if (bTables) {
+    std::vector<uint16_t> power(256), same(256);
+    for (size_t i = 0; i < 256; ++i) {
+      power[i] = Word(std::pow(i / 255.0, 0.8));
+      same[i] = static_cast<uint16_t>(i * 257);
+    }
+    b2a.bCurves = CurveSet({CurveBody(power), CurveBody(same), CurveBody(same)});
+  }
   b2a.aCurves = identity;
   b2a.gridPoints = b2aGrid;
   b2a.precision = static_cast<uint8_t>(precision);
   ForEachNode({b2aGrid.begin(), b2aGrid.end()}, [&](const double* x) {
-    const V3 rgb = LabToRgb(DecodeLabV4(x).v);
+    const double lab[3] = {bTables ? std::pow(x[0], 1 / 0.8) : x[0], x[1], x[2]};
+    const V3 rgb = LabToRgb(DecodeLabV4(lab).v);
     for (double c : rgb.v) b2a.gridValues.push_back(scale(Word(c)));
   });
 
@@ -694,6 +705,8 @@ std::vector<Chain> Chains() {
   chains.push_back(Pair("sRGB -> mAB/mBA 8-bit grid", srgb, LutAB(1)));
   chains.push_back(Pair("mAB/mBA 16-bit grid -> sRGB", LutAB(2), srgb));
   chains.push_back(Pair("sRGB -> mAB/mBA 16-bit grid", srgb, LutAB(2)));
+  chains.push_back(Pair("sRGB -> mBA B tables", srgb,
+                        LutABProfile(2, {17, 17, 17}, {17, 17, 17}, true).Build()));
   chains.push_back(Pair("6-ink printer -> sRGB", SixInkPrinter().Build(), srgb));
   chains.push_back(Pair("sRGB -> 6-ink printer", srgb, SixInkPrinter().Build()));
   chains.push_back(Pair("per-input mAB -> sRGB", PerInputGrids().Build(), srgb));
@@ -811,6 +824,10 @@ constexpr Exception kExceptions[] = {
     // double-precision tetrahedral model of the 9-point a axis gives 0.364 and moves 0.017 per
     // unit of a and b; not yet taken apart further.
     {"sRGB -> per-input mAB", k11, Bound::kMax, "steep 9-point a axis, not yet explained"},
+    // B curves as tables take a and b on the 8-bit Lab scale (0.453 without that, 0.235 with
+    // it, against 0.126); what is left is the shortfall in red near the gamut's light edge
+    // that the plain tables show (max 3.44 at (255, 240, 255): red 0.940 against 0.966).
+    {"sRGB -> mBA B tables", k11, Bound::kReference8, "red low near the light gamut edge"},
     // Lab into the six-output 'mft2' B2A: 0.248 against 0.137 (max 3.12 at (0, 16, 0), 8-bit
     // path 0.447); not yet taken apart.
     {"sRGB -> 6-ink", k11, Bound::kReference8, "Lab into six outputs, not yet explained"},
