@@ -13,9 +13,11 @@
 #include "clut/clut.h"
 #include "platform/cpu_id.h"
 #include "support/collapse_pairs.h"
+#include "support/profile_files.h"
 #include "support/test_alloc.h"
 #include "xform/compile.h"
 #include "xform/element_fixtures.h"
+#include "xform/mapping.h"
 
 #if ORX_HAVE_LCMS2
 #include <lcms2.h>
@@ -123,6 +125,23 @@ TEST_F(CollapsePairs, FourInputsSampleNineOrSeventeenPoints) {
     EXPECT_EQ(xform->threeInputs, 0u);
     EXPECT_EQ(ORX_DisposeXform(ctx_, xform), ORX_OK);
   }
+
+  // CMYK to its connection space, 'Lab ': sampled at 8 bits on the same 9-point grid.
+  OpenedProfile cmyk(ctx_, FileLocation(kPairDefaultCmyk), ORX_MODE_READ_ONLY);
+  ASSERT_EQ(cmyk.status(), ORX_OK);
+  ProfileMapping* toLab = nullptr;
+  ASSERT_EQ(ORX_GetMappingFromProfile(ctx_, cmyk, 2, 2, &toLab), ORX_OK);
+  ASSERT_EQ(toLab->outputSpace, icc::kSpaceLab);
+  XformRecord* xform = nullptr;
+  ASSERT_EQ(ORX_CreateXform(ctx_, &toLab, 1, &xform, nullptr, nullptr, kTable), ORX_OK);
+  ASSERT_EQ(xform->stageCount, 1);
+  EXPECT_EQ(static_cast<int>(xform->code[0]), 108);
+  const ClutTableView view = Table(xform);
+  EXPECT_EQ(view.gridPoints, 9);
+  EXPECT_EQ(view.valueBits, 8);
+  EXPECT_EQ(view.outputs, 3);
+  EXPECT_EQ(ORX_DisposeXform(ctx_, xform), ORX_OK);
+  EXPECT_EQ(ORX_DisposeMapping(ctx_, toLab), ORX_OK);
 }
 
 std::vector<ColorRecord> Match(Context* context, XformRecord* xform,
