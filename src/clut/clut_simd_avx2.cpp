@@ -90,6 +90,24 @@ ORX_AVX2 inline __m256i Finish(const Sums& s, __m128i shift) {
                              _mm256_and_si256(_mm256_srl_epi16(s.hi, shift), low));
 }
 
+// The one-pixel memo over groups: a group whose eight inputs all equal the last pixel
+// computed takes that pixel's outputs without a lookup (flat areas); other groups are
+// computed whole, which gives the same bytes as a memo per pixel.
+struct RunMemo {
+  bool have = false;
+  __m256i key;
+  __m256i outputs;
+  ORX_AVX2 bool Repeats(__m256i inputs) const {
+    return have && _mm256_movemask_epi8(_mm256_cmpeq_epi32(inputs, key)) == -1;
+  }
+  ORX_AVX2 void Keep(__m256i inputs, __m256i groupOutputs) {
+    const __m256i last = _mm256_set1_epi32(kGroup - 1);
+    key = _mm256_permutevar8x32_epi32(inputs, last);
+    outputs = _mm256_permutevar8x32_epi32(groupOutputs, last);
+    have = true;
+  }
+};
+
 // ---- Records ----
 
 struct SlotIo {  // code 52: 8-byte records, the low bytes of slots 0 to 3 read
@@ -149,8 +167,14 @@ ORX_AVX2 uint32_t Run3(const Clut8Block<3>& b, void* pixels, uint32_t p, uint32_
   const __m256i oneAxis = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second));
   const __m256i six = _mm256_set1_epi32(6);
   const __m128i outShift = _mm_cvtsi32_si128(static_cast<int>(shift));
+  const __m256i inputBytes = _mm256_set1_epi32(static_cast<int>(0xFFFFFF00u));
+  RunMemo memo;
   for (; p + kGroup <= count; p += kGroup) {
     const __m256i words = Io::Load(pixels, p);
+    if (memo.Repeats(_mm256_and_si256(words, inputBytes))) {
+      Io::Store(pixels, p, memo.outputs);
+      continue;
+    }
     const __m256i x = InputByte(words, 1), y = InputByte(words, 2), z = InputByte(words, 3);
     const __m256i base =
         _mm256_add_epi32(_mm256_add_epi32(Node(g, x, mulX), Node(g, y, mulY)), Node(g, z, mulZ));
@@ -173,7 +197,9 @@ ORX_AVX2 uint32_t Run3(const Clut8Block<3>& b, void* pixels, uint32_t p, uint32_
                Gather(b.table, _mm256_add_epi32(base, _mm256_permutevar8x32_epi32(twoAxes, code))),
                _mm256_sub_epi32(mid, lo));
     Accumulate(s, GatherFar<M>(b.table, _mm256_add_epi32(base, far)), lo);
-    Io::Store(pixels, p, Finish(s, outShift));
+    const __m256i outputs = Finish(s, outShift);
+    Io::Store(pixels, p, outputs);
+    memo.Keep(_mm256_and_si256(words, inputBytes), outputs);
   }
   return p;
 }
@@ -221,9 +247,14 @@ ORX_AVX2 void Body4(const Clut8Block<4>& b, uint8_t* pixels, uint32_t count) {
   const __m256i bits = _mm256_set1_epi32(0xF);
   const __m256i seven = _mm256_set1_epi32(7);
   const __m128i outShift = _mm_cvtsi32_si128(static_cast<int>(b.shift));
+  RunMemo memo;
   uint32_t p = 0;
   for (; p + kGroup <= count; p += kGroup) {
     const __m256i words = Io::Load(pixels, p);
+    if (memo.Repeats(words)) {
+      Io::Store(pixels, p, memo.outputs);
+      continue;
+    }
     __m256i base = _mm256_setzero_si256();
     __m256i key[4];  // fraction above the input's corner bit
     for (int i = 0; i < 4; ++i) {
@@ -254,7 +285,9 @@ ORX_AVX2 void Body4(const Clut8Block<4>& b, uint8_t* pixels, uint32_t count) {
                Gather(b.table, _mm256_add_epi32(base, Corner(cornersLow, cornersHigh, seven, c3))),
                _mm256_sub_epi32(f[2], f[3]));
     Accumulate(s, GatherFar<M>(b.table, _mm256_add_epi32(base, far)), f[3]);
-    Io::Store(pixels, p, Finish(s, outShift));
+    const __m256i outputs = Finish(s, outShift);
+    Io::Store(pixels, p, outputs);
+    memo.Keep(words, outputs);
   }
   if (p < count) Sse2In4Packed(b, Io::At(pixels, p), count - p);
 }

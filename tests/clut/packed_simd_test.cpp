@@ -45,8 +45,8 @@ const BodyCase kBodyCases[] = {
      false},
 };
 
-// Random records (every byte, high slot bytes included), with tables' corners among them and
-// runs of repeats.
+// Random records (every byte, high slot bytes included), with tables' corners among them,
+// repeats and a flat run.
 std::vector<uint8_t> RandomRecords(size_t count, bool slots, std::mt19937& rng) {
   const size_t record = slots ? 8 : 4;
   std::vector<uint8_t> bytes(count * record);
@@ -57,6 +57,13 @@ std::vector<uint8_t> RandomRecords(size_t count, bool slots, std::mt19937& rng) 
   if (count > 3) {
     std::memset(&bytes[2 * record], 0xFF, record);
     std::memset(&bytes[3 * record], 0, record);
+  }
+  // A flat run longer than a few vector groups, whose pixels differ in byte 0 (slot 0).
+  if (count >= 64) {
+    for (size_t p = 20; p < 60; ++p) {
+      std::memcpy(&bytes[p * record], &bytes[19 * record], record);
+      bytes[p * record] = static_cast<uint8_t>(p);
+    }
   }
   return bytes;
 }
