@@ -123,8 +123,9 @@ inline uint32_t PackedKey(const uint8_t* record) {
 template <unsigned M>
 inline void StoreOutputs(uint8_t* record, uint32_t bytes) {
   if constexpr (M == 3) {
-    record[1] = static_cast<uint8_t>(bytes);
-    record[2] = static_cast<uint8_t>(bytes >> 8);
+    // Two stores rather than three: bytes 1 and 2 as one word.
+    const auto first = static_cast<uint16_t>(bytes);
+    std::memcpy(record + 1, &first, 2);
     record[3] = static_cast<uint8_t>(bytes >> 16);
   } else {
     std::memcpy(record, &bytes, 4);
