@@ -109,7 +109,9 @@ const ChoiceCase kChoices[] = {
     {"packed 10", I::k8, With(In(10), kPacked), 130, ApplyClut8In10Packed},
     {"packed dense", I::k8, With(In(3), kPacked | kDense), 43, ApplyClut8In3Packed},
     {"packed mmx", I::k8, With(In(3), kPacked), 47, ApplyClut8In3Out3PackedMmx},
-    {"packed mmx any grid", I::k8, With(In(3, 3, 65), kPacked), 47, ApplyClut8In3Out3PackedMmx},
+    // The three-output packed kernels shift by 4: only a 17-point table gets them.
+    {"packed mmx 33 points", I::k8, With(In(3, 3, 33), kPacked), 43, ApplyClut8In3Packed},
+    {"packed no mmx 9 points", I::k8, NoMmx(With(In(3, 3, 9), kPacked)), 43, ApplyClut8In3Packed},
     {"packed no mmx", I::k8, NoMmx(With(In(3), kPacked)), 45, ApplyClut8In3Out3Packed},
     {"packed mmx off", I::k8, MmxOff(With(In(3), kPacked)), 45, ApplyClut8In3Out3Packed},
     {"packed no special", I::k8, NoSpecial(With(In(3), kPacked)), 43, ApplyClut8In3Packed},
