@@ -16,6 +16,7 @@
 #include "match/color_match.h"
 #include "match/pixmap.h"
 #include "match/repeat_skipping.h"
+#include "support/profile_files.h"
 #include "support/test_alloc.h"
 #include "xform/xform.h"
 
@@ -466,4 +467,182 @@ TEST(NeutralAxisSplit, EngineBuffersAreFreedWhenAllocationFails) {
     return ORX_MatchPixmap(c, t.transform.get(), &s, &d, nullptr, nullptr);
   });
   EXPECT_EQ(pixmaps, 4u);
+}
+
+namespace {
+
+const std::string kSrgb = "/usr/share/color/icc/sRGB.icc";
+const std::string kCmykProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+const std::string kGrayProfile = "/usr/share/color/icc/ghostscript/default_gray.icc";
+
+bool ProfilesInstalled() {
+  for (const std::string& path : {kSrgb, kCmykProfile, kGrayProfile}) {
+    if (orx::test::ReadFileBytes(path).empty()) return false;
+  }
+  return true;
+}
+
+// The transform with its nested one's stages in place of its own, or with its own alone: run
+// on every colour, each gives what the split must hand out for its share. Neither owns
+// anything.
+XformRecord StagesOf(const XformRecord& transform, const XformRecord* stages) {
+  XformRecord view = transform;
+  view.nested = nullptr;
+  view.stageCount = stages->stageCount;
+  std::memcpy(view.code, stages->code, sizeof view.code);
+  std::memcpy(view.apply, stages->apply, sizeof view.apply);
+  std::memcpy(view.data, stages->data, sizeof view.data);
+  return view;
+}
+
+struct EndToEndCase {
+  const std::string* source;
+  const std::string* destination;
+  uint32_t flags;
+};
+
+// Creates the transform of the case; false when this build cannot run it collapsed (the
+// packed table kernel of its shape is refused or not there).
+bool CreateCase(TestContext& ctx, const EndToEndCase& c, XformRecord** out) {
+  ProfileLocation s = orx::test::FileLocation(*c.source);
+  ProfileLocation d = orx::test::FileLocation(*c.destination);
+  const OrxStatus status =
+      ORX_CreateColorMatchingXform(ctx, &s, &d, nullptr, out, nullptr, nullptr, c.flags, 1);
+  if (status == ORX_ERR_NOT_SUPPORTED && (c.flags & kXformCollapse) != 0) return false;
+  EXPECT_EQ(status, ORX_OK);
+  if (status != ORX_OK || (c.flags & kXformCollapse) == 0) return status == ORX_OK;
+  uint8_t probe[10] = {};
+  for (const XformRecord* t : {*out, (*out)->nested}) {
+    if (t->apply[0](ctx, probe, t->data[0], 1) == ORX_ERR_NOT_SUPPORTED) {
+      ORX_DisposeXform(ctx, *out);
+      *out = nullptr;
+      return false;
+    }
+  }
+  return true;
+}
+
+void CheckSplitResults(TestContext& ctx, XformRecord* transform, std::mt19937& rng) {
+  ASSERT_NE(transform->nested, nullptr);
+  XformRecord nestedOnly = StagesOf(*transform, transform->nested);
+  XformRecord mainOnly = StagesOf(*transform, transform);
+  const uint16_t in = transform->inputChannels;
+  const uint16_t out = transform->outputChannels;
+  const uint32_t count = 3000;
+  const auto colors = MixedColors(rng, transform->inputSpace, in, count);
+
+  // Colour lists: split with 0x1000.
+  std::vector<ColorRecord> source(count);
+  for (uint32_t k = 0; k < count; ++k) {
+    for (uint16_t i = 0; i < in; ++i) source[k].channels[i] = uint16_t(colors[k][i] * 257);
+  }
+  std::vector<ColorRecord> split(count), viaNested(count), viaMain(count);
+  ASSERT_EQ(ORX_MatchColors(ctx, transform, source.data(), split.data(), count), ORX_OK);
+  ASSERT_EQ(ORX_MatchColors(ctx, &nestedOnly, source.data(), viaNested.data(), count), ORX_OK);
+  ASSERT_EQ(ORX_MatchColors(ctx, &mainOnly, source.data(), viaMain.data(), count), ORX_OK);
+  const bool listsSplit = (transform->flags & kXformNeutralColors) != 0;
+  uint32_t nestedDiffers = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    const bool neutral = listsSplit && IsNeutral(transform->inputSpace, colors[k]);
+    const ColorRecord& expected = neutral ? viaNested[k] : viaMain[k];
+    ASSERT_EQ(std::memcmp(split[k].channels, expected.channels, out * 2), 0) << "colour " << k;
+    if (IsNeutral(transform->inputSpace, colors[k]) &&
+        std::memcmp(viaNested[k].channels, viaMain[k].channels, out * 2) != 0) {
+      ++nestedDiffers;
+    }
+  }
+  EXPECT_GT(nestedDiffers, 0u) << "the nested transform gives the main one's results";
+
+  // Pixmaps: split with 0x2000, through planes of 8-bit samples.
+  std::vector<uint8_t> planes(size_t{count} * in);
+  for (uint32_t k = 0; k < count; ++k) {
+    for (uint16_t i = 0; i < in; ++i) planes[i * count + k] = colors[k][i];
+  }
+  PixmapDescriptor ps{};
+  ps.kind = 1;
+  ps.channelCount = in;
+  ps.pixelCount = count;
+  ps.pixelStride = 1;
+  for (uint16_t i = 0; i < in; ++i) {
+    ps.channelAddress[i] = planes.data() + i * count;
+    ps.channelBits[i] = 8;
+  }
+  const auto destination = [&](std::vector<uint8_t>& bytes) {
+    bytes.assign(size_t{count} * out, 0);
+    PixmapDescriptor pd = ps;
+    pd.channelCount = out;
+    for (uint16_t j = 0; j < out; ++j) {
+      pd.channelAddress[j] = bytes.data() + j * count;
+      pd.channelBits[j] = 8;
+    }
+    return pd;
+  };
+  std::vector<uint8_t> pixSplit, pixNested, pixMain;
+  const PixmapDescriptor d1 = destination(pixSplit);
+  const PixmapDescriptor d2 = destination(pixNested);
+  const PixmapDescriptor d3 = destination(pixMain);
+  ASSERT_EQ(ORX_MatchPixmap(ctx, transform, &ps, &d1, nullptr, nullptr), ORX_OK);
+  ASSERT_EQ(ORX_MatchPixmap(ctx, &nestedOnly, &ps, &d2, nullptr, nullptr), ORX_OK);
+  ASSERT_EQ(ORX_MatchPixmap(ctx, &mainOnly, &ps, &d3, nullptr, nullptr), ORX_OK);
+  const bool pixmapsSplit = (transform->flags & kXformNeutralPixmaps) != 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    const bool neutral = pixmapsSplit && IsNeutral(transform->inputSpace, colors[k]);
+    const std::vector<uint8_t>& expected = neutral ? pixNested : pixMain;
+    for (uint16_t j = 0; j < out; ++j) {
+      ASSERT_EQ(pixSplit[j * count + k], expected[j * count + k]) << "pixel " << k;
+    }
+  }
+}
+
+}  // namespace
+
+// Transforms created with the neutral-axis flags: neutral colours get exactly what the nested
+// transform alone gives them, all others what the main transform alone gives.
+TEST(NeutralAxisEndToEnd, RealTransformsSplitByTheirFlags) {
+  if (!ProfilesInstalled()) GTEST_SKIP() << "the Debian profiles are not installed";
+  const EndToEndCase cases[] = {
+      {&kSrgb, &kCmykProfile, kXformNeutralColors},
+      {&kCmykProfile, &kSrgb, kXformNeutralPixmaps},
+      {&kCmykProfile, &kCmykProfile, kXformNeutralColors | kXformNeutralPixmaps},
+      {&kGrayProfile, &kSrgb, kXformNeutralColors | kXformNeutralPixmaps},
+      {&kGrayProfile, &kCmykProfile, kXformNeutralPixmaps},
+  };
+  std::mt19937 rng(3000);
+  for (const EndToEndCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << *c.source << " to " << *c.destination << ", flags " << std::hex << c.flags);
+    TestContext ctx;
+    XformRecord* made = nullptr;
+    ASSERT_TRUE(CreateCase(ctx, c, &made));
+    XformHolder transform(ctx, made);
+    EXPECT_EQ(transform->flags & (kXformNeutralColors | kXformNeutralPixmaps), c.flags);
+    CheckSplitResults(ctx, transform.get(), rng);
+  }
+}
+
+TEST(NeutralAxisEndToEnd, CollapsedTransformsSplitByTheirFlags) {
+  if (!ProfilesInstalled()) GTEST_SKIP() << "the Debian profiles are not installed";
+  const uint32_t both = kXformNeutralColors | kXformNeutralPixmaps;
+  const EndToEndCase cases[] = {
+      {&kSrgb, &kCmykProfile, both | kXformCollapse},
+      {&kCmykProfile, &kSrgb, both | kXformCollapse},
+      {&kCmykProfile, &kCmykProfile, kXformNeutralColors | kXformCollapse},
+      {&kSrgb, &kSrgb, kXformNeutralPixmaps | kXformCollapse},
+      {&kGrayProfile, &kSrgb, both | kXformCollapse},
+  };
+  std::mt19937 rng(4000);
+  int ran = 0;
+  for (const EndToEndCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << *c.source << " to " << *c.destination << ", flags " << std::hex << c.flags);
+    TestContext ctx;
+    XformRecord* made = nullptr;
+    if (!CreateCase(ctx, c, &made)) continue;
+    XformHolder transform(ctx, made);
+    EXPECT_EQ(transform->flags & (kXformDirectRgbTable | kXformCollapse),
+              transform->nested->flags & (kXformDirectRgbTable | kXformCollapse));
+    CheckSplitResults(ctx, transform.get(), rng);
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no packed table kernel of these shapes in this build";
 }
