@@ -299,6 +299,11 @@ ORX_API OrxStatus ORX_CreateXformExt(Context* context, ProfileMapping* const* ma
   OwnedList list(context);
   status = BuildElementList(context, &list.list, chain, count, flags);
   if (status != ORX_OK) return status;
+  // Both transforms run on one working buffer, so the path is settled once over both lists
+  // before either is prepared; the ramp that measures the neutral curve sees the main list's
+  // part of that choice.
+  const bool path11 = (flags & kXform11Bit) != 0 && (flags & kXformFloat) == 0;
+  if (path11 && NeedsEightBitPath(*list.list)) flags &= ~uint32_t{kXform11Bit};
 
   // The nested chain: the caller's mappings, then the last profile's way to the connection
   // space and back, whose neutral curve replaces the last mapping's own elements.
@@ -320,12 +325,7 @@ ORX_API OrxStatus ORX_CreateXformExt(Context* context, ProfileMapping* const* ma
     if (status != ORX_OK) return Reported(status);
   }
 
-  // Both transforms run on one working buffer, so the path is settled once over both lists
-  // before either is prepared.
-  if ((flags & kXform11Bit) != 0 && (flags & kXformFloat) == 0 &&
-      (NeedsEightBitPath(*list.list) || (neutral && NeedsEightBitPath(*nestedList.list)))) {
-    flags &= ~uint32_t{kXform11Bit};
-  }
+  if (path11 && neutral && NeedsEightBitPath(*nestedList.list)) flags &= ~uint32_t{kXform11Bit};
   status = PrepareList(context, list.list, chain, count, &flags);
   if (status == ORX_OK && neutral) {
     status = PrepareList(context, nestedList.list, nestedChain, nestedCount, &flags);

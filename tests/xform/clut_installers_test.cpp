@@ -288,11 +288,11 @@ const InstallCase kInstalls[] = {
     {"8-bit float 2", AddClut8Stage, With(In(2), kFloat), 1, ORX_ERR_NOT_SUPPORTED, -1},
     {"16-bit 2", AddClut16Stage, In(2), 2, ORX_ERR_NOT_SUPPORTED, -1},
     {"11-bit 2", AddClutStage11, In(2), 2, ORX_ERR_NOT_SUPPORTED, -1},
-    // Wide, per-input-grid and cell-centre families; packed ones refuse cleanly.
+    // Wide, per-input-grid, cell-centre and packed families.
     {"8-bit 5", AddClut8Stage, In(5, 3, 5), 1, ORX_OK, 113},
     {"8-bit per-input", AddClut8Stage, Uneven(In(3), 9), 1, ORX_OK, 48},
     {"8-bit centre", AddClut8Stage, Centred(In(3)), 1, ORX_OK, 31},
-    {"8-bit packed", AddClut8Stage, With(In(4, 4, 9), kPacked), 1, ORX_ERR_NOT_SUPPORTED, -1},
+    {"8-bit packed", AddClut8Stage, With(In(4, 4, 9), kPacked), 1, ORX_OK, 108},
     {"16-bit 6", AddClut16Stage, In(6, 3, 3), 2, ORX_OK, 150},
     {"16-bit per-input", AddClut16NonUniformStage, In(4, 3, 9), 2, ORX_OK, 109},
     {"11-bit centre", AddClutStage11, Centred(In(3)), 2, ORX_OK, 103},

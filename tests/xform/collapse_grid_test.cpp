@@ -98,12 +98,15 @@ TEST(CollapseGrid, SixteenBitGridAndDescriptors) {
   EXPECT_EQ(buffer[3 * points], 0xEEEE);  // nothing past the points
   for (const PixmapDescriptorExt* d : {&source, &destination}) {
     EXPECT_EQ(d->kind, 1);
-    EXPECT_EQ(d->pixelCount, points);
+    // The record is packed: its fields are copied out before they are compared.
+    const uint32_t pixelCount = d->pixelCount, rowStride = d->rowStride;
+    EXPECT_EQ(pixelCount, points);
     EXPECT_EQ(d->rectMode, 0);
-    EXPECT_EQ(d->rowStride, 0u);
+    EXPECT_EQ(rowStride, 0u);
     EXPECT_EQ(d->layoutSelector, 0);
     for (int k = 0; k < 10; ++k) {
-      EXPECT_EQ(d->channelAddress[k], buffer.data() + k);
+      const void* address = d->channelAddress[k];
+      EXPECT_EQ(address, buffer.data() + k);
       EXPECT_EQ(d->channelBits[k], 16);
     }
   }
@@ -133,7 +136,8 @@ TEST(CollapseGrid, EightBitGridAndDescriptors) {
   EXPECT_EQ(destination.channelCount, 4);
   EXPECT_EQ(destination.pixelStride, 4);
   for (int k = 0; k < 10; ++k) {
-    EXPECT_EQ(source.channelAddress[k], buffer.data() + k);
+    const void* address = source.channelAddress[k];
+    EXPECT_EQ(address, buffer.data() + k);
     EXPECT_EQ(destination.channelBits[k], 8);
   }
 

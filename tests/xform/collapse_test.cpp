@@ -13,9 +13,11 @@
 #include "clut/clut.h"
 #include "platform/cpu_id.h"
 #include "support/collapse_pairs.h"
+#include "support/profile_files.h"
 #include "support/test_alloc.h"
 #include "xform/compile.h"
 #include "xform/element_fixtures.h"
+#include "xform/mapping.h"
 
 #if ORX_HAVE_LCMS2
 #include <lcms2.h>
@@ -123,6 +125,23 @@ TEST_F(CollapsePairs, FourInputsSampleNineOrSeventeenPoints) {
     EXPECT_EQ(xform->threeInputs, 0u);
     EXPECT_EQ(ORX_DisposeXform(ctx_, xform), ORX_OK);
   }
+
+  // CMYK to its connection space, 'Lab ': sampled at 8 bits on the same 9-point grid.
+  OpenedProfile cmyk(ctx_, FileLocation(kPairDefaultCmyk), ORX_MODE_READ_ONLY);
+  ASSERT_EQ(cmyk.status(), ORX_OK);
+  ProfileMapping* toLab = nullptr;
+  ASSERT_EQ(ORX_GetMappingFromProfile(ctx_, cmyk, 2, 2, &toLab), ORX_OK);
+  ASSERT_EQ(toLab->outputSpace, icc::kSpaceLab);
+  XformRecord* xform = nullptr;
+  ASSERT_EQ(ORX_CreateXform(ctx_, &toLab, 1, &xform, nullptr, nullptr, kTable), ORX_OK);
+  ASSERT_EQ(xform->stageCount, 1);
+  EXPECT_EQ(static_cast<int>(xform->code[0]), 108);
+  const ClutTableView view = Table(xform);
+  EXPECT_EQ(view.gridPoints, 9);
+  EXPECT_EQ(view.valueBits, 8);
+  EXPECT_EQ(view.outputs, 3);
+  EXPECT_EQ(ORX_DisposeXform(ctx_, xform), ORX_OK);
+  EXPECT_EQ(ORX_DisposeMapping(ctx_, toLab), ORX_OK);
 }
 
 std::vector<ColorRecord> Match(Context* context, XformRecord* xform,
@@ -253,6 +272,88 @@ TEST(CollapseLists, AnXyzEndSamplesSixteenBitsWithElevenBitOutputs) {
   ORX_DisposeXform(ctx, plain);
   ORX_DisposeXform(ctx, collapsed);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
+}
+
+// A random 8-bit table of two points per input followed by curves on its outputs.
+ElementList* WideList(Context* context, uint32_t in, uint32_t out, uint16_t inputs,
+                      uint16_t outputs) {
+  ElementList* list = NewElementList(context);
+  if (list == nullptr) return nullptr;
+  list->inputSpace = in;
+  list->outputSpace = out;
+  list->lastDirection = 3;
+  list->largestChannelCount = std::max(inputs, outputs);
+  const uint32_t bytes = (1u << inputs) * outputs;
+  auto* table = static_cast<uint8_t*>(Allocate(context, bytes));
+  std::mt19937 random(inputs * 16 + outputs);
+  for (uint32_t i = 0; i < bytes; ++i) table[i] = uint8_t(random());
+  MappingElement& clut = list->elements[0];
+  clut.type = ElementType::kClut8;
+  clut.payload.clut.table = table;
+  for (uint16_t i = 0; i < inputs; ++i) clut.payload.clut.grid[i] = 2;
+  clut.payload.clut.inputs = inputs;
+  clut.payload.clut.outputs = outputs;
+  clut.payload.clut.inputBits = 8;
+  clut.payload.clut.outputBits = 8;
+  clut.payload.clut.bytesPerValue = 1;
+  MappingElement& curves = list->elements[1];
+  curves.type = ElementType::kCurveTables;
+  curves.payload.curves = CurvesFixture(NewRampTable(context, outputs, 8), outputs);
+  list->active[0] = list->active[1] = kElementActive;
+  list->count = 2;
+  return list;
+}
+
+// Five or more channels at a side: the grid runs through ten-slot records and the table
+// stage turns four-byte records into ten-byte ones or back.
+TEST(CollapseLists, WideSidesAtTheGridNodes) {
+  struct Case {
+    uint32_t in, out;
+    uint16_t inputs, outputs;
+    int code;
+    uint16_t g;
+  };
+  const Case cases[] = {
+      {Sig("5CLR"), icc::kSpaceRgb, 5, 3, 115, 5},
+      {icc::kSpaceCmyk, Sig("6CLR"), 4, 6, 108, 9},
+      {Sig("6CLR"), Sig("6CLR"), 6, 6, 118, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    TestContext ctx;
+    XformRecord* xforms[2] = {};
+    for (int collapse = 0; collapse < 2; ++collapse) {
+      ElementList* list = WideList(ctx, c.in, c.out, c.inputs, c.outputs);
+      int32_t last = 0;
+      ASSERT_EQ(CompileElementList8(ctx, list, &xforms[collapse], nullptr, nullptr,
+                                    collapse != 0 ? kTable : 0, &last),
+                ORX_OK);
+      Release(ctx, list);
+    }
+    ASSERT_EQ(xforms[1]->stageCount, 1);
+    EXPECT_EQ(static_cast<int>(xforms[1]->code[0]), c.code);
+    EXPECT_EQ(GetClutStageTable(xforms[1]->data[0], xforms[1]->code[0]).gridPoints, c.g);
+    std::vector<ExtColorRecord> nodes(GridPointCount(c.g, c.inputs));
+    for (uint32_t p = 0; p < nodes.size(); ++p) {
+      uint32_t rest = p;
+      for (int i = c.inputs - 1; i >= 0; --i) {
+        nodes[p].channels[i] = uint16_t(std::min(255u, (rest % c.g) * (256u / (c.g - 1))) * 257);
+        rest /= c.g;
+      }
+    }
+    std::vector<ExtColorRecord> a(nodes.size()), b(nodes.size());
+    ASSERT_EQ(ORX_MatchColorsExt(ctx, xforms[0], nodes.data(), a.data(), uint32_t(nodes.size())),
+              ORX_OK);
+    ASSERT_EQ(ORX_MatchColorsExt(ctx, xforms[1], nodes.data(), b.data(), uint32_t(nodes.size())),
+              ORX_OK);
+    uint32_t differing = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      for (uint16_t k = 0; k < c.outputs; ++k) differing += a[i].channels[k] != b[i].channels[k];
+    }
+    EXPECT_EQ(differing, 0u);
+    for (XformRecord* x : xforms) ORX_DisposeXform(ctx, x);
+    EXPECT_EQ(ctx.liveBlocks(), 0u);
+  }
 }
 
 TEST(CollapseLists, Refusals) {

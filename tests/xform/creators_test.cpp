@@ -449,13 +449,15 @@ TEST(InstalledPairs, GrayRunsWhiteToWhiteAndBlackToBlack) {
   for (uint16_t v = 1; v < 256; ++v) EXPECT_GE(pixels[v].slot[3], pixels[v - 1].slot[3]) << v;
   EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
 
-  // The pipeline costs enough to be collapsed into a packed one-input table, whose prepare
-  // is not in this build yet: its refusal, with every stage and table released.
+  // The pipeline costs enough to be collapsed into a packed one-input table.
   xform = reinterpret_cast<XformRecord*>(&ctx);
-  EXPECT_EQ(ORX_CreateColorMatchingXform(ctx, &source, &destination, nullptr, &xform, nullptr,
+  ASSERT_EQ(ORX_CreateColorMatchingXform(ctx, &source, &destination, nullptr, &xform, nullptr,
                                          nullptr, 2, 1),
-            ORX_ERR_NOT_SUPPORTED);
-  EXPECT_EQ(xform, nullptr);
+            ORX_OK);
+  ASSERT_NE(xform, nullptr);
+  EXPECT_EQ(xform->stageCount, 1);
+  EXPECT_EQ(static_cast<int>(xform->code[0]), 111);
+  EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
 }
 
