@@ -112,8 +112,7 @@ OrxStatus RunPixmap(Context* context, XformRecord* transform, const Descriptor* 
   if (count == 0) return ORX_OK;
 
   const bool backwards = out.pixelStride > in.pixelStride && out.rectMode == in.rectMode;
-  const ChunkPlan plan = PlanChunks(*transform, check, transform->inputSpace,
-                                    transform->outputSpace, kXformNeutralPixmaps);
+  const ChunkPlan plan = PlanChunks(*transform, check, kXformNeutralPixmaps);
   const uint32_t capacity = kExt ? plan.capacity : std::min(plan.capacity, count);
   const bool wideInput = kExt && transform->inputChannels >= 5;
   const bool wideOutput = kExt && transform->outputChannels >= 5;
@@ -179,8 +178,7 @@ bool PixmapInPlaceApplies(const XformRecord* transform, const PixmapView& source
     return false;
   }
   if (transform->selfSampling != 0) return false;
-  const ChunkPlan plan = PlanChunks(*transform, false, transform->inputSpace,
-                                    transform->outputSpace, kXformNeutralPixmaps);
+  const ChunkPlan plan = PlanChunks(*transform, false, kXformNeutralPixmaps);
   if (plan.repeatSkipping || plan.neutralSplit) return false;
   if (source.rectMode != 0 || destination.rectMode != 0 || source.layoutSelector != 0 ||
       destination.layoutSelector != 0 || source.pixelStride != 4 || destination.pixelStride != 4) {
