@@ -212,6 +212,9 @@ BENCHMARK_CAPTURE(BM_Collapsed, srgb_to_cmyk_3to4,
 BENCHMARK_CAPTURE(BM_Collapsed, srgb_to_cmyk_3to4_gradient,
                   Case{kSrgb, kCmyk, nullptr, kCollapse, 3, 4, 3, 4, false, P::kGradient})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Collapsed, srgb_to_cmyk_4byte_in_place_gradient,
+                  Case{kSrgb, kCmyk, nullptr, kCollapse, 3, 4, 4, 4, true, P::kGradient})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Collapsed, cmyk_to_srgb_4byte_in_place,
                   Case{kCmyk, kSrgb, nullptr, kCollapse, 4, 3, 4, 4, true, P::kRandom})
     ->Unit(benchmark::kMillisecond);

@@ -72,9 +72,18 @@ class InPlaceChunks {
       --n;
     }
     if (n == 0) return;
-    for (uint32_t k = 0; k < n; ++k) std::memcpy(scratch + k * kept_, pixels + k * 4, kept_);
+    // Byte loops, not a call per pixel: this path runs at memory speed.
+    if (kept_ == 0) {
+      ApplyStages(context, transform, pixels, static_cast<uint16_t>(n));
+      return;
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+      for (uint32_t j = 0; j < kept_; ++j) scratch[k * kept_ + j] = pixels[k * 4 + j];
+    }
     ApplyStages(context, transform, pixels, static_cast<uint16_t>(n));
-    for (uint32_t k = 0; k < n; ++k) std::memcpy(pixels + k * 4, scratch + k * kept_, kept_);
+    for (uint32_t k = 0; k < n; ++k) {
+      for (uint32_t j = 0; j < kept_; ++j) pixels[k * 4 + j] = scratch[k * kept_ + j];
+    }
   }
 
  private:
