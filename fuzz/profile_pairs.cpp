@@ -106,13 +106,13 @@ void BuildAndMatch(Context* context, ProfileMapping* const* chain, uint16_t coun
   (void)ORX_MatchColors(context, transform, out, out, kColorCount);
   if (transform->inputChannels <= 4 && transform->outputChannels <= 4) {
     constexpr uint32_t kPixels = 16;
-    uint8_t pixels[4 * kPixels];
+    alignas(4) uint8_t pixels[4 * kPixels];
     for (uint32_t i = 0; i < sizeof pixels; ++i) pixels[i] = static_cast<uint8_t>(i * 37);
     auto descriptor = [&pixels](uint16_t channels) {
       PixmapDescriptor d{};
       d.channelCount = channels;
       for (uint16_t c = 0; c < channels; ++c) {
-        d.channelAddress[c] = pixels + c;
+        d.channelAddress[c] = pixels + 4 - channels + c;  // right-aligned: the in-place path
         d.channelBits[c] = 8;
       }
       d.pixelCount = kPixels;
