@@ -30,21 +30,6 @@ constexpr char kSrgb[] = "/usr/share/color/icc/colord/sRGB.icc";
 constexpr char kCmyk[] = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 constexpr char kWide[] = "/usr/share/color/icc/colord/WideGamutRGB.icc";
 
-ProfileLocation Location(const char* path) {
-  ProfileLocation location{};
-  location.recordVersion = 0x02000000;
-  location.callerInterfaceVersion = ORX_INTERFACE_VERSION;
-  location.kind = ORX_LOCATION_FILE;
-  std::snprintf(location.u.name, sizeof location.u.name, "%s", path);
-  return location;
-}
-
-double SecondsPerRun(const std::function<void()>& run, int runs) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < runs; ++i) run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
-}
-
 enum class Pixels { kRandom, kGradient };
 
 // pixelBytes bytes per pixel; random bytes, or a smooth gradient whose neighbours repeat.
@@ -91,8 +76,8 @@ struct Case {
 };
 
 XformRecord* Create(benchmark::State& state, const Case& c) {
-  ProfileLocation s = Location(c.source), d = Location(c.destination);
-  ProfileLocation p = Location(c.proof != nullptr ? c.proof : c.source);
+  ProfileLocation s = FileLocation(c.source), d = FileLocation(c.destination);
+  ProfileLocation p = FileLocation(c.proof != nullptr ? c.proof : c.source);
   XformRecord* made = nullptr;
   const OrxStatus status =
       ORX_CreateColorMatchingXform(BenchContext(), &s, &d, c.proof != nullptr ? &p : nullptr, &made,
@@ -286,7 +271,7 @@ BENCHMARK(BM_SrgbToWide16)->Unit(benchmark::kMillisecond);
 // Creation: open both profiles, create the collapsed transform, dispose, close.
 void BM_CreateCollapsed(benchmark::State& state) {
   auto ours = [] {
-    ProfileLocation s = Location(kSrgb), d = Location(kCmyk);
+    ProfileLocation s = FileLocation(kSrgb), d = FileLocation(kCmyk);
     ProfileRecord* a = nullptr;
     ProfileRecord* b = nullptr;
     XformRecord* xform = nullptr;
