@@ -51,6 +51,13 @@ constexpr bool IsClutGridFor(uint32_t g, uint32_t range) {
   return g >= 2 && g - 1 <= range && ((g - 1) & (g - 2)) == 0;
 }
 
+// The 16-bit families take inputs of at most 11 bits, so that fractions (at most the step) fit
+// the 16 bits the kernels keep them in, on grids whose steps are whole.
+inline constexpr uint32_t kMaxInputBits16 = 11;
+constexpr bool IsClut16Input(uint32_t bits, uint32_t g) {
+  return bits <= kMaxInputBits16 && IsClutGridFor(g, 1u << bits);
+}
+
 // The number of significant bits of step - 1, which for a power of two is its logarithm.
 constexpr uint32_t ClutShiftOf(uint32_t step) {
   uint32_t shift = 0;
