@@ -136,6 +136,70 @@ class Link {
   OrxStatus status_;
 };
 
+// A transform, disposed of at the end.
+class Xform {
+ public:
+  Xform(Context* context, XformRecord* transform) : context_(context), transform_(transform) {}
+  ~Xform() {
+    if (transform_ != nullptr) ORX_DisposeXform(context_, transform_);
+  }
+  Xform(const Xform&) = delete;
+  Xform& operator=(const Xform&) = delete;
+  XformRecord* get() const { return transform_; }
+  XformRecord* operator->() const { return transform_; }
+
+ private:
+  Context* context_;
+  XformRecord* transform_;
+};
+
+// The chain's own transform, made from the mappings link creation uses: source device to
+// colorimetric, each middle profile's preview (or colorimetric to device and back without
+// one), destination colorimetric to device.
+inline XformRecord* ChainXform(Context* context, const Chain& chain,
+                               const std::vector<uint32_t>& intents, uint32_t flags) {
+  std::vector<ProfileMapping*> mappings;
+  for (uint32_t i = 0; i < chain.count(); ++i) {
+    const uint16_t intent = static_cast<uint16_t>(intents[i]);
+    const uint32_t direction = i == 0 ? 2 : i + 1 == chain.count() ? 3 : 4;
+    ProfileMapping* m = nullptr;
+    OrxStatus status = ORX_GetMappingFromProfile(context, chain[i], direction, intent, &m);
+    if (status == ORX_ERR_MAPPING_ABSENT) {
+      EXPECT_EQ(ORX_GetMappingFromProfile(context, chain[i], 3, intent, &m), ORX_OK);
+      mappings.push_back(m);
+      status = ORX_GetMappingFromProfile(context, chain[i], 2, intent, &m);
+    }
+    EXPECT_EQ(status, ORX_OK);
+    mappings.push_back(m);
+  }
+  XformRecord* transform = nullptr;
+  EXPECT_EQ(ORX_CreateXform(context, mappings.data(), static_cast<uint16_t>(mappings.size()),
+                            &transform, nullptr, nullptr, flags),
+            ORX_OK);
+  for (ProfileMapping* m : mappings) ORX_DisposeMapping(context, m);
+  return transform;
+}
+
+// A link used as a mapping of its own.
+inline XformRecord* LinkXform(Context* context, ProfileRecord* link, uint32_t flags = 0) {
+  ProfileMapping* m = nullptr;
+  EXPECT_EQ(ORX_GetMappingFromProfile(context, link, 1, 1, &m), ORX_OK);
+  XformRecord* transform = nullptr;
+  EXPECT_EQ(ORX_CreateXform(context, &m, 1, &transform, nullptr, nullptr, flags), ORX_OK);
+  ORX_DisposeMapping(context, m);
+  return transform;
+}
+
+// Colours through a transform as 16-bit records of up to 4 channels.
+inline std::vector<ColorRecord> Convert(Context* context, XformRecord* transform,
+                                        const std::vector<ColorRecord>& in) {
+  std::vector<ColorRecord> out(in.size());
+  EXPECT_EQ(
+      ORX_MatchColors(context, transform, in.data(), out.data(), static_cast<uint32_t>(in.size())),
+      ORX_OK);
+  return out;
+}
+
 }  // namespace orx::test
 
 #endif  // ORX_TESTS_EXPORT_DEVICE_LINK_FIXTURE_H
