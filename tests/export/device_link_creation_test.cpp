@@ -140,6 +140,40 @@ TEST_F(LinkCreation, MiddleProfilesWithoutPreviewTablesTakeTwoMappings) {
   }
 }
 
+TEST_F(LinkCreation, AMiddleProfileWithPreviewTablesTakesOneMapping) {
+  ORX_NEED_PROFILES(kLinkSrgb, kLinkAdobe);
+  // A crafted printer with a preview table: the chain is built from mappings 2, 4, 3.
+  IccProfile target(Sig4("prtr"), Sig4("CMYK"), Sig4("XYZ "));
+  const Bytes preview = Lut16Body(3, 3, 2, 256, 256);
+  target.Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
+      .Tag("A2B0", Lut16Body(4, 3, 2, 2, 2))
+      .Tag("B2A0", Lut16Body(3, 4, 2, 2, 2))
+      .Tag("pre0", preview);
+  const std::string path = dir_.File("preview.icc");
+  ASSERT_TRUE(WriteFileBytes(path, target.Build()));
+  Chain chain(ctx_, {kLinkSrgb, path, kLinkAdobe});
+  ASSERT_EQ(chain.status(), ORX_OK);
+  ProfileMapping* previewMapping = nullptr;
+  ASSERT_EQ(ORX_GetMappingFromProfile(ctx_, chain[1], 4, 1, &previewMapping), ORX_OK);
+  ORX_DisposeMapping(ctx_, previewMapping);
+  Link link(ctx_, chain, 1, 0);
+  ASSERT_EQ(link.status(), ORX_OK);
+  Xform own(ctx_, ChainXform(ctx_, chain, {1, 1, 1}, 0));
+  Xform through(ctx_, LinkXform(ctx_, link.get()));
+  ASSERT_NE(own.get(), nullptr);
+  ASSERT_NE(through.get(), nullptr);
+  auto axis = [](uint32_t k) { return static_cast<uint16_t>((k == 16 ? 255 : 16 * k) * 257); };
+  std::vector<ColorRecord> nodes;
+  for (uint32_t k = 0; k < 17; ++k) nodes.push_back({{axis(k), axis(16 - k), axis(k / 2), 0}});
+  const std::vector<ColorRecord> expected = Convert(ctx_, own.get(), nodes);
+  const std::vector<ColorRecord> got = Convert(ctx_, through.get(), nodes);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(got[i].channels[c] >> 8, expected[i].channels[c] >> 8, 1) << i << " " << c;
+    }
+  }
+}
+
 // A callback that answers `answer` at report number `at` (1-based) and 0 otherwise, and
 // counts its calls.
 struct Canceller {
