@@ -119,19 +119,28 @@ TEST_F(LinkReaders, ArgyllReadsEveryTagAndBothToolsAgreeThroughTheLink) {
       ASSERT_TRUE(view.ok);
 
       const std::string dump = RunTool("iccdump -v3 '" + path + "'", "", dir_.path());
+      // Argyll refuses 'mluc' descriptions in a version-2 profile's 'pseq': only those, from
+      // version-4 sources, may go unread.
+      bool version4Source = false;
+      for (const std::string& source : chainCase.paths) {
+        version4Source = version4Source || ReadFileBytes(source).at(8) == 4;
+      }
       std::istringstream lines(dump);
+      std::string section = "header";
+      size_t sections = 0;
       for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("tag ", 0) == 0) ++sections;
+        if (line.find("sig      '") != std::string::npos) section = line.substr(line.find('\''));
         std::string lower = line;
         std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-        EXPECT_EQ(lower.find("warning"), std::string::npos) << line;
-        EXPECT_EQ(lower.find("error"), std::string::npos) << line;
+        const bool complaint = lower.find("warning") != std::string::npos ||
+                               lower.find("error") != std::string::npos ||
+                               lower.find("unable to read") != std::string::npos;
+        const bool allowed =
+            version4Source && section == "'pseq'" && line.find("mluc") != std::string::npos;
+        EXPECT_TRUE(!complaint || allowed) << section << ": " << line;
       }
-      for (const IccTagEntry& tag : view.tags) {
-        char sig[5] = {char(tag.signature >> 24), char(tag.signature >> 16),
-                       char(tag.signature >> 8), char(tag.signature), 0};
-        EXPECT_NE(dump.find(std::string("'") + sig + "'"), std::string::npos) << sig;
-      }
-
+      EXPECT_EQ(sections, view.tags.size());
       const uint32_t nIn = GetBe32(file, 16) == Sig4("CMYK") ? 4 : 3;
       const uint32_t nOut = GetBe32(file, 20) == Sig4("CMYK") ? 4 : 3;
       std::string argyllIn, lcmsIn;
