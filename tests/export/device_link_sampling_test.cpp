@@ -173,7 +173,9 @@ TEST_F(LinkSampling, AxisCoordinatesOfBothGridFillers) {
     EXPECT_EQ(source.pixelStride, 4);
     EXPECT_EQ(destination.pixelStride, 6);
     EXPECT_EQ(source.pixelCount, count);
-    EXPECT_EQ(destination.channelAddress[9], reinterpret_cast<uint8_t*>(buffer.data()) + 18);
+    // The descriptor is packed: copy the address out before comparing.
+    const void* last = destination.channelAddress[9];
+    EXPECT_EQ(last, reinterpret_cast<uint8_t*>(buffer.data()) + 18);
     EXPECT_EQ(destination.channelBits[9], 16);
   }
   // The 8-bit filler: steps of 256 / (P - 1) from the first value while at most 256, and 256
