@@ -25,9 +25,8 @@ struct ChainCase {
   const char* name;
   std::vector<std::string> paths;
   // Bounds of the link's grid against Little CMS's own transform of the chain sampled on
-  // the same grid, in counts of 255: 95th percentile and maximum. Where a chain mixes
-  // versions, Little CMS scales the black point of perceptual transforms by itself (the
-  // proofed chain most of all).
+  // the same grid, in counts of 255: 95th percentile and maximum. The proofed chain, whose
+  // middle profile goes to its device space and back, is where the two engines part most.
   double p95, max;
 };
 
