@@ -20,17 +20,6 @@ uint16_t LinkChannelCount(uint32_t colorSpace);
 // Grid points per axis of a sampled transform: n inputs, the three-input marker and flag 32.
 uint32_t LinkGridPoints(uint32_t inputs, uint32_t threeInputs, uint32_t flags);
 
-// Lays out a sampling grid of u16 coordinates (b bits, P points per axis, first input slowest)
-// and two descriptors over the same buffer: sources n channels, results m channels.
-OrxStatus FillSamplingGrid16(PixmapDescriptorExt* source, PixmapDescriptorExt* destination,
-                             uint16_t inputs, uint16_t outputs, void* buffer, uint32_t points,
-                             uint32_t pointCount, uint32_t centre, uint32_t bits);
-// The 8-bit grid: every axis runs from `first` in steps of 256 / (P - 1) while at most 256,
-// 256 written as 255.
-OrxStatus FillSamplingGrid8(PixmapDescriptorExt* source, PixmapDescriptorExt* destination,
-                            uint16_t inputs, uint16_t outputs, void* buffer, uint32_t points,
-                            uint32_t pointCount, uint16_t destinationStride, uint32_t first);
-
 // Sample a transform over its grid (and, with three inputs, over the centres of its cells).
 // Both grids are allocated through the context and become the caller's; the centre grid is
 // null when there is none. The 16-bit sampler widens every result to 16 bits and stores the

@@ -7,6 +7,7 @@
 #include "frame/context.h"
 #include "profile/icc_byte_order.h"
 #include "profile/icc_layout.h"
+#include "xform/collapse.h"
 
 namespace orx {
 namespace {
@@ -30,40 +31,6 @@ uint64_t Power(uint64_t base, uint32_t exponent) {
   uint64_t result = 1;
   for (uint32_t i = 0; i < exponent; ++i) result *= base;
   return result;
-}
-
-void FillDescriptors(PixmapDescriptorExt* source, PixmapDescriptorExt* destination, uint16_t inputs,
-                     uint16_t outputs, uint8_t* buffer, uint32_t pointCount, uint16_t bits,
-                     uint16_t sourceStride, uint16_t destinationStride) {
-  const uint32_t width = bits / 8;
-  for (PixmapDescriptorExt* d : {source, destination}) {
-    *d = PixmapDescriptorExt{};
-    d->kind = 1;
-    for (uint32_t c = 0; c < 10; ++c) {
-      d->channelAddress[c] = buffer + width * c;
-      d->channelBits[c] = bits;
-    }
-    d->pixelCount = pointCount;
-  }
-  source->channelCount = inputs;
-  source->pixelStride = sourceStride;
-  destination->channelCount = outputs;
-  destination->pixelStride = destinationStride;
-}
-
-// Writes the points of an axis-value list, first input slowest, up to pointCount points.
-template <typename T>
-void WriteGridPoints(T* out, uint16_t inputs, const uint32_t* axis, uint32_t axisCount,
-                     uint32_t pointCount) {
-  uint32_t index[10] = {};
-  for (uint32_t p = 0; p < pointCount; ++p) {
-    for (uint32_t i = 0; i < inputs; ++i)
-      out[uint64_t{p} * inputs + i] = static_cast<T>(axis[index[i]]);
-    for (int32_t i = inputs - 1; i >= 0; --i) {
-      if (++index[i] < axisCount) break;
-      index[i] = 0;
-    }
-  }
 }
 
 // Converts one grid in place: whole, or slice by slice with a report after each. When the
@@ -170,39 +137,6 @@ uint32_t LinkGridPoints(uint32_t inputs, uint32_t threeInputs, uint32_t flags) {
   return inputs <= 6 ? 9 : 5;
 }
 
-OrxStatus FillSamplingGrid16(PixmapDescriptorExt* source, PixmapDescriptorExt* destination,
-                             uint16_t inputs, uint16_t outputs, void* buffer, uint32_t points,
-                             uint32_t pointCount, uint32_t centre, uint32_t bits) {
-  const uint32_t top = (1u << bits) - 1;
-  const uint32_t step = (1u << bits) / (centre != 0 ? points : points - 1);
-  const uint32_t first = centre != 0 ? step / 2 : 0;
-  uint32_t axis[256];
-  const uint32_t axisCount = points < 256 ? points : 256;
-  for (uint32_t k = 0; k < axisCount; ++k) {
-    const uint32_t v = first + k * step;
-    axis[k] = v > top ? top : v;
-  }
-  WriteGridPoints(static_cast<uint16_t*>(buffer), inputs, axis, axisCount, pointCount);
-  FillDescriptors(source, destination, inputs, outputs, static_cast<uint8_t*>(buffer), pointCount,
-                  16, static_cast<uint16_t>(2 * inputs), static_cast<uint16_t>(2 * outputs));
-  return ORX_OK;
-}
-
-OrxStatus FillSamplingGrid8(PixmapDescriptorExt* source, PixmapDescriptorExt* destination,
-                            uint16_t inputs, uint16_t outputs, void* buffer, uint32_t points,
-                            uint32_t pointCount, uint16_t destinationStride, uint32_t first) {
-  const uint32_t step = kAxisEnd8 / (points - 1);
-  uint32_t axis[kAxisEnd8 + 1];
-  uint32_t axisCount = 0;
-  for (uint32_t v = first; v <= kAxisEnd8 && axisCount <= kAxisEnd8; v += step) {
-    axis[axisCount++] = v == kAxisEnd8 ? 255 : v;
-  }
-  WriteGridPoints(static_cast<uint8_t*>(buffer), inputs, axis, axisCount, pointCount);
-  FillDescriptors(source, destination, inputs, outputs, static_cast<uint8_t*>(buffer), pointCount,
-                  8, inputs, destinationStride);
-  return ORX_OK;
-}
-
 OrxStatus SampleXformToGrid16(Context* context, XformRecord* transform, uint16_t** grid,
                               uint16_t** centreGrid, uint32_t* gridPoints, uint32_t* inputSpace,
                               uint32_t* outputSpace, StepProgressReporter* reporter) {
@@ -226,8 +160,9 @@ OrxStatus SampleXformToGrid16(Context* context, XformRecord* transform, uint16_t
   if (plan.centrePoints > 0) {
     centre.reset(Allocate(context, GridBytes(plan, plan.centrePoints, 8, 20)));
     if (!centre) return ORX_ERR_NO_MEMORY;
-    status = FillSamplingGrid16(&source, &destination, plan.inputs, plan.outputs, centre.get(),
-                                plan.c, plan.centrePoints, 1, inBits);
+    status = FillSamplingGrid16(&source, &destination, plan.inputs, plan.outputs,
+                                centre.as<uint16_t>(), static_cast<uint16_t>(plan.c),
+                                plan.centrePoints, true, static_cast<uint16_t>(inBits));
     if (status != ORX_OK) return status;
     status =
         ConvertGrid(context, transform, source, destination, plan.centrePoints, plan.c, reporter);
@@ -235,8 +170,9 @@ OrxStatus SampleXformToGrid16(Context* context, XformRecord* transform, uint16_t
   }
   ContextBlock main(context, Allocate(context, GridBytes(plan, plan.mainPoints, 8, 20)));
   if (!main) return ORX_ERR_NO_MEMORY;
-  status = FillSamplingGrid16(&source, &destination, plan.inputs, plan.outputs, main.get(), plan.g,
-                              plan.mainPoints, 0, inBits);
+  status = FillSamplingGrid16(&source, &destination, plan.inputs, plan.outputs, main.as<uint16_t>(),
+                              static_cast<uint16_t>(plan.g), plan.mainPoints, false,
+                              static_cast<uint16_t>(inBits));
   if (status != ORX_OK) return status;
   status = ConvertGrid(context, transform, source, destination, plan.mainPoints, plan.g, reporter);
   if (status != ORX_OK) return status;
@@ -277,8 +213,9 @@ OrxStatus SampleXformToGrid8(Context* context, XformRecord* transform, uint8_t**
   if (plan.centrePoints > 0) {
     centre.reset(Allocate(context, GridBytes(plan, plan.centrePoints, 16, 40)));
     if (!centre) return ORX_ERR_NO_MEMORY;
-    status = FillSamplingGrid8(&source, &destination, plan.inputs, plan.outputs, centre.get(),
-                               plan.g, plan.centrePoints, plan.outputs, step / 2);
+    status = FillSamplingGrid8(&source, &destination, plan.inputs, plan.outputs,
+                               centre.as<uint8_t>(), static_cast<uint16_t>(plan.g),
+                               plan.centrePoints, plan.outputs, static_cast<uint16_t>(step / 2));
     if (status != ORX_OK) return status;
     status =
         ConvertGrid(context, transform, source, destination, plan.centrePoints, plan.c, reporter);
@@ -286,8 +223,8 @@ OrxStatus SampleXformToGrid8(Context* context, XformRecord* transform, uint8_t**
   }
   ContextBlock main(context, Allocate(context, GridBytes(plan, plan.mainPoints, 16, 40)));
   if (!main) return ORX_ERR_NO_MEMORY;
-  status = FillSamplingGrid8(&source, &destination, plan.inputs, plan.outputs, main.get(), plan.g,
-                             plan.mainPoints, plan.outputs, 0);
+  status = FillSamplingGrid8(&source, &destination, plan.inputs, plan.outputs, main.as<uint8_t>(),
+                             static_cast<uint16_t>(plan.g), plan.mainPoints, plan.outputs, 0);
   if (status != ORX_OK) return status;
   status = ConvertGrid(context, transform, source, destination, plan.mainPoints, plan.g, reporter);
   if (status != ORX_OK) return status;

@@ -10,6 +10,7 @@
 #include "export/device_link.h"
 #include "frame/context.h"
 #include "frame/progress.h"
+#include "xform/collapse.h"
 #include "xform/xform.h"
 
 namespace orx::test {
