@@ -366,6 +366,37 @@ TEST_F(LinkReaders, ValuesAgainstLittleCmsOwnTransformOfTheChain) {
   }
 }
 
+// Flag 32 lasts only with flag 2: the chain is collapsed onto the denser grid first, which the
+// link then samples at its own nodes (33 points for three inputs, 17 for four).
+TEST_F(LinkReaders, DenserGridsWithFlag32) {
+  // Bounds as measured, per path (8-bit, then 11-bit). The CMYK chain keeps a 95th percentile
+  // near 2.7 on every grid: the engines interpolate four-input tables by different schemes.
+  struct Dense {
+    ChainCase chain;
+    uint32_t flags;
+  };
+  const std::vector<Dense> cases = {
+      {{"sRGB to CMYK", {kLinkSrgb, kLinkCmyk}, 3.0, 14.0}, 0x22},
+      {{"sRGB to CMYK", {kLinkSrgb, kLinkCmyk}, 1.0, 10.0}, 0x32},
+      {{"CMYK to CMYK", {kLinkCmyk, kLinkPsCmyk}, 3.4, 6.4}, 0x22},
+      {{"CMYK to CMYK", {kLinkCmyk, kLinkPsCmyk}, 3.0, 3.5}, 0x32},
+  };
+  for (const Dense& d : cases) {
+    if (!AllInstalled(d.chain.paths)) continue;
+    {
+      const uint32_t flags = d.flags;
+      SCOPED_TRACE(testing::Message() << d.chain.name << " flags " << flags);
+      const Measured m = MeasureChain(ctx_, dir_, d.chain, flags);
+      std::printf(
+          "[ figures  ] %-36s flags %2u: nodes p95 %.1f max %.1f; through the link "
+          "max %.1f; 1,000 colours p95 %.1f max %.1f\n",
+          d.chain.name, flags, m.nodeP95, m.nodeMax, m.throughMax, m.fixedP95, m.fixedMax);
+      EXPECT_LE(m.nodeP95, d.chain.p95);
+      EXPECT_LE(m.nodeMax, d.chain.max);
+    }
+  }
+}
+
 #endif
 
 }  // namespace
