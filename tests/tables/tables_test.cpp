@@ -813,7 +813,7 @@ constexpr Exception kExceptions[] = {
     {"sRGB -> RGB tables on 16 points", k11, Bound::kReference8, "regridded 16 to 17 points"},
     // Lab from an 'mft2' A2B narrowed to Lab11 by truncation, read by an 'mft1' B2A: 0.146
     // against 0.090. Rounding that narrowing instead gives 0.109 (max 1.19 becomes 1.02); the
-    // rest is the truncating table sums of the two 16-bit stages.
+    // remaining 0.02 is not taken apart.
     {"default_cmyk -> default_cmyk", k11, Bound::kReference8, "truncated Lab11 hand-over"},
     // Version 4 tables on per-input grids (9, 17, 5 in; 17, 9, 13 back) fare as the 17-point
     // ones: -> sRGB 0.152 against 0.113 (the XYZ near black), sRGB -> 0.520 against 0.123
