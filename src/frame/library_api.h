@@ -148,9 +148,10 @@ typedef struct LibraryInfo {
 
 ORX_EXTERN_C_END
 
+#include "export/ps2_api.h"
+#include "match/match_api.h"
 #include "profile/profile_api.h"
 #include "xform/xform_api.h"
-#include "match/match_api.h"
 
 ORX_EXTERN_C_BEGIN
 
