@@ -148,10 +148,11 @@ typedef struct LibraryInfo {
 
 ORX_EXTERN_C_END
 
-#include "export/ps2_api.h"
-#include "match/match_api.h"
 #include "profile/profile_api.h"
 #include "xform/xform_api.h"
+#include "match/match_api.h"
+// Export's operations use the records declared above.
+#include "export/ps2_api.h"
 
 ORX_EXTERN_C_BEGIN
 
