@@ -155,10 +155,10 @@ OrxStatus WritePSMatrixProcs(Context* context, const MatrixPayload* matrix, PsPi
     added = 2;
     if (gammas) {
       t.Text(curveKey).Text("[ ");
-      // Folded gammas are plain powers: the payload keeps no curve kind for them.
-      const float none[6] = {};
+      // The merge folds a curve into the matrix with its kind and parameters.
       for (int c = 0; c < 3; ++c) {
-        const OrxStatus status = WritePSCurveProc(t, 0, matrix->gamma[c], none, target);
+        const OrxStatus status = WritePSCurveProc(t, matrix->curveKind[c], matrix->gamma[c],
+                                                  matrix->curveParams[c], target);
         if (status != ORX_OK) return status;
       }
       t.Text("] ").Text("def ").LineEnd();
