@@ -339,7 +339,9 @@ TEST(PsTables, OneInputColourSpaceTablesWriteLuminanceBytes) {
         if (space == Sig4("Lab ")) {
           EXPECT_EQ(expected[0], 0);
           EXPECT_EQ(expected[32], 255);
-          if (words) EXPECT_EQ(expected[31], 255);  // code 2046: entry 1022
+          if (words) {
+            EXPECT_EQ(expected[31], 255);  // code 2046: entry 1022
+          }
         }
         const std::string head =
             "/DecodeA \r{ 1.0 0.0 3 -1 roll 1 index 1 index le { exch pop} "
