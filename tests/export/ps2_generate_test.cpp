@@ -11,6 +11,7 @@
 #include "support/icc_builder.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
+#include "xform/compile.h"
 
 using namespace orx;
 using namespace orx::test;
@@ -216,5 +217,84 @@ TEST_P(PsInstalled, SizesMatchAndTextsKeepTheirConventions) {
 INSTANTIATE_TEST_SUITE_P(Profiles, PsInstalled, ::testing::ValuesIn(InstalledProfiles()),
                          ProfileTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PsInstalled);
+
+}  // namespace
+
+// ---- The sampled path ----
+
+namespace {
+
+// The sampled path collapses a compiled transform into one table; until the collapse stages
+// are in the build it refuses, and these tests skip.
+bool CollapseAvailable(Context* context) {
+  XformRecord* none = nullptr;
+  return CollapseXformToClut8(context, &none, 0, kXformCollapse) != ORX_ERR_UNSUPPORTED_VARIANT;
+}
+
+IccProfile TablePrinter(uint8_t inputs, uint8_t outputs, uint32_t space) {
+  IccProfile p(Sig4("prtr"), space, Sig4("Lab "));
+  p.Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
+      .Tag("A2B0", Lut16Body(inputs, 3, 5, 2, 2))
+      .Tag("B2A0", Lut16Body(3, outputs, 5, 2, 2));
+  return p;
+}
+
+TEST(PsSampled, TableProfilesGiveSampledArraysAndTables) {
+  TestContext ctx;
+  if (!CollapseAvailable(ctx)) GTEST_SKIP() << "the collapse into one table is not built yet";
+  const struct {
+    const char* what;
+    IccProfile profile;
+    const char* family;
+    const char* size;
+    const char* grid;
+  } kCases[] = {
+      {"CMYK", TablePrinter(4, 4, Sig4("CMYK")), "/CIEBasedDEFG ", "6 dict ", "9 9 9 9 \r"},
+      {"RGB", TablePrinter(3, 3, Sig4("RGB ")), "/CIEBasedDEF ", "6 dict ", "17 17 17 \r"},
+      {"gray", TablePrinter(1, 1, Sig4("GRAY")), "/CIEBasedA ", "4 dict ", nullptr},
+  };
+  for (const auto& c : kCases) {
+    OpenedProfile profile(ctx, c.profile.Build(), ORX_MODE_READ_ONLY);
+    for (uint32_t flag : {0u, 1u}) {
+      uint32_t binary = flag;
+      const PsAnswer csa = GetColorSpace(ctx, profile, &binary);
+      ASSERT_EQ(csa.status, ORX_OK) << c.what;
+      EXPECT_EQ(csa.text.rfind(std::string("[ ") + c.family + c.size, 0), 0u) << c.what;
+      if (c.grid != nullptr) {
+        EXPECT_NE(csa.text.find(std::string("/Table [ ") + c.grid), std::string::npos) << c.what;
+        EXPECT_NE(csa.text.find("/DecodeLMN "), std::string::npos) << c.what;
+        EXPECT_EQ(binary, flag) << c.what;
+      } else {
+        EXPECT_NE(csa.text.find("/DecodeA \r"), std::string::npos) << c.what;
+        EXPECT_NE(csa.text.find("/MatrixA [ 0.9642 1.0 0.8249 ] def "), std::string::npos);
+      }
+      EXPECT_EQ(csa.text.substr(csa.text.size() - 6), "end ] ");
+    }
+    for (uint16_t intent = 1; intent <= 4; ++intent) {
+      uint32_t binary = 1;
+      const PsAnswer crd = GetRendering(ctx, profile, intent, &binary);
+      ASSERT_EQ(crd.status, ORX_OK) << c.what;
+      if (c.grid != nullptr) {
+        EXPECT_EQ(crd.text.rfind("11 dict ", 0), 0u) << c.what;
+        EXPECT_NE(crd.text.find("/RenderTable [ 17 17 17 \r"), std::string::npos) << c.what;
+        EXPECT_EQ(binary, 1u);
+      } else {
+        // Three lookup procedures of 33 entries, no table.
+        EXPECT_EQ(crd.text.rfind("9 dict ", 0), 0u) << c.what;
+        EXPECT_NE(crd.text.find("/EncodeABC [ \r"), std::string::npos);
+        EXPECT_EQ(crd.text.substr(crd.text.size() - 12), "] def \rend ");
+        EXPECT_EQ(binary, 0u);
+      }
+    }
+  }
+}
+
+TEST(PsSampled, RenderingRefusals) {
+  TestContext ctx;
+  if (!CollapseAvailable(ctx)) GTEST_SKIP() << "the collapse into one table is not built yet";
+  OpenedProfile six(ctx, TablePrinter(6, 6, Sig4("6CLR")).Build(), ORX_MODE_READ_ONLY);
+  uint32_t size = 0;
+  EXPECT_EQ(ORX_GetPS2ColorRendering(ctx, six, 1, nullptr, &size, nullptr), ORX_ERR_NOT_SUPPORTED);
+}
 
 }  // namespace
