@@ -235,7 +235,9 @@ IccProfile TablePrinter(uint8_t inputs, uint8_t outputs, uint32_t space) {
   IccProfile p(Sig4("prtr"), space, Sig4("Lab "));
   p.Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
       .Tag("A2B0", Lut16Body(inputs, 3, 5, 2, 2))
-      .Tag("B2A0", Lut16Body(3, outputs, 5, 2, 2));
+      .Tag("B2A0", Lut16Body(3, outputs, 5, 2, 2))
+      .Tag("B2A1", Lut16Body(3, outputs, 5, 2, 2))
+      .Tag("B2A2", Lut16Body(3, outputs, 5, 2, 2));
   return p;
 }
 
@@ -273,7 +275,7 @@ TEST(PsSampled, TableProfilesGiveSampledArraysAndTables) {
     for (uint16_t intent = 1; intent <= 4; ++intent) {
       uint32_t binary = 1;
       const PsAnswer crd = GetRendering(ctx, profile, intent, &binary);
-      ASSERT_EQ(crd.status, ORX_OK) << c.what;
+      ASSERT_EQ(crd.status, ORX_OK) << c.what << " intent " << intent;
       if (c.grid != nullptr) {
         EXPECT_EQ(crd.text.rfind("11 dict ", 0), 0u) << c.what;
         EXPECT_NE(crd.text.find("/RenderTable [ 17 17 17 \r"), std::string::npos) << c.what;
@@ -282,7 +284,7 @@ TEST(PsSampled, TableProfilesGiveSampledArraysAndTables) {
         // Three lookup procedures of 33 entries, no table.
         EXPECT_EQ(crd.text.rfind("9 dict ", 0), 0u) << c.what;
         EXPECT_NE(crd.text.find("/EncodeABC [ \r"), std::string::npos);
-        EXPECT_EQ(crd.text.substr(crd.text.size() - 12), "] def \rend ");
+        EXPECT_EQ(crd.text.substr(crd.text.size() - 11), "] def \rend ");
         EXPECT_EQ(binary, 0u);
       }
     }

@@ -30,6 +30,37 @@ using namespace orx::test;
 namespace {
 
 constexpr int kGamutMargin = 16;
+constexpr double kMeanDeltaE = 1.5;
+constexpr double kLargestDeltaE = 4.0;
+
+constexpr double kMeanDeltaEOtherWhite = 6.0;
+constexpr double kLargestDeltaEOtherWhite = 14.0;
+
+// A matrix/TRC device is sampled only when its white needs an adaptation that procedures
+// cannot write.
+bool HasColorants(const Bytes& file) { return IccFileView(file).Find(Sig4("rXYZ")) != nullptr; }
+
+struct Lab {
+  double l, a, b;
+};
+// sRGB (D65) to CIELAB relative to D65, in double precision.
+Lab SrgbToLab(const double rgb[3]) {
+  double lin[3];
+  for (int c = 0; c < 3; ++c) {
+    lin[c] = rgb[c] <= 0.04045 ? rgb[c] / 12.92 : std::pow((rgb[c] + 0.055) / 1.055, 2.4);
+  }
+  const double x = (0.4124 * lin[0] + 0.3576 * lin[1] + 0.1805 * lin[2]) / 0.95047;
+  const double y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
+  const double z = (0.0193 * lin[0] + 0.1192 * lin[1] + 0.9505 * lin[2]) / 1.08883;
+  auto f = [](double t) {
+    return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+  };
+  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+double DeltaE76(const Lab& p, const Lab& q) {
+  return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) +
+                   (p.b - q.b) * (p.b - q.b));
+}
 const std::string kDefaultRgb = "/usr/share/color/icc/ghostscript/default_rgb.icc";
 
 std::string FindGs() {
@@ -181,7 +212,6 @@ TEST_P(PsGhostscript, ColourSpaceArraysPaintAsTheLibraryConverts) {
     pixels.emplace_back(image.end() - static_cast<long>(samples.size() * 3), image.end());
   }
   EXPECT_TRUE(pixels[0] == pixels[1]) << "hexadecimal and binary forms paint differently";
-  if (sampled) return;  // compared as colours once sampled arrays can be generated
 
   // The library's own transform to the same output profile.
   const Bytes rgb = ReadFileBytes(kDefaultRgb);
@@ -201,6 +231,8 @@ TEST_P(PsGhostscript, ColourSpaceArraysPaintAsTheLibraryConverts) {
                             static_cast<uint32_t>(in.size())),
             ORX_OK);
   int compared = 0;
+  double sum = 0.0;
+  double worst = 0.0;
   for (size_t i = 0; i < samples.size(); ++i) {
     // Inside the output gamut, away from its faces where the interpreter's own sampling of
     // the colour space bends.
@@ -211,6 +243,19 @@ TEST_P(PsGhostscript, ColourSpaceArraysPaintAsTheLibraryConverts) {
     }
     if (!inside) continue;
     ++compared;
+    if (sampled) {
+      // A sampled array is compared as colours: both results as CIELAB by the sRGB formulas
+      // the output profile follows.
+      double painted[3], converted[3];
+      for (int c = 0; c < 3; ++c) {
+        painted[c] = static_cast<uint8_t>(pixels[0][3 * i + c]) / 255.0;
+        converted[c] = out[i].channels[c] / 65535.0;
+      }
+      const double e = DeltaE76(SrgbToLab(painted), SrgbToLab(converted));
+      sum += e;
+      worst = std::max(worst, e);
+      continue;
+    }
     for (int c = 0; c < 3; ++c) {
       EXPECT_NEAR(static_cast<uint8_t>(pixels[0][3 * i + c]),
                   std::lround(out[i].channels[c] / 257.0), 2)
@@ -218,6 +263,16 @@ TEST_P(PsGhostscript, ColourSpaceArraysPaintAsTheLibraryConverts) {
     }
   }
   EXPECT_GT(compared, 0);
+  if (sampled && compared > 0) {
+    std::printf("%s: mean dE76 %.2f, largest %.2f over %d colours\n", GetParam().c_str(),
+                sum / compared, worst, compared);
+    // A matrix/TRC device sampled for its white reaches the array's D50 connection space by
+    // the library's white handling, which the interpreter's rendering into the output profile
+    // does not share: those are held to a looser bound.
+    const bool byWhite = HasColorants(ReadFileBytes(GetParam()));
+    EXPECT_LT(sum / compared, byWhite ? kMeanDeltaEOtherWhite : kMeanDeltaE);
+    EXPECT_LE(worst, byWhite ? kLargestDeltaEOtherWhite : kLargestDeltaE);
+  }
 }
 
 // Applies a rendering dictionary to XYZ values in the language's order and prints the device
