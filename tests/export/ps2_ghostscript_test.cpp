@@ -33,6 +33,8 @@ constexpr int kGamutMargin = 16;
 constexpr double kMeanDeltaE = 1.5;
 constexpr double kLargestDeltaE = 4.0;
 
+constexpr double kRenderingDeltaE = 4.0;
+constexpr double kRenderingLargestDeltaE = 10.0;
 constexpr double kMeanDeltaEOtherWhite = 6.0;
 constexpr double kLargestDeltaEOtherWhite = 14.0;
 
@@ -362,6 +364,77 @@ std::string InverseColumns(const double m[9]) {
   return s + "]";
 }
 
+// Lab colour records: L 0 to 100 on 0 to 65535, a and b with 0 at 128 x 257.
+Lab FromLabRecord(const ColorRecord& r) {
+  return {r.channels[0] / 655.35, r.channels[1] / 257.0 - 128.0, r.channels[2] / 257.0 - 128.0};
+}
+ColorRecord ToLabRecord(const Lab& lab) {
+  ColorRecord r{};
+  r.channels[0] = static_cast<uint16_t>(std::clamp(std::lround(lab.l * 655.35), 0L, 65535L));
+  r.channels[1] = static_cast<uint16_t>(std::clamp(std::lround((lab.a + 128) * 257), 0L, 65535L));
+  r.channels[2] = static_cast<uint16_t>(std::clamp(std::lround((lab.b + 128) * 257), 0L, 65535L));
+  return r;
+}
+Lab XyzToLabD50(const std::vector<double>& xyz) {
+  auto f = [](double t) {
+    return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+  };
+  const double fx = f(xyz[0] / 0.9642), fy = f(xyz[1]), fz = f(xyz[2] / 0.8249);
+  return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+// A sampled dictionary's device values and the library's own, both taken back to CIELAB by
+// the library's device-to-connection transform of the profile.
+void CompareSampledRendering(Context* ctx, ProfileRecord* profile, uint16_t intent,
+                             const std::vector<std::vector<double>>& xyz, size_t compare,
+                             const std::vector<double>& values, uint16_t channels) {
+  ASSERT_EQ(values.size(), xyz.size() * channels);
+  ProfileMapping* forward = nullptr;
+  ProfileMapping* backward = nullptr;
+  ASSERT_EQ(ORX_GetMappingFromProfile(ctx, profile, 3, intent, &forward), ORX_OK);
+  ASSERT_EQ(ORX_GetMappingFromProfile(ctx, profile, 2, intent, &backward), ORX_OK);
+  Xform toDevice(ctx), toLab(ctx);
+  const OrxStatus a = ORX_CreateXform(ctx, &forward, 1, &toDevice.transform, nullptr, nullptr, 0);
+  const OrxStatus b = ORX_CreateXform(ctx, &backward, 1, &toLab.transform, nullptr, nullptr, 0);
+  ORX_DisposeMapping(ctx, forward);
+  ORX_DisposeMapping(ctx, backward);
+  ASSERT_EQ(a, ORX_OK);
+  ASSERT_EQ(b, ORX_OK);
+  if (toLab.transform->outputSpace != Sig4("Lab ") ||
+      toDevice.transform->inputSpace != Sig4("Lab ")) {
+    return;  // compared through a Lab connection space only
+  }
+  std::vector<ColorRecord> in(compare), library(compare), harness(compare);
+  for (size_t n = 0; n < compare; ++n) in[n] = ToLabRecord(XyzToLabD50(xyz[n]));
+  ASSERT_EQ(ORX_MatchColors(ctx, toDevice.transform, in.data(), library.data(),
+                            static_cast<uint32_t>(compare)),
+            ORX_OK);
+  for (size_t n = 0; n < compare; ++n) {
+    for (uint16_t c = 0; c < channels; ++c) {
+      harness[n].channels[c] = static_cast<uint16_t>(
+          std::clamp(std::lround(values[n * channels + c] * 65535), 0L, 65535L));
+    }
+  }
+  std::vector<ColorRecord> labLibrary(compare), labHarness(compare);
+  ASSERT_EQ(ORX_MatchColors(ctx, toLab.transform, library.data(), labLibrary.data(),
+                            static_cast<uint32_t>(compare)),
+            ORX_OK);
+  ASSERT_EQ(ORX_MatchColors(ctx, toLab.transform, harness.data(), labHarness.data(),
+                            static_cast<uint32_t>(compare)),
+            ORX_OK);
+  size_t within = 0;
+  double worst = 0.0;
+  for (size_t n = 0; n < compare; ++n) {
+    const double e = DeltaE76(FromLabRecord(labLibrary[n]), FromLabRecord(labHarness[n]));
+    if (e <= kRenderingDeltaE) ++within;
+    worst = std::max(worst, e);
+  }
+  std::printf("intent %u: %zu of %zu within dE76 %.0f, largest %.2f\n", intent, within, compare,
+              kRenderingDeltaE, worst);
+  EXPECT_GE(within, compare * 95 / 100) << "intent " << intent;
+  EXPECT_LE(worst, kRenderingLargestDeltaE) << "intent " << intent;
+}
+
 TEST_P(PsGhostscript, RenderingDictionariesMapXyzAsTheLibraryDoes) {
   TestContext ctx;
   OpenedProfile profile(ctx, ReadFileBytes(GetParam()), ORX_MODE_READ_ONLY);
@@ -408,9 +481,11 @@ TEST_P(PsGhostscript, RenderingDictionariesMapXyzAsTheLibraryDoes) {
     if (outputs.size() != 2) continue;
     ++done;
     EXPECT_EQ(outputs[0], outputs[1]) << "hexadecimal and binary forms differ";
-    if (sampled) continue;  // compared as colours once sampled dictionaries can be generated
-
     const std::vector<double> values = Numbers(outputs[0]);
+    if (sampled) {
+      CompareSampledRendering(ctx, profile, intent, xyz, compare, values, channels);
+      continue;
+    }
     // Curve tables become 256-entry byte lookups, which bend steep curves (log, L*) by a few
     // counts more; printed numbers carry 6 digits.
     const double tolerance = (lookups ? 4.0 : 2.0) + 0.01;
