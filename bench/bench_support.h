@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "frame/library_api.h"
@@ -17,6 +18,12 @@ inline constexpr uint32_t kBenchPixels = 1u << 20;
 
 // A context with the default callbacks, created once.
 Context* BenchContext();
+
+// A location naming a profile file.
+ProfileLocation FileLocation(const char* path);
+
+// Wall-clock seconds of one run, averaged over runs, for the ratios between engines.
+double SecondsPerRun(const std::function<void()>& run, int runs);
 
 // Runs apply over pixels (kBenchPixels records of Record) in chunks of chunk pixels, once
 // per benchmark iteration, and reports seconds per pixel. The stages work in place, so the

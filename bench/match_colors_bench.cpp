@@ -34,19 +34,10 @@ std::vector<ColorRecord> RandomColors() {
   return colors;
 }
 
-ProfileLocation Location(const char* path) {
-  ProfileLocation location{};
-  location.recordVersion = 0x02000000;
-  location.callerInterfaceVersion = ORX_INTERFACE_VERSION;
-  location.kind = ORX_LOCATION_FILE;
-  std::snprintf(location.u.name, sizeof location.u.name, "%s", path);
-  return location;
-}
-
 // The library's transform, made once.
 XformRecord* Transform() {
   static XformRecord* xform = [] {
-    ProfileLocation s = Location(kSource), d = Location(kDestination);
+    ProfileLocation s = FileLocation(kSource), d = FileLocation(kDestination);
     XformRecord* made = nullptr;
     if (ORX_CreateColorMatchingXform(BenchContext(), &s, &d, nullptr, &made, nullptr, nullptr, 0,
                                      1) != ORX_OK) {
@@ -55,12 +46,6 @@ XformRecord* Transform() {
     return made;
   }();
   return xform;
-}
-
-double SecondsPerRun(const std::function<void()>& run, int runs) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < runs; ++i) run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
 }
 
 #ifdef ORX_HAVE_LCMS2

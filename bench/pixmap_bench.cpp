@@ -17,12 +17,6 @@
 namespace orx::bench {
 namespace {
 
-double SecondsPerRun(const std::function<void()>& run, int runs) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < runs; ++i) run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
-}
-
 // A transform without stages on three or four channels at each end.
 XformRecord* Passthrough(uint16_t channels) {
   XformRecord* t = NewXformRecord(BenchContext());

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "profile/icc_byte_order.h"
 #include "profile/icc_layout.h"
 #include "profile/profile.h"
+#include "xform/xform.h"
 
 namespace orx::fuzz {
 namespace {
@@ -99,6 +101,28 @@ void BuildAndMatch(Context* context, ProfileMapping* const* chain, uint16_t coun
   (void)ORX_MatchColors(context, transform, kColors, out, kColorCount);
   uint8_t checks[kColorCount];
   (void)ORX_CheckColors(context, transform, kColors, checks, kColorCount);
+  // In place: the colour list, and a small pixmap of 4-byte pixels when both ends fit in one.
+  std::memcpy(out, kColors, sizeof out);
+  (void)ORX_MatchColors(context, transform, out, out, kColorCount);
+  if (transform->inputChannels <= 4 && transform->outputChannels <= 4) {
+    constexpr uint32_t kPixels = 16;
+    alignas(4) uint8_t pixels[4 * kPixels];
+    for (uint32_t i = 0; i < sizeof pixels; ++i) pixels[i] = static_cast<uint8_t>(i * 37);
+    auto descriptor = [&pixels](uint16_t channels) {
+      PixmapDescriptor d{};
+      d.channelCount = channels;
+      for (uint16_t c = 0; c < channels; ++c) {
+        d.channelAddress[c] = pixels + 4 - channels + c;  // right-aligned: the in-place path
+        d.channelBits[c] = 8;
+      }
+      d.pixelCount = kPixels;
+      d.pixelStride = 4;
+      return d;
+    };
+    const PixmapDescriptor source = descriptor(transform->inputChannels);
+    const PixmapDescriptor destination = descriptor(transform->outputChannels);
+    (void)ORX_MatchPixmap(context, transform, &source, &destination, nullptr, nullptr);
+  }
   (void)ORX_DisposeXform(context, transform);
 }
 
@@ -134,7 +158,10 @@ void ExerciseProfilePair(Context* context, const uint8_t* data, size_t size) {
     // stays a few transforms.
     const uint64_t hash = Hash(data, size);
     const auto intent = static_cast<uint16_t>(1 + hash % kIntents);
-    const uint32_t flags = (hash >> 2 & 1) != 0 ? 16 : 0;
+    // The integer paths, the two collapses (the direct table only takes RGB ends) and the
+    // nested neutral-axis transforms.
+    constexpr uint32_t kFlagChoices[] = {0, 16, 2, 1, 0x3000, 0x3012};
+    const uint32_t flags = kFlagChoices[(hash >> 40) % std::size(kFlagChoices)];
     Mappings a(context, first);
     Mappings b(context, second);
     for (const uint32_t last : {3u, 5u}) {

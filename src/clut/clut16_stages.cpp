@@ -32,8 +32,7 @@ OrxStatus PrepareClut16(Context* context, const void* params, void** data, ClutF
   const auto& p = *static_cast<const ClutStageParams*>(params);
   if (p.inputs != N) return ORX_ERR_NOT_SUPPORTED;
   const uint32_t bits = p.inputBits & 0xFFu;
-  if ((bits != 8 && bits != 11) || !IsClutGrid(p.gridPoints) ||
-      !ClutOffsetsFit(N, p.outputs, p.gridPoints)) {
+  if (!IsClut16Input(bits, p.gridPoints) || !ClutOffsetsFit(N, p.outputs, p.gridPoints)) {
     return ORX_ERR_NOT_SUPPORTED;
   }
   const OrxStatus status = BuildClut16Block<N>(context, p, family, 1u << bits, data);

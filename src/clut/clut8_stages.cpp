@@ -1,10 +1,11 @@
 // 8-bit tables with 1, 3 and 4 inputs on slot records (codes 110, 48, 50, 107) and the
-// scalar form of the 3-input, 3-output MMX kernel (code 52).
+// 3-input, 3-output kernel of code 52, whose vector bodies are clut_simd's.
 #include <cmath>
 #include <type_traits>
 
 #include "clut/clut.h"
 #include "clut/clut_blocks.h"
+#include "clut/clut_simd.h"
 #include "frame/context.h"
 
 namespace orx {
@@ -59,6 +60,7 @@ OrxStatus PrepareClut8(Context* context, const void* params, void** data, ClutFa
   b->step = s;
   b->shift = ClutShiftOf(s);
   b->table = static_cast<uint8_t*>(p.table);
+  b->body = ChooseClutBody(platform::HostProcessor());
 
   uint32_t multiplier[N];
   FillCornerOffsets<N>(p.outputs, g, multiplier, b->corner);
@@ -155,6 +157,13 @@ OrxStatus ApplyClut8In3Out3(Context* context, void* pixels, void* data, uint16_t
   return ApplyClut8<3, WeighByProduct, Place8In3Out3>(context, pixels, data, count, true);
 }
 OrxStatus ApplyClut8In3Out3Mmx(Context* context, void* pixels, void* data, uint16_t count) {
+  if (context != nullptr && data != nullptr) {
+    const auto& b = *static_cast<const Clut8Block<3>*>(data);
+    if (b.table != nullptr && b.outputs == 3 &&
+        RunClut8In3Out3Fast(b, static_cast<uint16_t*>(pixels), count)) {
+      return ORX_OK;
+    }
+  }
   return ApplyClut8<3, WeighByMultiply, Place8In3Out3Mmx>(context, pixels, data, count, true);
 }
 OrxStatus ApplyClut8In4(Context* context, void* pixels, void* data, uint16_t count) {

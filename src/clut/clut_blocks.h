@@ -11,6 +11,10 @@
 
 namespace orx {
 
+// Which body runs the kernels that have vector forms (codes 43, 45, 47, 52 and 108); chosen by
+// the prepare from the processor, every body giving the scalar kernel's bytes.
+enum class ClutBody : uint32_t { kScalar = 0, kSse2 = 1, kAvx2 = 2 };
+
 // 8-bit tables on the 8-bit path: every lookup is a 256-entry table, every product a row of
 // the product table. Codes 110 (1 input), 43 to 52 (3 inputs), 107 (4 inputs); the packed
 // families share these blocks.
@@ -31,6 +35,7 @@ struct Clut8Block {
   uint8_t* table;            // owned
   uint16_t* product;         // owned; null in the MMX block
   uint16_t luminance[256];   // 1 input only
+  ClutBody body;
 };
 
 template <unsigned N>

@@ -8,7 +8,6 @@ namespace orx {
 
 namespace {
 
-constexpr uint32_t kMaxInputBits16 = 11;
 constexpr uint32_t kMinIndexBits = 3;
 constexpr uint32_t kMaxCentredGrid = kCentredOffsets - 1;
 

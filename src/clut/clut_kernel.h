@@ -51,6 +51,13 @@ constexpr bool IsClutGridFor(uint32_t g, uint32_t range) {
   return g >= 2 && g - 1 <= range && ((g - 1) & (g - 2)) == 0;
 }
 
+// The 16-bit families take inputs of at most 11 bits, so that fractions (at most the step) fit
+// the 16 bits the kernels keep them in, on grids whose steps are whole.
+inline constexpr uint32_t kMaxInputBits16 = 11;
+constexpr bool IsClut16Input(uint32_t bits, uint32_t g) {
+  return bits <= kMaxInputBits16 && IsClutGridFor(g, 1u << bits);
+}
+
 // The number of significant bits of step - 1, which for a power of two is its logarithm.
 constexpr uint32_t ClutShiftOf(uint32_t step) {
   uint32_t shift = 0;
@@ -172,6 +179,26 @@ inline void BuildSimplex(uint32_t base, const uint32_t (&f)[N], uint32_t step,
   }
 }
 
+// Optional policy members: a path may fix the shift (Path::kFixedShift) instead of reading
+// the block's, and a placement may write nothing but the output bytes (Place::kOnlyOutputs)
+// apart from the leading zeros of a record that grows to 10 slots.
+template <class Path, typename Block>
+constexpr uint32_t ShiftOf(const Block& b) {
+  if constexpr (requires { Path::kFixedShift; }) {
+    return Path::kFixedShift;
+  } else {
+    return b.shift;
+  }
+}
+template <class Place>
+constexpr bool OnlyOutputs() {
+  if constexpr (requires { Place::kOnlyOutputs; }) {
+    return Place::kOnlyOutputs;
+  } else {
+    return false;
+  }
+}
+
 template <unsigned N>
 inline bool SameInputs(const uint32_t (&a)[N], const uint32_t (&b)[N]) {
   for (unsigned i = 0; i < N; ++i) {
@@ -186,7 +213,8 @@ inline bool SameInputs(const uint32_t (&a)[N], const uint32_t (&b)[N]) {
 //         Fraction(block, i, v) on the block's step (block fields corner, step), or
 //         kVertices and Locate(block, v, vertex pointers, weights); block fields table, shift.
 //   Weights: WeighByProduct or WeighByMultiply.
-//   Place: Spare(M), kLowByteOnly, Memo(M), MemoCopiesWholeRecord(M).
+//   Place: Spare(M), kLowByteOnly, Memo(M), MemoCopiesWholeRecord(M), optionally
+//          kOnlyOutputs.
 // kOut is the output count when fixed at compile time, else 0 (read from outputs).
 template <class Path, class Weights, class Place, unsigned kOut, typename Block, typename Sample>
 void InterpolateClut(const Block& b, Sample* slots, uint32_t count, uint32_t outputs) {
@@ -200,6 +228,8 @@ void InterpolateClut(const Block& b, Sample* slots, uint32_t count, uint32_t out
   const bool memo = Place::Memo(M);
   const bool copyWhole = Place::MemoCopiesWholeRecord(M);
   const SpareSlots spare = Place::Spare(M);
+  constexpr bool kOnlyOutputs = OnlyOutputs<Place>();
+  const uint32_t shift = ShiftOf<Path>(b);
   const auto* table = b.table;
   using Value = std::remove_cvref_t<decltype(*table)>;
   // A path with its own geometry (cell-centre grids) names each pixel's vertices and weights
@@ -223,7 +253,8 @@ void InterpolateClut(const Block& b, Sample* slots, uint32_t count, uint32_t out
     for (unsigned i = 0; i < N; ++i) v[i] = Path::Input(b, in[inSlots - N + i]);
 
     if (memo && previous != nullptr && SameInputs<N>(v, key)) {
-      const uint32_t first = copyWhole || outSlots == 10 ? 0 : 4 - M;
+      uint32_t first = copyWhole || outSlots == 10 ? 0 : 4 - M;
+      if constexpr (kOnlyOutputs) first = backward ? 0 : outSlots - M;
       for (uint32_t j = first; j < outSlots; ++j) out[j] = previous[j];
       previous = out;
       continue;
@@ -252,14 +283,16 @@ void InterpolateClut(const Block& b, Sample* slots, uint32_t count, uint32_t out
     for (uint32_t m = 0; m < M; ++m) {
       uint32_t sum = 0;
       for (unsigned j = 0; j < kVertices; ++j) sum += Weights::Weigh(b, weight[j], at[j][m]);
-      result[m] = static_cast<uint16_t>(sum >> b.shift);
+      result[m] = static_cast<uint16_t>(sum >> shift);
     }
 
     if (outSlots == 10) {
-      for (uint32_t j = 0; j < 10 - M; ++j) out[j] = 0;
+      if (!kOnlyOutputs || backward) {
+        for (uint32_t j = 0; j < 10 - M; ++j) out[j] = 0;
+      }
       for (uint32_t m = 0; m < M; ++m) out[10 - M + m] = static_cast<Sample>(result[m]);
     } else {
-      if (spare == SpareSlots::kZero) {
+      if (!kOnlyOutputs && spare == SpareSlots::kZero) {
         for (uint32_t j = 0; j + M < 4; ++j) out[j] = 0;
       }
       for (uint32_t m = 0; m < M; ++m) {

@@ -10,8 +10,6 @@ namespace orx {
 
 namespace {
 
-constexpr uint32_t kMaxInputBits16 = 11;
-
 // 3 and 4 inputs: spare slots of a 4-slot record keep what they held.
 struct PlacePerInputNarrow {
   static constexpr bool kLowByteOnly = false;

@@ -10,8 +10,6 @@ namespace orx {
 
 namespace {
 
-constexpr uint32_t kMaxInputBits16 = 11;
-
 struct PlaceWide {
   static constexpr bool kLowByteOnly = false;
   static constexpr SpareSlots Spare(uint32_t) { return SpareSlots::kZero; }
@@ -94,13 +92,11 @@ OrxStatus PrepareWide16(Context* context, const void* params, void** data, ClutF
   const auto& p = *static_cast<const ClutStageParams*>(params);
   if (p.inputs != N) return ORX_ERR_NOT_SUPPORTED;
   const uint32_t bits = p.inputBits & 0xFFu;
-  if (bits > kMaxInputBits16) return ORX_ERR_NOT_SUPPORTED;
-  const uint32_t range = 1u << bits;
-  if (!IsClutGridFor(p.gridPoints, range) || !ServedOutputs(p.outputs) ||
+  if (!IsClut16Input(bits, p.gridPoints) || !ServedOutputs(p.outputs) ||
       !ClutOffsetsFit(N, p.outputs, p.gridPoints)) {
     return ORX_ERR_NOT_SUPPORTED;
   }
-  return BuildClut16Block<N>(context, p, family, range, data);
+  return BuildClut16Block<N>(context, p, family, 1u << bits, data);
 }
 
 template <unsigned N>

@@ -151,6 +151,7 @@ ORX_EXTERN_C_END
 #include "profile/profile_api.h"
 #include "xform/xform_api.h"
 #include "match/match_api.h"
+#include "export/device_link_api.h"
 // Export's operations use the records declared above.
 #include "export/ps2_api.h"
 

@@ -1,6 +1,6 @@
 // The chunk loop that the colour-list and pixmap engines share: the chunk capacity, the
 // buffers, and running a chunk of working records through the transform's stages (with the
-// float path's copies around them).
+// float path's copies, repeat skipping or the neutral-axis split around them).
 #ifndef ORX_MATCH_CHUNK_LOOP_H
 #define ORX_MATCH_CHUNK_LOOP_H
 
@@ -21,17 +21,18 @@ struct ChunkPlan {
 };
 
 // neutralFlag is the flag that puts the split in force: 0x1000 for colour lists, 0x2000 for
-// pixmaps. Repeat skipping gives way to a nested transform on neutral-axis spaces.
-ChunkPlan PlanChunks(const XformRecord& transform, bool check, uint32_t inputSpace,
-                     uint32_t outputSpace, uint32_t neutralFlag);
+// pixmaps. Repeat skipping gives way to a nested transform on neutral-axis spaces, tested on
+// the transform's own spaces (a float colour array splits as an integer one does). Neither
+// runs on the float path.
+ChunkPlan PlanChunks(const XformRecord& transform, bool check, uint32_t neutralFlag);
 
 // Owns a chunk's buffers and runs the stages over them.
 class ChunkRunner {
  public:
   ChunkRunner(Context* context, XformRecord* transform, const ChunkPlan& plan, uint32_t mode,
               bool wideInput, bool wideOutput);
-  // Allocates the zero-filled buffers for capacity pixels: 1105 on failure, 1180 while the
-  // plan asks for repeat skipping or the neutral-axis split, which this build does not carry.
+  // Allocates the zero-filled buffers for capacity pixels (1105 on failure) and, with repeat
+  // skipping, starts the transform's repeat record with compaction on.
   OrxStatus Allocate(uint32_t capacity);
   // The working records that the transfers fill and empty.
   void* records() const { return work_.get(); }
@@ -39,6 +40,9 @@ class ChunkRunner {
   void Run(uint16_t n);
 
  private:
+  void RunSplit(uint16_t n);
+  void RunCompacted(uint16_t n);
+
   Context* context_;
   XformRecord* transform_;
   ChunkPlan plan_;
@@ -46,6 +50,11 @@ class ChunkRunner {
   bool wideOutput_;
   uint16_t slotLimit_;
   ContextBlock work_;
+  ContextBlock neutralFlags_;
+  ContextBlock neutralMain_;
+  ContextBlock neutralSide_;
+  ContextBlock repeatFlags_;
+  ContextBlock compact_;
   ContextBlock floats_;
 };
 

@@ -52,8 +52,7 @@ OrxStatus RunColorList(Context* context, XformRecord* transform, const void* sou
   }
   if (checkBytes == nullptr && destination == nullptr) return ORX_ERR_BAD_ARGUMENT;
 
-  const ChunkPlan plan =
-      PlanChunks(*transform, check, inputSpace, outputSpace, kXformNeutralColors);
+  const ChunkPlan plan = PlanChunks(*transform, check, kXformNeutralColors);
   const uint32_t capacity = std::min(count, plan.capacity);
   const bool wideInput = kExt && inputChannels >= 5;
   const bool wideOutput = kExt && outputChannels >= 5;

@@ -173,6 +173,17 @@ ORX_API OrxStatus ORXCheckPixmapExt(XformRecord* transform, const PixmapDescript
                                     const CheckResultBitmap* bitmap, ProgressCallback progress,
                                     void* userData);
 
+/* Repeat skipping: with a record attached, each chunk of colours or pixels runs the stages
+ * once per run of equal colours. Mode 1 or 2 pauses the skipping for 10 or 20 chunks (fewer
+ * as the repeats grow) after a chunk with few repeats; any other mode never pauses. Enabling
+ * again replaces the record; a collapsed transform gets none (0). The record is freed by
+ * ORX_DisableCache or with the transform. 1680 without a context, 1220 without a transform,
+ * 1105 when the record cannot be allocated (the transform is then left without one). */
+ORX_API OrxStatus ORX_EnableCache(Context* context, XformRecord* transform, uint32_t mode);
+ORX_API OrxStatus ORXEnableCache(XformRecord* transform, uint32_t mode);
+ORX_API OrxStatus ORX_DisableCache(Context* context, XformRecord* transform);
+ORX_API OrxStatus ORXDisableCache(XformRecord* transform);
+
 ORX_EXTERN_C_END
 
 #endif /* ORX_MATCH_MATCH_API_H */

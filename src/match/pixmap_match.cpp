@@ -72,9 +72,18 @@ class InPlaceChunks {
       --n;
     }
     if (n == 0) return;
-    for (uint32_t k = 0; k < n; ++k) std::memcpy(scratch + k * kept_, pixels + k * 4, kept_);
+    // Byte loops, not a call per pixel: this path runs at memory speed.
+    if (kept_ == 0) {
+      ApplyStages(context, transform, pixels, static_cast<uint16_t>(n));
+      return;
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+      for (uint32_t j = 0; j < kept_; ++j) scratch[k * kept_ + j] = pixels[k * 4 + j];
+    }
     ApplyStages(context, transform, pixels, static_cast<uint16_t>(n));
-    for (uint32_t k = 0; k < n; ++k) std::memcpy(pixels + k * 4, scratch + k * kept_, kept_);
+    for (uint32_t k = 0; k < n; ++k) {
+      for (uint32_t j = 0; j < kept_; ++j) pixels[k * 4 + j] = scratch[k * kept_ + j];
+    }
   }
 
  private:
@@ -112,8 +121,7 @@ OrxStatus RunPixmap(Context* context, XformRecord* transform, const Descriptor* 
   if (count == 0) return ORX_OK;
 
   const bool backwards = out.pixelStride > in.pixelStride && out.rectMode == in.rectMode;
-  const ChunkPlan plan = PlanChunks(*transform, check, transform->inputSpace,
-                                    transform->outputSpace, kXformNeutralPixmaps);
+  const ChunkPlan plan = PlanChunks(*transform, check, kXformNeutralPixmaps);
   const uint32_t capacity = kExt ? plan.capacity : std::min(plan.capacity, count);
   const bool wideInput = kExt && transform->inputChannels >= 5;
   const bool wideOutput = kExt && transform->outputChannels >= 5;
@@ -179,8 +187,7 @@ bool PixmapInPlaceApplies(const XformRecord* transform, const PixmapView& source
     return false;
   }
   if (transform->selfSampling != 0) return false;
-  const ChunkPlan plan = PlanChunks(*transform, false, transform->inputSpace,
-                                    transform->outputSpace, kXformNeutralPixmaps);
+  const ChunkPlan plan = PlanChunks(*transform, false, kXformNeutralPixmaps);
   if (plan.repeatSkipping || plan.neutralSplit) return false;
   if (source.rectMode != 0 || destination.rectMode != 0 || source.layoutSelector != 0 ||
       destination.layoutSelector != 0 || source.pixelStride != 4 || destination.pixelStride != 4) {

@@ -39,14 +39,21 @@ CpuIdRegisters HostIdentify(uint32_t leaf) {
   return r;
 }
 
+uint64_t HostSavedStates() {
+  uint32_t low = 0, high = 0;
+  __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  return (uint64_t{high} << 32) | low;
+}
+
 #else
 
 bool HostIdFlagToggles() { return false; }
 CpuIdRegisters HostIdentify(uint32_t) { return CpuIdRegisters{}; }
+uint64_t HostSavedStates() { return 0; }
 
 #endif
 
-constexpr ProcessorIdentification kHost{&HostIdFlagToggles, &HostIdentify};
+constexpr ProcessorIdentification kHost{&HostIdFlagToggles, &HostIdentify, &HostSavedStates};
 
 }  // namespace
 

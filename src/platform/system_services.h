@@ -25,8 +25,11 @@ uint32_t GetSystemDirectoryA(char* buffer, uint32_t size);
 uint32_t GetVersion();
 
 // As Windows with a 256-byte output field: builds "<path>\<prefix><hex>.TMP" and, for unique
-// number 0, picks the number itself and creates an empty file of that name exclusively.
-// Returns the unique number used, 0 on failure (nothing written to out). path may be out.
+// number 0, picks the number itself and creates an empty file of that name exclusively. When
+// the directory does not take the file (only root may write the system colour directory
+// here), the file is made in the user's ICC directory instead: $XDG_DATA_HOME/icc/, by
+// default ~/.local/share/icc/, created when missing. Returns the unique number used, 0 on
+// failure (nothing written to out). path may be out.
 uint32_t GetTempFileNameA(const char* path, const char* prefix, uint32_t unique,
                           char (&out)[kNameFieldSize]);
 

@@ -210,8 +210,9 @@ void ConvertMlucRecords(Span& b) {
 
 void ConvertMluc(Span& b, const SwapArgs&) { ConvertMlucRecords(b); }
 
-// Length of an 'mluc' description inside a 'pseq' record, read in the current order;
-// UINT64_MAX when its records do not lie in the bytes given.
+// Length of an 'mluc' description inside a 'pseq' record, read in the current order: 16
+// bytes and each record's size and text length, unpadded; UINT64_MAX when its records do not
+// lie in the bytes given.
 uint64_t EmbeddedMlucLength(const OrderedView& b) {
   if (!b.Has(0, 16)) return UINT64_MAX;
   const uint64_t count = b.Word(8);
@@ -221,7 +222,26 @@ uint64_t EmbeddedMlucLength(const OrderedView& b) {
     if (!b.Has(r, 12)) return UINT64_MAX;
     length += recordSize + b.Word(r + 4);
   }
-  return (length + 3) & ~uint64_t{3};
+  return length;
+}
+
+bool DescriptionTypeAt(const OrderedView& b, uint64_t offset) {
+  if (!b.Has(offset, 4)) return false;
+  const uint32_t type = b.Raw32(offset);
+  return IsSignature(type, icc::kTypeMultiLocalized) ||
+         IsSignature(type, icc::kTypeTextDescription);
+}
+
+// Some writers pad each 'mluc' description to 4 bytes. The padded length is taken only where
+// the next description's type word stands there and not at the exact length (`gap` bytes of
+// record head lie between a model description and the next record's manufacturer one).
+uint64_t EmbeddedMlucExtent(const OrderedView& record, uint64_t exact, uint64_t gap) {
+  const uint64_t padded = (exact + 3) & ~uint64_t{3};
+  if (exact == UINT64_MAX || padded == exact) return exact;
+  if (!DescriptionTypeAt(record, exact + gap) && DescriptionTypeAt(record, padded + gap)) {
+    return padded;
+  }
+  return exact;
 }
 
 void ConvertProfileSequence(Span& b, const SwapArgs& args) {
@@ -624,6 +644,13 @@ void SwapTextDescription(uint8_t* body, uint32_t size, uint32_t descCountRule,
   b.Swap16At(layout.scriptOffset);
 }
 
+uint64_t MlucDescriptionLength(const uint8_t* body, uint64_t size) {
+  const ByteView view(body, size);
+  const uint32_t type = view.Native32Or0(0);
+  if (!view.Has(0, 4) || !IsSignature(type, icc::kTypeMultiLocalized)) return UINT64_MAX;
+  return EmbeddedMlucLength(OrderedView(view, type != icc::kTypeMultiLocalized));
+}
+
 void SwapProfileSequenceDesc(Context* context, uint8_t* body, uint32_t size,
                              Direction direction) {
   if (context == nullptr || body == nullptr || size < 12) return;
@@ -640,7 +667,11 @@ void SwapProfileSequenceDesc(Context* context, uint8_t* body, uint32_t size,
     if (IsSignature(type, icc::kTypeMultiLocalized)) {
       for (int d = 0; d < 2; ++d) {
         Span description(b.at(pos), b.Left(pos), direction);
-        const uint64_t length = EmbeddedMlucLength(description);
+        // After the last model description nothing tells a padded length from an exact one.
+        const uint64_t exact = EmbeddedMlucLength(description);
+        const bool last = d == 1 && i + 1 >= count;
+        const uint64_t length =
+            last ? exact : EmbeddedMlucExtent(description, exact, d == 0 ? 0 : 20);
         description.Swap32At(0);
         ConvertMlucRecords(description);
         if (length > description.size()) return;

@@ -46,6 +46,10 @@ void SwapTextDescription(uint8_t* body, uint32_t size, uint32_t descCountRule,
                          Direction direction);
 void SwapProfileSequenceDesc(Context* context, uint8_t* body, uint32_t size,
                              Direction direction);
+// The length of an 'mluc' body as a 'pseq' record holds it: 16 bytes and each record's size
+// and text length, unpadded, read in the order its type word shows. UINT64_MAX when the body
+// is no 'mluc' or its records do not lie in the size given.
+uint64_t MlucDescriptionLength(const uint8_t* body, uint64_t size);
 // A 'qtmP' body whose signature SwapTagData has just converted. Each operation list is
 // converted once, however many entries name it, and only as far as its size.
 void SwapPrivateSequenceTag(Context* context, uint8_t* body, uint32_t size);

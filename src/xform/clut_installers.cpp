@@ -125,7 +125,8 @@ ClutChoice Choose8Packed(const ClutChoiceQuery& q) {
     return Stage(WideCode(C::kClut8In5Packed, q.inputs, 3), k8WidePacked[q.inputs - 5]);
   }
   if (Has(q.flags, kXformDenseGrid)) return Stage(C::kClut8In3Packed, k8In3Packed);
-  if (q.outputs == 3 && SpecialAllowed(q)) {
+  // The three-output packed kernels shift by 4, the shift of a 17-point grid.
+  if (q.outputs == 3 && SpecialAllowed(q) && q.grid[0] == 17) {
     if (MmxAllowed(q)) return Stage(C::kClut8In3Out3PackedMmx, k8In3Out3PackedMmx);
     return Stage(C::kClut8In3Out3Packed, k8In3Out3Packed);
   }

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "profile/icc_layout.h"
+#include "xform/collapse.h"
 #include "xform/installers.h"
 #include "xform/stage_codes.h"
 
@@ -192,12 +193,8 @@ OrxStatus CompileList(Context* context, ElementList* list, XformRecord** out, ui
     *out = transform.release();
     return ORX_OK;
   }
-  const bool xyzEnd = record.inputSpace == icc::kSpaceXyz || record.outputSpace == icc::kSpaceXyz;
-  const uint32_t threeInputs = record.threeInputs;
   XformRecord* collapsed = transform.release();
-  const OrxStatus status = path11 || xyzEnd
-                               ? CollapseXformToClut16(context, &collapsed, threeInputs, flags)
-                               : CollapseXformToClut8(context, &collapsed, threeInputs, flags);
+  const OrxStatus status = CollapseCompiledXform(context, &collapsed, flags);
   if (status != ORX_OK) {
     ORX_DisposeXform(context, collapsed);
     return status;
@@ -228,16 +225,6 @@ OrxStatus CompileElementList11(Context* context, ElementList* list, XformRecord*
     return ORX_ERR_NO_CONTEXT;
   }
   return CompileList(context, list, transform, flags, lastIndex, true);
-}
-
-// The sampled-table stages are not in this build yet: a collapse that was asked for is
-// refused rather than the transform left uncollapsed.
-OrxStatus CollapseXformToClut8(Context*, XformRecord**, uint32_t, uint32_t) {
-  return ORX_ERR_UNSUPPORTED_VARIANT;
-}
-
-OrxStatus CollapseXformToClut16(Context*, XformRecord**, uint32_t, uint32_t) {
-  return ORX_ERR_UNSUPPORTED_VARIANT;
 }
 
 }  // namespace orx

@@ -7,6 +7,7 @@
 #include "profile/byte_view.h"
 #include "profile/icc_layout.h"
 #include "profile/tag_loaders.h"
+#include "xform/collapse.h"
 #include "xform/compile.h"
 #include "xform/element_builder.h"
 #include "xform/element_merge.h"
@@ -133,21 +134,145 @@ bool Cancelled(ProgressCallback progress, int32_t percent, void* userData) {
   return progress != nullptr && CallProgressCallback(progress, percent, userData) != 0;
 }
 
-// Builds the prepared element list of the chain; on failure *out is null and the list with
-// its tables is freed.
-OrxStatus BuildPreparedList(Context* context, const ProfileMapping* const* chain, uint16_t count,
-                            uint32_t* flags, ElementList** out) {
-  ElementList* built = nullptr;
-  OrxStatus status = BuildElementList(context, &built, chain, count, *flags);
+// The passes after the build. PrepareElementList alone may clear flag 16 in *flags.
+OrxStatus PrepareList(Context* context, ElementList* list, const ProfileMapping* const* chain,
+                      uint16_t count, uint32_t* flags) {
+  OrxStatus status = PrepareElementList(context, list, flags);
+  if (status == ORX_OK) status = FoldDirectRgbGamma(context, list, chain, count, *flags);
+  if (status == ORX_OK) status = MergeAdjacentElements(context, list, *flags);
+  if (status == ORX_OK) status = OptimiseElementList(context, list);
+  return status;
+}
+
+bool NeedsEightBitPath(const ElementList& list) {
+  const int32_t count = list.count < kMaxElements ? list.count : kMaxElements;
+  for (int32_t i = 0; i < count; ++i) {
+    if (list.active[i] != kElementDropped &&
+        UnsupportedOn11BitPath(static_cast<uint32_t>(list.elements[i].type))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Owners of what creation makes on the way, each released on every exit unless handed on.
+struct OwnedMappings {
+  explicit OwnedMappings(Context* c) : context(c) {}
+  OwnedMappings(const OwnedMappings&) = delete;
+  OwnedMappings& operator=(const OwnedMappings&) = delete;
+  ~OwnedMappings() { reset(); }
+  void reset() {
+    (void)ORX_DisposeMapping(context, toPcs);
+    (void)ORX_DisposeMapping(context, fromPcs);
+    toPcs = fromPcs = nullptr;
+  }
+  Context* context;
+  ProfileMapping* toPcs = nullptr;
+  ProfileMapping* fromPcs = nullptr;
+};
+
+struct OwnedList {
+  explicit OwnedList(Context* c) : context(c) {}
+  OwnedList(const OwnedList&) = delete;
+  OwnedList& operator=(const OwnedList&) = delete;
+  ~OwnedList() { FreeElementList(context, list); }
+  Context* context;
+  ElementList* list = nullptr;
+};
+
+struct OwnedXform {
+  explicit OwnedXform(Context* c) : context(c) {}
+  OwnedXform(const OwnedXform&) = delete;
+  OwnedXform& operator=(const OwnedXform&) = delete;
+  ~OwnedXform() { (void)ORX_DisposeXform(context, record); }
+  XformRecord* release() {
+    XformRecord* r = record;
+    record = nullptr;
+    return r;
+  }
+  Context* context;
+  XformRecord* record = nullptr;
+};
+
+// The last profile's device-to-colorimetric and colorimetric-to-device mappings of intent 2.
+OrxStatus NeutralMappings(Context* context, ProfileRecord* profile, OwnedMappings* pair) {
+  OrxStatus status =
+      ORX_GetMappingFromProfile(context, profile, kDeviceToConnection, 2, &pair->toPcs);
   if (status != ORX_OK) return status;
-  ElementListHolder list(context, built);
-  status = PrepareElementList(context, list.get(), flags);
-  if (status == ORX_OK) status = FoldDirectRgbGamma(context, list.get(), chain, count, *flags);
-  if (status == ORX_OK) status = MergeAdjacentElements(context, list.get(), *flags);
-  if (status == ORX_OK) status = OptimiseElementList(context, list.get());
+  return ORX_GetMappingFromProfile(context, profile, kConnectionToDevice, 2, &pair->fromPcs);
+}
+
+// Both compilers in turn (one of them acts). The stages own the tables of the elements they
+// compiled; the tables of the rest are freed with the list, which is gone on return.
+OrxStatus CompileAndFreeList(Context* context, OwnedList* list, OwnedXform* out,
+                             ProgressCallback progress, void* userData, uint32_t flags) {
+  int32_t lastIndex = 0;
+  OrxStatus status = CompileElementList11(context, list->list, &out->record, progress, userData,
+                                          flags, &lastIndex);
+  if (status == ORX_OK) {
+    status = CompileElementList8(context, list->list, &out->record, progress, userData, flags,
+                                 &lastIndex);
+  }
+  if (status != ORX_OK) FreeElementData(context, list->list, lastIndex);
+  Release(context, list->list);
+  list->list = nullptr;
+  return status;
+}
+
+constexpr uint32_t kRampSteps = 256;
+
+// The neutral curve of the last profile: a ramp of its device neutrals run through its own
+// device-to-colorimetric and back, on a transform that is never collapsed. RGB outputs get
+// channel 0's curve three times over.
+OrxStatus MeasureNeutralCurve(Context* context, ProfileRecord* profile, uint32_t flags,
+                              ContextBlock* curve) {
+  OwnedMappings pair(context);
+  OrxStatus status = NeutralMappings(context, profile, &pair);
   if (status != ORX_OK) return status;
-  *out = list.release();
+  const ProfileMapping* const chain[] = {pair.toPcs, pair.fromPcs};
+  uint32_t rampFlags = flags;
+  OwnedList rampList(context);
+  status = BuildNeutralElementList(context, &rampList.list, chain, 2, rampFlags, nullptr, 0, 2);
+  if (status != ORX_OK) return status;
+  status = PrepareList(context, rampList.list, chain, 2, &rampFlags);
+  if (status != ORX_OK) return status;
+  pair.reset();
+  const bool rgb = rampList.list->outputSpace == icc::kSpaceRgb;
+
+  OwnedXform ramp(context);
+  status = CompileAndFreeList(context, &rampList, &ramp, nullptr, nullptr,
+                              rampFlags & ~uint32_t{kXformDirectRgbTable | kXformCollapse});
+  if (status != ORX_OK) return status;
+
+  ContextBlock records(context, Allocate(context, uint64_t{kRampSteps} * sizeof(ColorRecord)));
+  if (!records) return ORX_ERR_NO_MEMORY;
+  auto* colors = records.as<ColorRecord>();
+  for (uint32_t v = 0; v < kRampSteps; ++v) {
+    const auto level = static_cast<uint16_t>(v * 257);
+    colors[v] = rgb ? ColorRecord{{level, level, level, 0}} : ColorRecord{{0, 0, 0, level}};
+  }
+  status = ORX_MatchColors(context, ramp.record, colors, colors, kRampSteps);
+  if (status != ORX_OK) return status;
+
+  const uint32_t copies = rgb ? 3 : 1;
+  curve->reset(Allocate(context, uint64_t{kRampSteps} * copies * 2));
+  if (!*curve) return ORX_ERR_NO_MEMORY;
+  auto* table = curve->as<uint16_t>();
+  for (uint32_t c = 0; c < copies; ++c) {
+    for (uint32_t v = 0; v < kRampSteps; ++v) {
+      table[c * kRampSteps + v] = colors[v].channels[rgb ? 0 : 3];
+    }
+  }
   return ORX_OK;
+}
+
+// 1740 is reported as success.
+OrxStatus Reported(OrxStatus status) {
+  return status == ORX_ERR_RESERVED ? OrxStatus{ORX_OK} : status;
+}
+
+bool Collapsed(const XformRecord& transform) {
+  return (transform.flags & (kXformDirectRgbTable | kXformCollapse)) != 0;
 }
 
 }  // namespace
@@ -168,35 +293,61 @@ ORX_API OrxStatus ORX_CreateXformExt(Context* context, ProfileMapping* const* ma
   const ProfileMapping* const* chain = mappings;
   OrxStatus status = SettleXformFlags(context, chain, count, &flags);
   if (status != ORX_OK) return status;
-  // The nested neutral-axis transform is not in this build yet.
-  if ((flags & (kXformNeutralColors | kXformNeutralPixmaps)) != 0) {
-    return ORX_ERR_UNSUPPORTED_VARIANT;
-  }
+  const bool neutral = (flags & (kXformNeutralColors | kXformNeutralPixmaps)) != 0;
 
   if (Cancelled(progress, 95, userData)) return ORX_OK;
-  ElementList* prepared = nullptr;
-  status = BuildPreparedList(context, chain, count, &flags, &prepared);
+  OwnedList list(context);
+  status = BuildElementList(context, &list.list, chain, count, flags);
   if (status != ORX_OK) return status;
-  ElementListHolder list(context, prepared);
+  // Both transforms run on one working buffer, so the path is settled once over both lists
+  // before either is prepared; the ramp that measures the neutral curve sees the main list's
+  // part of that choice.
+  const bool path11 = (flags & kXform11Bit) != 0 && (flags & kXformFloat) == 0;
+  if (path11 && NeedsEightBitPath(*list.list)) flags &= ~uint32_t{kXform11Bit};
+
+  // The nested chain: the caller's mappings, then the last profile's way to the connection
+  // space and back, whose neutral curve replaces the last mapping's own elements.
+  OwnedMappings pair(context);
+  const ProfileMapping* nestedChain[kMaxChainMappings + 2] = {};
+  const auto nestedCount = static_cast<uint16_t>(count + 2);
+  OwnedList nestedList(context);
+  if (neutral) {
+    ProfileRecord* last = chain[count - 1]->profile;
+    ContextBlock curve(context);
+    status = MeasureNeutralCurve(context, last, flags, &curve);
+    if (status == ORX_OK) status = NeutralMappings(context, last, &pair);
+    if (status != ORX_OK) return Reported(status);
+    for (uint16_t i = 0; i < count; ++i) nestedChain[i] = chain[i];
+    nestedChain[count] = pair.toPcs;
+    nestedChain[count + 1] = pair.fromPcs;
+    status = BuildNeutralElementList(context, &nestedList.list, nestedChain, nestedCount, flags,
+                                     curve.release(), kRampSteps, 2);
+    if (status != ORX_OK) return Reported(status);
+  }
+
+  if (path11 && neutral && NeedsEightBitPath(*nestedList.list)) flags &= ~uint32_t{kXform11Bit};
+  status = PrepareList(context, list.list, chain, count, &flags);
+  if (status == ORX_OK && neutral) {
+    status = PrepareList(context, nestedList.list, nestedChain, nestedCount, &flags);
+  }
+  pair.reset();
+  if (status != ORX_OK) return Reported(status);
   if (Cancelled(progress, 50, userData)) return ORX_OK;
 
-  XformRecord* transform = nullptr;
-  int32_t lastIndex = 0;
-  status = CompileElementList11(context, list.get(), &transform, progress, userData, flags,
-                                &lastIndex);
-  if (status == ORX_OK) {
-    status = CompileElementList8(context, list.get(), &transform, progress, userData, flags,
-                                 &lastIndex);
+  OwnedXform transform(context);
+  OwnedXform nested(context);
+  status = CompileAndFreeList(context, &list, &transform, progress, userData, flags);
+  if (status == ORX_OK && neutral) {
+    status = CompileAndFreeList(context, &nestedList, &nested, progress, userData, flags);
   }
-  // The stages own the tables of the elements they compiled; the rest stay with the list.
-  ElementList* compiled = list.release();
-  if (status != ORX_OK) FreeElementData(context, compiled, lastIndex);
-  Release(context, compiled);
-  if (status != ORX_OK) {
-    (void)ORX_DisposeXform(context, transform);
-    return status == ORX_ERR_RESERVED ? OrxStatus{ORX_OK} : status;
+  // Each collapses on its own cost, yet both run on one buffer of one record kind.
+  if (status == ORX_OK && neutral && Collapsed(*transform.record) != Collapsed(*nested.record)) {
+    OwnedXform& other = Collapsed(*transform.record) ? nested : transform;
+    status = CollapseCompiledXform(context, &other.record, flags);
   }
-  *out = transform;
+  if (status != ORX_OK) return Reported(status);
+  transform.record->nested = nested.release();
+  *out = transform.release();
   return ORX_OK;
 }
 

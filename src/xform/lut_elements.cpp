@@ -427,11 +427,15 @@ OrxStatus AppendLutABParts(Context* context, ElementList* list, int32_t* index,
   };
 
   uint16_t labEncoding = kGridLabNone;
-  if (!xyzSide && t.present[kGrid]) {
+  bool labConnection = false;
+  if (!xyzSide && (t.present[kGrid] || (!t.aToB && t.b))) {
     uint32_t space = 0;
     const OrxStatus status = ConnectionSpace(context, profile, &space);
     if (status != ORX_OK) return status;
-    if (space == icc::kSpaceLab) {
+    labConnection = space == icc::kSpaceLab;
+  }
+  if (!xyzSide && t.present[kGrid]) {
+    if (labConnection) {
       const bool grid16 = t.valueBytes == kSixteenBitGrid;
       labEncoding = t.aToB ? (grid16 ? kGridLabAToB16Output : kGridLab8BitOutput)
                            : (grid16 ? kGridLabBToA16Input : kGridLabNone);
@@ -484,6 +488,10 @@ OrxStatus AppendLutABParts(Context* context, ElementList* list, int32_t* index,
       WriteCurveTables(*e, xyzSide ? ElementType::kCurveTablesBits : ElementType::kCurveTables,
                        run.Hand(table), inBits(at), outBits(at), set.count, xyzOutput,
                        set.entries, set.bytesPerEntry, gamut ? kGamutCheckCurves : 0);
+      // B curves from Lab read version 4 Lab, whose a and b sit on the 8-bit scale.
+      if (labConnection && !t.aToB && part == kBCurves && set.count == 3) {
+        e->payload.curves.labAxes = kLabAxes8;
+      }
       continue;
     }
     if (!GammasPositive(set, part == kACurves, xyzSide && part != kACurves)) {

@@ -98,7 +98,12 @@ XformRecord* NewXformRecord(Context* context) {
 }
 
 void FreeXformRecord(Context* context, XformRecord* transform) {
+  if (context == nullptr || transform == nullptr) return;
   DisposeXformStages(context, transform);
+  // The repeat record owns nothing, so it is freed here without the matching engine's help;
+  // left to the caller, a dispose without a disable would lose it.
+  Release(context, transform->repeatCache);
+  transform->repeatCache = nullptr;
   Release(context, transform);
 }
 
@@ -109,8 +114,7 @@ extern "C" {
 ORX_API OrxStatus ORX_DisposeXform(Context* context, XformRecord* transform) {
   if (transform == nullptr) return ORX_OK;
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  orx::DisposeXformStages(context, transform);
-  orx::Release(context, transform);
+  orx::FreeXformRecord(context, transform);
   return ORX_OK;
 }
 

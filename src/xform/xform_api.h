@@ -28,8 +28,8 @@ typedef struct XformInfo {
 } XformInfo;
 
 /* Disposes of the transform's stages (those of its nested neutral-axis transform first)
- * and frees it. A null transform gives 0 before the context is looked at. A repeat-skipping
- * record attached by ORX_EnableCache is not freed here. */
+ * and frees it, with the repeat-skipping record that ORX_EnableCache attached. A null
+ * transform gives 0 before the context is looked at. */
 ORX_API OrxStatus ORX_DisposeXform(Context* context, XformRecord* transform);
 ORX_API OrxStatus ORXDisposeXform(XformRecord* transform);
 

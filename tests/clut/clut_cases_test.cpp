@@ -341,7 +341,7 @@ TEST(ClutStatus, PreparesRefuseWhatTheyDoNotServe) {
       {"grid 0", 0, 8, 3, 0, false, false},          {"grid 1", 0, 8, 3, 1, false, false},
       {"grid 4", 0, 8, 3, 4, false, false},          {"grid 16", 0, 8, 3, 16, false, false},
       {"grid 258", 0, 8, 3, 258, false, false},      {"grid 513", 0, 8, 3, 513, false, false},
-      {"11-bit inputs", 0, 11, 3, 17, true, false},  {"10-bit inputs", 0, 10, 3, 17, false, false},
+      {"11-bit inputs", 0, 11, 3, 17, true, false},  {"10-bit inputs", 0, 10, 3, 17, true, false},
       {"16-bit inputs", 0, 16, 3, 17, false, false}, {"11 outputs", 0, 8, 11, 2, true, false},
   };
   for (const ClutFamilyCase& f : kClutFamilies) {

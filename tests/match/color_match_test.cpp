@@ -1,5 +1,7 @@
 // The colour-list engines and exports, run over hand-built transforms whose stub stages log
 // what they are given.
+#include "match/color_match.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +12,8 @@
 #include <vector>
 
 #include "frame/context.h"
-#include "match/color_match.h"
 #include "match/color_records.h"
+#include "match/repeat_skipping.h"
 #include "stages/curve_stages.h"
 #include "support/test_alloc.h"
 #include "xform/xform.h"
@@ -605,35 +607,29 @@ TEST(ColorListEngines, XyzEndsUseElevenBitSlots) {
   EXPECT_EQ(rgb[0].channels[3], 0);
 }
 
-// The neutral-axis split and repeat skipping are not carried yet: a transform that asks for
-// either is refused before anything is allocated, and one that has them but does not ask
-// converts as usual.
-TEST(ColorListEngines, NeutralSplitAndRepeatSkippingAreRefusedCleanly) {
-  int cacheStandIn = 0;
-  auto* cache = reinterpret_cast<RepeatCache*>(&cacheStandIn);
+// A nested transform or a repeat record that the engine must leave unused: the transform's
+// own stages alone run, once over the whole chunk.
+TEST(ColorListEngines, NestedTransformAndRepeatRecordUnusedOutsideTheirConditions) {
+  RepeatCache cache{1, 3, 3, 0, 0};
   struct Case {
     const char* what;
     Shape shape;
     bool nested;
     bool withCache;
     bool check;
-    OrxStatus expected;
   };
   const Case cases[] = {
-      {"split", {kRgb, kCmyk, kXformNeutralColors}, true, false, false,
-       ORX_ERR_UNSUPPORTED_VARIANT},
-      {"split over a cache", {kGray, kRgb, kXformNeutralColors}, true, true, false,
-       ORX_ERR_UNSUPPORTED_VARIANT},
-      {"repeat skipping", {kRgb, kCmyk}, false, true, false, ORX_ERR_UNSUPPORTED_VARIANT},
-      {"repeat skipping in check mode", {kRgb, kGamut, 0, 0}, true, true, true,
-       ORX_ERR_UNSUPPORTED_VARIANT},
-      {"nested, flag clear: the cache is not used", {kCmyk, kRgb}, true, true, false, ORX_OK},
-      {"cache on the float path", {kRgb, kRgb, kXformFloat}, false, true, false, ORX_OK},
-      {"nested, Lab input", {icc::kSpaceLab, kRgb, kXformNeutralColors}, true, false, false,
-       ORX_OK},
-      {"nested, gray output", {kRgb, kGray, kXformNeutralColors}, true, false, false, ORX_OK},
-      {"nested in check mode", {kRgb, kGamut, kXformNeutralColors, 0}, true, false, true,
-       ORX_OK},
+      {"nested, flag clear: the cache is not used", {kCmyk, kRgb}, true, true, false},
+      {"nested, pixmap flag only", {kCmyk, kRgb, kXformNeutralPixmaps}, true, false, false},
+      {"cache on the float path", {kRgb, kRgb, kXformFloat}, false, true, false},
+      {"split on the float path",
+       {kRgb, kRgb, kXformFloat | kXformNeutralColors},
+       true,
+       false,
+       false},
+      {"nested, Lab input", {icc::kSpaceLab, kRgb, kXformNeutralColors}, true, false, false},
+      {"nested, gray output", {kRgb, kGray, kXformNeutralColors}, true, false, false},
+      {"nested in check mode", {kRgb, kGamut, kXformNeutralColors, 0}, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -643,21 +639,16 @@ TEST(ColorListEngines, NeutralSplitAndRepeatSkippingAreRefusedCleanly) {
     Stub nestedStub{2, &log};
     XformHolder transform(ctx, NewTransform(ctx, c.shape, {&stub}));
     if (c.nested) transform->nested = NewTransform(ctx, c.shape, {&nestedStub});
-    if (c.withCache) transform->repeatCache = cache;
-    std::vector<ExtColorRecord> colors = Ramp<ExtColorRecord>(4);
+    if (c.withCache) transform->repeatCache = &cache;
+    std::vector<ExtColorRecord> colors(4);
     std::vector<uint8_t> results(4);
-    const uint64_t allocations = ctx.allocator().allocations();
     const OrxStatus status =
         c.check ? ORX_CheckColorsExt(ctx, transform.get(), colors.data(), results.data(), 4)
                 : ORX_MatchColorsExt(ctx, transform.get(), colors.data(), colors.data(), 4);
-    EXPECT_EQ(status, c.expected);
-    if (c.expected != ORX_OK) {
-      EXPECT_EQ(ctx.allocator().allocations(), allocations);
-      EXPECT_TRUE(log.empty());
-    } else {
-      ASSERT_EQ(log.size(), 1u);
-      EXPECT_EQ(log[0].id, 1);  // the nested transform's stages do not run
-    }
+    EXPECT_EQ(status, ORX_OK);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].id, 1);
+    EXPECT_EQ(log[0].count, 4);
     transform->repeatCache = nullptr;
   }
 }

@@ -52,3 +52,25 @@ TEST(DetectMmx, HostProcessor) {
   EXPECT_EQ(DetectMmx(), 0);
 #endif
 }
+
+TEST(DetectVectorUnits, HostProcessor) {
+#if defined(__x86_64__)
+  // SSE2 belongs to every 64-bit x86 processor; AVX2 needs the saved register states too.
+  EXPECT_TRUE(DetectSse2On(platform::HostProcessor()));
+  if (DetectAvx2On(platform::HostProcessor())) {
+    EXPECT_EQ(platform::HostProcessor().savedStates() & 0x6, 0x6u);
+  }
+#elif !defined(__i386__)
+  EXPECT_FALSE(DetectSse2On(platform::HostProcessor()));
+  EXPECT_FALSE(DetectAvx2On(platform::HostProcessor()));
+#endif
+}
+
+TEST(DetectVectorUnits, NoSavedStatesQueryMeansNoAvx2) {
+  // A stand-in without the register-state query answers no AVX2 whatever the leaves say.
+  const ProcessorIdentification cpu{&Toggles, [](uint32_t) {
+                                      return CpuIdRegisters{7, ~0u, ~0u, ~0u};
+                                    }};
+  EXPECT_FALSE(DetectAvx2On(cpu));
+  EXPECT_TRUE(DetectSse2On(cpu));
+}

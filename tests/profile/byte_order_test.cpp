@@ -291,8 +291,8 @@ TEST_F(ByteOrder, MalformedTextDescriptionsConvertOnlyWhatFits) {
   EXPECT_EQ(Hex(Converted(context, p.file)), Hex(expected));
 }
 
-Fill Mluc(const std::vector<std::pair<std::string, std::string>>& records) {
-  return [records](ByteWriter& w) {
+Fill Mluc(const std::vector<std::pair<std::string, std::string>>& records, bool pad = true) {
+  return [records, pad](ByteWriter& w) {
     w.sig("mluc").u32(0).u32(static_cast<uint32_t>(records.size())).u32(12);
     uint32_t offset = 16 + 12 * static_cast<uint32_t>(records.size());
     for (const auto& [locale, text] : records) {
@@ -306,7 +306,7 @@ Fill Mluc(const std::vector<std::pair<std::string, std::string>>& records) {
       const Bytes utf16 = Utf16(text);
       w.bytes(utf16.data(), utf16.size());
     }
-    w.alignTo(4);
+    if (pad) w.alignTo(4);
   };
 }
 
@@ -326,7 +326,8 @@ TEST_F(ByteOrder, MultiLocalizedText) {
 }
 
 TEST_F(ByteOrder, ProfileSequenceWithMlucAndDescDescriptions) {
-  const Fill mluc = Mluc({{"enUS", "Maker"}, {"frFR", "Fab"}, {"deDE", "Herst"}});
+  // Descriptions stand unpadded, each 16 bytes plus its records and texts (78 here).
+  const Fill mluc = Mluc({{"enUS", "Maker"}, {"frFR", "Fab"}, {"deDE", "Herst"}}, false);
   const Pair p = Both([&](ByteWriter& w) {
     w.sig("pseq").u32(0).u32(3);
     w.sig("mfg1").sig("mdl1").u32(1).u32(2).sig("CRT ");
@@ -344,6 +345,17 @@ TEST_F(ByteOrder, ProfileSequenceWithMlucAndDescDescriptions) {
     }
   });
   ExpectConverts(context, p);
+  // Files padded to 4 bytes after each description are still walked where the next
+  // description's type word shows the padding.
+  const Fill padded = Mluc({{"enUS", "Maker"}, {"frFR", "Fab"}, {"deDE", "Herst"}});
+  ExpectConverts(context, Both([&](ByteWriter& w) {
+                   w.sig("pseq").u32(0).u32(2);
+                   for (int r = 0; r < 2; ++r) {
+                     w.sig("mfg1").sig("mdl1").u32(1).u32(2).sig("CRT ");
+                     padded(w);
+                     padded(w);
+                   }
+                 }));
 }
 
 TEST_F(ByteOrder, NamedColor2CountsAreUnsignedAndBoundedByTheBody) {

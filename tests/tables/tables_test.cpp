@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/icc_builder.h"
@@ -172,8 +173,10 @@ Bytes CurveOfGamma(double gamma) {
   return CurveBody(entries);
 }
 
+// With bTables, the 'mBA ' takes Lab through B curves stored as tables (L to the power 0.8, a
+// and b unchanged) and its grid is sampled where they put it.
 IccProfile LutABProfile(int precision, const std::vector<uint8_t>& a2bGrid,
-                        const std::vector<uint8_t>& b2aGrid) {
+                        const std::vector<uint8_t>& b2aGrid, bool bTables = false) {
   const auto identity = CurveSet({CurveBody({}), CurveBody({}), CurveBody({})});
   const Bytes toLinear = CurveOfGamma(kGamma);
   auto scale = [&](uint16_t w) -> uint16_t { return precision == 1 ? (w + 128) / 257 : w; };
@@ -195,11 +198,20 @@ IccProfile LutABProfile(int precision, const std::vector<uint8_t>& a2bGrid,
   LutABSpec b2a;
   b2a.aToB = false;
   b2a.bCurves = identity;
+  if (bTables) {
+    std::vector<uint16_t> power(256), same(256);
+    for (size_t i = 0; i < 256; ++i) {
+      power[i] = Word(std::pow(i / 255.0, 0.8));
+      same[i] = static_cast<uint16_t>(i * 257);
+    }
+    b2a.bCurves = CurveSet({CurveBody(power), CurveBody(same), CurveBody(same)});
+  }
   b2a.aCurves = identity;
   b2a.gridPoints = b2aGrid;
   b2a.precision = static_cast<uint8_t>(precision);
   ForEachNode({b2aGrid.begin(), b2aGrid.end()}, [&](const double* x) {
-    const V3 rgb = LabToRgb(DecodeLabV4(x).v);
+    const double lab[3] = {bTables ? std::pow(x[0], 1 / 0.8) : x[0], x[1], x[2]};
+    const V3 rgb = LabToRgb(DecodeLabV4(lab).v);
     for (double c : rgb.v) b2a.gridValues.push_back(scale(Word(c)));
   });
 
@@ -646,6 +658,27 @@ Bytes RgbToCmykLink() {
   return p.Build();
 }
 
+// A link from RGB to the XYZ connection space: sRGB's colorimetry sampled on 17 points, XYZ as
+// 'mft2' words (1.0 at 0x8000). Its XYZ side puts every run on the 11-bit path.
+Bytes RgbToXyzLink() {
+  const Bytes srgb = File(kSrgb);
+  cmsHPROFILE a = cmsOpenProfileFromMem(srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
+  cmsHPROFILE xyz = cmsCreateXYZProfile();
+  cmsHTRANSFORM t = cmsCreateTransform(a, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL,
+                                       INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+  IccProfile p = Device("link", "RGB ", "XYZ ", 0x02100000);
+  p.Tag("A2B0", Mft2(3, 3, 17, [&](const double* x, uint16_t* o) {
+          cmsCIEXYZ v;
+          cmsDoTransform(t, x, &v, 1);
+          const double xyzOut[3] = {v.X, v.Y, v.Z};
+          for (int c = 0; c < 3; ++c) o[c] = Word(xyzOut[c] * 32768 / 65535);
+        }));
+  cmsDeleteTransform(t);
+  cmsCloseProfile(xyz);
+  cmsCloseProfile(a);
+  return p.Build();
+}
+
 std::vector<Chain> Chains() {
   std::vector<Chain> chains;
   const Bytes srgb = File(kSrgb), wide = File(kWide), cmyk = File(kDefaultCmyk);
@@ -672,6 +705,8 @@ std::vector<Chain> Chains() {
   chains.push_back(Pair("sRGB -> mAB/mBA 8-bit grid", srgb, LutAB(1)));
   chains.push_back(Pair("mAB/mBA 16-bit grid -> sRGB", LutAB(2), srgb));
   chains.push_back(Pair("sRGB -> mAB/mBA 16-bit grid", srgb, LutAB(2)));
+  chains.push_back(Pair("sRGB -> mBA B tables", srgb,
+                        LutABProfile(2, {17, 17, 17}, {17, 17, 17}, true).Build()));
   chains.push_back(Pair("6-ink printer -> sRGB", SixInkPrinter().Build(), srgb));
   chains.push_back(Pair("sRGB -> 6-ink printer", srgb, SixInkPrinter().Build()));
   chains.push_back(Pair("per-input mAB -> sRGB", PerInputGrids().Build(), srgb));
@@ -693,6 +728,8 @@ std::vector<Chain> Chains() {
   link.readback = cmyk;
   link.flags = {0, kXform11Bit};
   chains.push_back(link);
+  chains.push_back(Pair("RGB to XYZ link -> sRGB", RgbToXyzLink(), srgb, true));
+  chains.back().elevenBitByProfile = true;
   chains.push_back(Pair("ps_cmyk -> sRGB", File(kPsCmyk), srgb, true));
   chains.push_back(Pair("sRGB -> ps_cmyk", srgb, File(kPsCmyk), true));
   chains.push_back(Pair("gray_to_k -> sRGB", File(kGrayToK), srgb, true));
@@ -760,6 +797,10 @@ constexpr Exception kExceptions[] = {
     {"ITULab -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
     {"sRGB -> default_cmyk", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
     {"WideGamutRGB -> default_cmyk", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
+    // The link's XYZ side hands over in 11 bits on every run (0.151, max 3.20 at (16, 16, 32),
+    // against 0.012: the reference keeps the link's XYZ in floating point).
+    {"RGB to XYZ link -> sRGB", 0, Bound::kReference8, "linear 11-bit XYZ near black"},
+    {"RGB to XYZ link -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
     // Lab11 a and b are 8 x value + 1024, the colour list's 11-bit scale is proportional: a
     // Lab device's neutral packs to 32784, 0.44 below 128 x 257 (sRGB -> ITULab 0.34 against
     // 0.16, -> lab.icc 0.37 against 0.20, bias -0.34).
@@ -783,6 +824,10 @@ constexpr Exception kExceptions[] = {
     // double-precision tetrahedral model of the 9-point a axis gives 0.364 and moves 0.017 per
     // unit of a and b; not yet taken apart further.
     {"sRGB -> per-input mAB", k11, Bound::kMax, "steep 9-point a axis, not yet explained"},
+    // B curves as tables take a and b on the 8-bit Lab scale (0.453 without that, 0.235 with
+    // it, against 0.126); what is left is the shortfall in red near the gamut's light edge
+    // that the plain tables show (max 3.44 at (255, 240, 255): red 0.940 against 0.966).
+    {"sRGB -> mBA B tables", k11, Bound::kReference8, "red low near the light gamut edge"},
     // Lab into the six-output 'mft2' B2A: 0.248 against 0.137 (max 3.12 at (0, 16, 0), 8-bit
     // path 0.447); not yet taken apart.
     {"sRGB -> 6-ink", k11, Bound::kReference8, "Lab into six outputs, not yet explained"},
@@ -912,3 +957,40 @@ TEST(TableProfiles, LabScannersAndMonitorsAreRefusedByTheClassification) {
 }
 
 }  // namespace
+
+// With ORX_FUZZ_SEED_DIR set, writes the profiles made here into that directory as fuzz
+// seeds: each alone and each paired with sRGB both ways (the first profile's length as a
+// big-endian word, then the two profiles), the form the fuzz target reads as a pair.
+TEST(TableProfiles, WriteFuzzSeeds) {
+  const char* dir = std::getenv("ORX_FUZZ_SEED_DIR");
+  if (dir == nullptr) GTEST_SKIP() << "ORX_FUZZ_SEED_DIR is not set";
+#ifndef ORX_HAVE_LCMS2
+  GTEST_SKIP() << "no Little CMS in this build: some of the profiles are sampled through it";
+#else
+  const Bytes srgb = File(kSrgb);
+  ASSERT_FALSE(srgb.empty());
+  const std::vector<std::pair<std::string, Bytes>> made = {
+      {"gray_printer", GrayPrinter()},
+      {"rgb_tables16", RgbTables(16)},
+      {"lutab8", LutAB(1)},
+      {"lutab16", LutAB(2)},
+      {"six_ink", SixInkPrinter().Build()},
+      {"per_input", PerInputGrids().Build()},
+      {"per_input_11bit", WithElevenBitWords(PerInputGrids())},
+      {"rgb_cmyk_link", RgbToCmykLink()},
+      {"rgb_xyz_link", RgbToXyzLink()},
+  };
+  auto pair = [](const Bytes& first, const Bytes& second) {
+    Bytes b = BE().u32(static_cast<uint32_t>(first.size()));
+    b.insert(b.end(), first.begin(), first.end());
+    b.insert(b.end(), second.begin(), second.end());
+    return b;
+  };
+  for (const auto& [name, image] : made) {
+    const std::string base = std::string(dir) + "/made_" + name;
+    ASSERT_TRUE(WriteFileBytes(base, image)) << base;
+    ASSERT_TRUE(WriteFileBytes(base + "_from_srgb", pair(srgb, image)));
+    ASSERT_TRUE(WriteFileBytes(base + "_to_srgb", pair(image, srgb)));
+  }
+#endif
+}

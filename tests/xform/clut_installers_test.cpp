@@ -109,7 +109,9 @@ const ChoiceCase kChoices[] = {
     {"packed 10", I::k8, With(In(10), kPacked), 130, ApplyClut8In10Packed},
     {"packed dense", I::k8, With(In(3), kPacked | kDense), 43, ApplyClut8In3Packed},
     {"packed mmx", I::k8, With(In(3), kPacked), 47, ApplyClut8In3Out3PackedMmx},
-    {"packed mmx any grid", I::k8, With(In(3, 3, 65), kPacked), 47, ApplyClut8In3Out3PackedMmx},
+    // The three-output packed kernels shift by 4: only a 17-point table gets them.
+    {"packed mmx 33 points", I::k8, With(In(3, 3, 33), kPacked), 43, ApplyClut8In3Packed},
+    {"packed no mmx 9 points", I::k8, NoMmx(With(In(3, 3, 9), kPacked)), 43, ApplyClut8In3Packed},
     {"packed no mmx", I::k8, NoMmx(With(In(3), kPacked)), 45, ApplyClut8In3Out3Packed},
     {"packed mmx off", I::k8, MmxOff(With(In(3), kPacked)), 45, ApplyClut8In3Out3Packed},
     {"packed no special", I::k8, NoSpecial(With(In(3), kPacked)), 43, ApplyClut8In3Packed},
@@ -286,11 +288,11 @@ const InstallCase kInstalls[] = {
     {"8-bit float 2", AddClut8Stage, With(In(2), kFloat), 1, ORX_ERR_NOT_SUPPORTED, -1},
     {"16-bit 2", AddClut16Stage, In(2), 2, ORX_ERR_NOT_SUPPORTED, -1},
     {"11-bit 2", AddClutStage11, In(2), 2, ORX_ERR_NOT_SUPPORTED, -1},
-    // Wide, per-input-grid and cell-centre families; packed ones refuse cleanly.
+    // Wide, per-input-grid, cell-centre and packed families.
     {"8-bit 5", AddClut8Stage, In(5, 3, 5), 1, ORX_OK, 113},
     {"8-bit per-input", AddClut8Stage, Uneven(In(3), 9), 1, ORX_OK, 48},
     {"8-bit centre", AddClut8Stage, Centred(In(3)), 1, ORX_OK, 31},
-    {"8-bit packed", AddClut8Stage, With(In(4, 4, 9), kPacked), 1, ORX_ERR_NOT_SUPPORTED, -1},
+    {"8-bit packed", AddClut8Stage, With(In(4, 4, 9), kPacked), 1, ORX_OK, 108},
     {"16-bit 6", AddClut16Stage, In(6, 3, 3), 2, ORX_OK, 150},
     {"16-bit per-input", AddClut16NonUniformStage, In(4, 3, 9), 2, ORX_OK, 109},
     {"11-bit centre", AddClutStage11, Centred(In(3)), 2, ORX_OK, 103},

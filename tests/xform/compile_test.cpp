@@ -186,33 +186,38 @@ TEST(Compile, FillsTheCallersRecord) {
   EXPECT_EQ(ctx.liveBlocks(), 0u);
 }
 
-TEST(Compile, CollapseRequestsAreRefusedUntilTablesCanBeSampled) {
+TEST(Compile, CollapseRequestsReplaceAPipelineOfCostThreeOrMore) {
   struct Case {
     const char* name;
     std::initializer_list<uint32_t> types;
     uint32_t flags;
-    OrxStatus status;
+    int code;  // of the one stage left, or -1: the pipeline stays
   };
   const Case cases[] = {
-      {"matrix and curve, cost 3", {0, 4}, kXformCollapse, ORX_ERR_UNSUPPORTED_VARIANT},
-      {"direct table, cost 3", {0, 4}, kXformDirectRgbTable, ORX_ERR_UNSUPPORTED_VARIANT},
-      {"3x5 matrix, cost 5", {10}, kXformCollapse, ORX_ERR_UNSUPPORTED_VARIANT},
-      {"11-bit path, cost 4", {0, 22}, kXform11Bit | kXformCollapse, ORX_ERR_UNSUPPORTED_VARIANT},
-      {"two curves, cost 2", {4, 4}, kXformCollapse, ORX_OK},
-      {"no collapse asked", {0, 4, 18}, 0, ORX_OK},
+      {"matrix and curve, cost 3", {0, 4}, kXformCollapse, 45},
+      {"direct table, cost 3", {0, 4}, kXformDirectRgbTable, 21},
+      {"3x5 matrix, cost 5", {10}, kXformCollapse, 45},
+      {"11-bit path, cost 4", {0, 22}, kXform11Bit | kXformCollapse, 104},
+      {"two curves, cost 2", {4, 4}, kXformCollapse, -1},
+      {"no collapse asked", {0, 4, 18}, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestContext ctx;
+    ctx.get()->mmxAllowed = 0;
     ElementList* list = NewList(ctx);
     for (uint32_t type : c.types) ASSERT_EQ(Append(ctx, list, type), ORX_OK);
     const Compiled result = Compile(ctx, list, c.flags);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.transform != nullptr, c.status == ORX_OK);
+    ASSERT_EQ(result.status, ORX_OK);
+    ASSERT_NE(result.transform, nullptr);
     // Every element was installed before the collapse was asked for.
     EXPECT_EQ(result.last, static_cast<int32_t>(c.types.size()));
-    if (result.transform != nullptr) {
+    if (c.code < 0) {
       EXPECT_EQ(result.transform->stageCount, c.types.size());
+    } else {
+      EXPECT_EQ(result.transform->stageCount, 1);
+      EXPECT_EQ(static_cast<int>(result.transform->code[0]), c.code);
+      EXPECT_EQ(result.transform->flags, c.flags);
     }
     Finish(ctx, list, result);
     EXPECT_EQ(ctx.liveBlocks(), 0u);

@@ -230,15 +230,7 @@ TEST_F(Pair, RefusalsLeaveNoTransform) {
   EXPECT_EQ(ORX_CreateXform(ctx_, withNull, 2, &xform, nullptr, nullptr, 0),
             ORX_ERR_MAPPING_COUNT);
   EXPECT_EQ(xform, nullptr);
-  // The neutral-axis transform is not in this build: a clean refusal before anything is built.
-  for (uint32_t flags : {0x1000u, 0x2000u, 0x3004u}) {
-    SCOPED_TRACE(flags);
-    xform = reinterpret_cast<XformRecord*>(this);
-    EXPECT_EQ(ORX_CreateXform(ctx_, chain_, 2, &xform, nullptr, nullptr, flags),
-              ORX_ERR_UNSUPPORTED_VARIANT);
-    EXPECT_EQ(xform, nullptr);
-    EXPECT_EQ(ctx_.liveBlocks(), before);
-  }
+  EXPECT_EQ(ctx_.liveBlocks(), before);
 }
 
 TEST_F(Pair, CleanUnderAllocationFailures) {

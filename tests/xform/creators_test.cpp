@@ -189,13 +189,15 @@ TEST_F(CreatorChains, DestinationAloneNeedsTheDirectRgbShortcut) {
   EXPECT_EQ(Matching("", "tables", "tables", &none), ORX_ERR_NO_PROFILE);
   EXPECT_FALSE(none.called);
 
-  // Through the real creation the shortcut asks for a collapse, which is not in this build
-  // yet: a clean 1180.
+  // Through the real creation the shortcut asks for a collapse: one sampled table is left.
   XformRecord* xform = nullptr;
-  EXPECT_EQ(ORX_CreateColorMatchingXform(ctx_, nullptr, At("tables"), nullptr, &xform, nullptr,
+  ASSERT_EQ(ORX_CreateColorMatchingXform(ctx_, nullptr, At("tables"), nullptr, &xform, nullptr,
                                          nullptr, 0, 1),
-            ORX_ERR_UNSUPPORTED_VARIANT);
-  EXPECT_EQ(xform, nullptr);
+            ORX_OK);
+  ASSERT_NE(xform, nullptr);
+  EXPECT_EQ(xform->stageCount, 1);
+  EXPECT_NE(xform->flags & kXformCollapse, 0u);
+  EXPECT_EQ(ORX_DisposeXform(ctx_, xform), ORX_OK);
 }
 
 TEST_F(CreatorChains, GamutAndHandleFormsHandOnTheirChains) {
@@ -447,13 +449,15 @@ TEST(InstalledPairs, GrayRunsWhiteToWhiteAndBlackToBlack) {
   for (uint16_t v = 1; v < 256; ++v) EXPECT_GE(pixels[v].slot[3], pixels[v - 1].slot[3]) << v;
   EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
 
-  // The pipeline costs enough to be collapsed, and the sampled-table stages are not in this
-  // build yet: the compile's refusal, with every stage and table released.
+  // The pipeline costs enough to be collapsed into a packed one-input table.
   xform = reinterpret_cast<XformRecord*>(&ctx);
-  EXPECT_EQ(ORX_CreateColorMatchingXform(ctx, &source, &destination, nullptr, &xform, nullptr,
+  ASSERT_EQ(ORX_CreateColorMatchingXform(ctx, &source, &destination, nullptr, &xform, nullptr,
                                          nullptr, 2, 1),
-            ORX_ERR_UNSUPPORTED_VARIANT);
-  EXPECT_EQ(xform, nullptr);
+            ORX_OK);
+  ASSERT_NE(xform, nullptr);
+  EXPECT_EQ(xform->stageCount, 1);
+  EXPECT_EQ(static_cast<int>(xform->code[0]), 111);
+  EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,11 @@ std::string Describe(const ElementList& list, int32_t from, int32_t to) {
                       static_cast<unsigned>(e.type), p.curves.inputBits, p.curves.outputBits,
                       p.curves.channels, p.curves.entries, p.curves.bytesPerEntry,
                       p.curves.xyzOutput, p.curves.gamutMarker == 0xFFFF ? " gamut" : "");
+        // The Lab encoding that input curves on Lab axes are resampled by.
+        if (p.curves.labAxes != kLabAxesNone) {
+          std::snprintf(text + std::strlen(text), sizeof text - std::strlen(text), " a%u",
+                        p.curves.labAxes);
+        }
         break;
       case ElementType::kClut8:
       case ElementType::kClut16:
@@ -211,14 +217,14 @@ std::vector<Shape> Shapes() {
        2, 0, 0, "M 8-8 c8 e0 s0 v0 | G1 8-8 4>3 g3 p1 Lffff | C4 8-8 x3 n256 b1 z0"},
       {"mft1 B2A0, writer version", Table(kPrinter, kCmyk, kLab, "B2A0", Lut8Body(3, 4, 3), true),
        "B2A0", 3, 0, 0,
-       "M 8-8 c8 e0 s0 v1070000 | C4 8-8 x3 n256 b1 z0 | G1 8-8 3>4 g3 p1 L0 | "
+       "M 8-8 c8 e0 s0 v1070000 | C4 8-8 x3 n256 b1 z0 a1 | G1 8-8 3>4 g3 p1 L0 | "
        "C4 8-8 x4 n256 b1 z0"},
       {"mft1 to XYZ", Table(kScanner, kRgb, kXyz, "A2B0", Lut8Body(3, 3, 3)), "A2B0", 2, 1, 0,
        "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n256 b1 z0 | G1 8-8 3>3 g3 p1 L0 | C4 8-11 x3 n256 b1 z1"},
       {"mft1 from XYZ", Table(kPrinter, kCmyk, kXyz, "B2A0", Lut8Body(3, 4, 3)), "B2A0", 3, 0, 1,
        "M 8-8 c8 e0 s1 v0 | C4 8-8 x3 n256 b1 z0 | G1 8-8 3>4 g3 p1 L0 | C4 8-8 x4 n256 b1 z0"},
       {"mft1 gamut check", Table(kPrinter, kCmyk, kLab, "gamt", Lut8Body(3, 1, 3)), "gamt", 5, 0, 0,
-       "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n256 b1 z0 | G1 8-8 3>1 g3 p1 L0 | "
+       "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n256 b1 z0 a1 | G1 8-8 3>1 g3 p1 L0 | "
        "C4 8-8 x1 n256 b1 z0 gamut"},
       // 'mft2'.
       {"mft2 A2B0, Lab", Table(kPrinter, kCmyk, kLab, "A2B0", Lut16Body(4, 3, 3, 16, 20)), "A2B0",
@@ -228,10 +234,16 @@ std::vector<Shape> Shapes() {
       // gives Lab, whose a and b must keep 0x8000 as their neutral.
       {"mft2 B2A0, Lab", Table(kPrinter, kCmyk, kLab, "B2A0", Lut16Body(3, 4, 3, 16, 20)), "B2A0",
        3, 0, 0,
-       "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n16 b2 z0 | G1 8-8 3>4 g3 p2 L0 | C4 8-8 x4 n20 b2 z0"},
+       "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n16 b2 z0 a2 | G1 8-8 3>4 g3 p2 L0 | C4 8-8 x4 n20 b2 z0"},
       {"mft2 B2A0, Lab device", Table(kSpace, kLab, kLab, "B2A0", Lut16Body(3, 3, 3, 16, 20)),
        "B2A0", 3, 0, 0,
-       "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n16 b2 z0 | G1 8-8 3>3 g3 p2 L2 | C4 8-8 x3 n20 b2 z0"},
+       "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n16 b2 z0 a2 | G1 8-8 3>3 g3 p2 L2 | C4 8-8 x3 n20 b2 z0"},
+      // Input curves on Lab axes ("a1" 8-bit Lab, "a2" version 2 16-bit Lab) are resampled
+      // by the Lab encoding: from the connection space or from a Lab device, never from XYZ.
+      {"mft1 A2B0, Lab device", Table(kSpace, kLab, kLab, "A2B0", Lut8Body(3, 3, 3)), "A2B0", 2, 0,
+       0,
+       "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n256 b1 z0 a1 | G1 8-8 3>3 g3 p1 Lffff | C4 8-8 x3 n256 b1 "
+       "z0"},
       {"mft2 B2A0 from XYZ", Table(kPrinter, kCmyk, kXyz, "B2A0", Lut16Body(3, 4, 3, 16, 20), true),
        "B2A0", 3, 0, 1,
        "M 8-8 c8 e0 s1 v0 | C12 11-11 x3 n16 b2 z0 | G13 11-11 3>4 g3 p2 L0 | "
@@ -257,6 +269,12 @@ std::vector<Shape> Shapes() {
        "B2A0", 3, 0, 0, "G1 8-8 3>4 g3 p2 L4"},
       {"mBA 8-bit grid", BToA(kLab, AB(false, 3, 4, identity4, g3, 1, {}, false, identity3)),
        "B2A0", 3, 0, 0, "G1 8-8 3>4 g3 p1 L0"},
+      {"mBA B tables", BToA(kLab, AB(false, 3, 4, identity4, g3, 2, {}, false, table3)), "B2A0", 3,
+       0, 0, "C4 8-8 x3 n5 b2 z0 a1 | G1 8-8 3>4 g3 p2 L4"},
+      {"mBA B tables from XYZ", BToA(kXyz, AB(false, 3, 4, identity4, g3, 2, {}, false, table3)),
+       "B2A0", 3, 0, 1,
+       "P 11-11 x3 g1 t1 a0.5 | C12 11-11 x3 n5 b2 z1 | G13 11-11 3>4 g3 p2 L0 | P 11-8 x4 g1 t0 "
+       "a0"},
       {"mAB every part, to Lab", AToB(kLab, tables8), "A2B0", 2, 0, 0,
        "C4 8-8 x3 n5 b2 z0 | G1 8-8 3>3 g3 p1 Lffff | P 8-8 x3 g2 t0 a0 | "
        "M 8-8 c8 e0 s0 v0 | C4 8-8 x3 n5 b2 z0"},

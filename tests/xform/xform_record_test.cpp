@@ -158,8 +158,8 @@ TEST(XformRecord, DisposalTakesNestedStagesFirst) {
     InstallStage(nested, &nestedIndex, StageCode::kChannelCurves3, &FakeApply, &FakeDispose,
                  NewFakeBlock(ctx, id));
   }
-  // The repeat-skipping record is the caller's to free.
-  void* cache = Allocate(ctx, 8);
+  // The stages go, the repeat-skipping record stays; disposing of the transform frees it.
+  void* cache = Allocate(ctx, 12);
   record->repeatCache = static_cast<RepeatCache*>(cache);
 
   std::vector<int> disposed;
@@ -171,9 +171,8 @@ TEST(XformRecord, DisposalTakesNestedStagesFirst) {
   EXPECT_EQ(ctx.liveBlocks(), 2u);  // the record and the repeat-skipping record
   EXPECT_EQ(DisposeXformStages(nullptr, record), ORX_OK);
   EXPECT_EQ(DisposeXformStages(ctx, nullptr), ORX_OK);
-  EXPECT_EQ(ORX_DisposeXform(ctx, record), ORX_OK);
   EXPECT_TRUE(ctx.allocator().IsLive(cache));
-  Release(ctx, cache);
+  EXPECT_EQ(ORX_DisposeXform(ctx, record), ORX_OK);
   EXPECT_EQ(ctx.liveBlocks(), 0u);
   g_disposed = nullptr;
 }
