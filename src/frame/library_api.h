@@ -152,6 +152,8 @@ ORX_EXTERN_C_END
 #include "xform/xform_api.h"
 #include "match/match_api.h"
 #include "export/device_link_api.h"
+// Export's operations use the records declared above.
+#include "export/ps2_api.h"
 
 ORX_EXTERN_C_BEGIN
 
