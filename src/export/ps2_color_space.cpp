@@ -11,7 +11,6 @@ namespace {
 
 constexpr float kNoGammaLow = -1.001f;
 constexpr float kNoGammaHigh = -0.999f;
-constexpr uint32_t kProcEntries = 256;
 constexpr uint16_t kMaxCurveBits = 16;
 
 // Curve parameters a to f.
