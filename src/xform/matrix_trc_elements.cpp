@@ -246,7 +246,9 @@ OrxStatus AppendGrayTrcElements(Context* context, ElementList* list, int32_t* in
   GrayConversionPayload gray{};
   gray.inputSpace = inputSpace;
   gray.outputSpace = outputSpace;
-  const bool curveFirst = TowardsConnection(view.direction);
+  // The curve stands on the gray side: a natural-direction mapping of a printer runs from the
+  // connection space, and a curve before the conversion would index its table with 11-bit XYZ.
+  const bool curveFirst = TowardsConnection(view.direction) && inputSpace == icc::kSpaceGray;
   uint32_t connectionSpace;
   if (curveFirst && inputSpace == icc::kSpaceGray) {
     connectionSpace = outputSpace;
@@ -293,8 +295,9 @@ OrxStatus AppendGrayTrcElements(Context* context, ElementList* list, int32_t* in
   conversion.type = ElementType::kGrayConversion;
   conversion.payload.gray = gray;
   if (withCurve && !curveFirst) {
-    const CurveSide side = view.direction == kConnectionToDevice ? CurveSide::kAfterInverted
-                                                                 : CurveSide::kAfter;
+    const bool fromConnection =
+        view.direction == kConnectionToDevice || TowardsConnection(view.direction);
+    const CurveSide side = fromConnection ? CurveSide::kAfterInverted : CurveSide::kAfter;
     WriteCurveElement(list->elements[at++], curves, 1, kBits8, kBits8, side);
   }
   *index = at;

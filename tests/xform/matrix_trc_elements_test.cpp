@@ -231,6 +231,12 @@ TEST(MatrixTrcElements, ElementsByCurveKindAndDirection) {
       {"gray Lab, from PCS", grayLab, kGr, 3, "G3 3>1 8-8 | C 8-8 x1 n256 i65535", kLab, kGray},
       {"gray XYZ, natural", grayXyz, kGr, 1, "C 8-8 x1 n256 i0 | G0 1>3 8-11", kGray, kXyz},
       {"gray XYZ, from PCS", grayXyz, kGr, 3, "G2 3>1 11-8 | C 8-8 x1 n256 i65535", kXyz, kGray},
+      // A printer's natural direction runs from the connection space: the curve follows the
+      // conversion, inverted, as from the connection space.
+      {"gray XYZ, natural from PCS", grayXyz, kGr, 1, "G2 3>1 11-8 | C 8-8 x1 n256 i65535", kXyz,
+       kGray},
+      {"gray gamma, natural from PCS", grayGamma, kGr, 1, "G3 3>1 8-8 | P 8-8 x1 g0.5 t8000", kLab,
+       kGray},
       {"gray gamma, to PCS", grayGamma, kGr, 2, "P 8-8 x1 g2 t0 | G1 1>3 8-8", kGray, kLab},
       {"gray gamma, from PCS", grayGamma, kGr, 3, "G3 3>1 8-8 | P 8-8 x1 g0.5 t8000", kLab, kGray},
       {"gray gamma, gamut", grayGamma, kGr, 5, "G3 3>1 8-8 | P 8-8 x1 g2 t0", kLab, kGray},
