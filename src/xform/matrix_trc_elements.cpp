@@ -250,7 +250,7 @@ OrxStatus AppendGrayTrcElements(Context* context, ElementList* list, int32_t* in
   // connection space, and a curve before the conversion would index its table with 11-bit XYZ.
   const bool curveFirst = TowardsConnection(view.direction) && inputSpace == icc::kSpaceGray;
   uint32_t connectionSpace;
-  if (curveFirst && inputSpace == icc::kSpaceGray) {
+  if (curveFirst) {
     connectionSpace = outputSpace;
     gray.inputChannels = 1;
     gray.outputChannels = 3;
