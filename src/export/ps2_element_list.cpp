@@ -8,6 +8,7 @@
 #include "profile/profile.h"
 #include "profile/tag_loaders.h"
 #include "xform/connection_join.h"
+#include "xform/element_builder.h"
 #include "xform/element_merge.h"
 #include "xform/element_prepare.h"
 #include "xform/lut_elements.h"
@@ -43,11 +44,6 @@ void DisposeMapping(Context* context, ProfileMapping* mapping) {
   ORX_DisposeMapping(context, mapping);
 }
 using MappingHolder = ContextHolder<ProfileMapping, DisposeMapping>;
-
-void AdoptElements(ElementList* list, int32_t index) {
-  for (int32_t i = list->count; i < index; ++i) list->active[i] = kElementActive;
-  list->count = static_cast<uint16_t>(index);
-}
 
 OrxStatus AppendOwnElements(Context* context, ElementList* list, int32_t* index,
                             const ProfileMapping& m, uint32_t flags,

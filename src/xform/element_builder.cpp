@@ -40,12 +40,6 @@ bool KnownMethod(uint32_t method) {
          method == kMethodGrayCurve || method == kMethodMatrixTrcGamut;
 }
 
-// Marks what an appender wrote from the list's count up to index, and counts it.
-void AdoptElements(ElementList* list, int32_t index) {
-  for (int32_t i = list->count; i < index; ++i) list->active[i] = kElementActive;
-  list->count = static_cast<uint16_t>(index);
-}
-
 // What the mapping before a join brings to it.
 struct PreviousSide {
   uint32_t space = 0;
@@ -177,6 +171,11 @@ OrxStatus Build(Context* context, ElementList** out, const ProfileMapping* const
 }
 
 }  // namespace
+
+void AdoptElements(ElementList* list, int32_t index) {
+  for (int32_t i = list->count; i < index; ++i) list->active[i] = kElementActive;
+  list->count = static_cast<uint16_t>(index);
+}
 
 OrxStatus BuildElementList(Context* context, ElementList** out,
                            const ProfileMapping* const* mappings, uint16_t count, uint32_t flags) {

@@ -12,6 +12,9 @@
 
 namespace orx {
 
+// Marks what an appender wrote from the list's count up to index, and counts it.
+void AdoptElements(ElementList* list, int32_t index);
+
 // On success *out owns a new list; on failure *out is null and nothing is left allocated. The
 // mapping records are read, never changed.
 OrxStatus BuildElementList(Context* context, ElementList** out,
