@@ -35,12 +35,14 @@ constexpr double kLargestDeltaE = 4.0;
 
 constexpr double kRenderingDeltaE = 4.0;
 constexpr double kRenderingLargestDeltaE = 10.0;
-constexpr double kMeanDeltaEOtherWhite = 6.0;
-constexpr double kLargestDeltaEOtherWhite = 14.0;
 
 // A matrix/TRC device is sampled only when its white needs an adaptation that procedures
-// cannot write.
-bool HasColorants(const Bytes& file) { return IccFileView(file).Find(Sig4("rXYZ")) != nullptr; }
+// cannot write: without the private information tag the array takes the profile's own white
+// and the system's adaptation from it to D50, not the D50-adapted colorants.
+bool AdaptedFromOwnWhite(const Bytes& file) {
+  const IccFileView view(file);
+  return view.Find(Sig4("rXYZ")) != nullptr && view.Find(Sig4("qtmI")) == nullptr;
+}
 
 struct Lab {
   double l, a, b;
@@ -64,6 +66,7 @@ double DeltaE76(const Lab& p, const Lab& q) {
                    (p.b - q.b) * (p.b - q.b));
 }
 const std::string kDefaultRgb = "/usr/share/color/icc/ghostscript/default_rgb.icc";
+const std::string kLabProfile = "/usr/share/color/icc/ghostscript/lab.icc";
 
 std::string FindGs() {
   const char* path = std::getenv("PATH");
@@ -170,6 +173,9 @@ std::vector<std::vector<double>> Samples(uint16_t channels) {
   return out;
 }
 
+// Lab colour records, as the rendering comparisons below read them.
+Lab FromLabRecord(const ColorRecord& r);
+
 std::string Num(double v) {
   char b[32];
   std::snprintf(b, sizeof b, "%.6f", v);
@@ -232,6 +238,37 @@ TEST_P(PsGhostscript, ColourSpaceArraysPaintAsTheLibraryConverts) {
   ASSERT_EQ(ORX_MatchColors(ctx, xform.transform, in.data(), out.data(),
                             static_cast<uint32_t>(in.size())),
             ORX_OK);
+
+  // An array adapted from the profile's own white is compared in D50 CIELAB with the library's
+  // transform under the same white handling (its colorants carried back to the media white, then
+  // the CIE 1994 adaptation to D50, which parts from the D50-adapted colorants by 13.9 at
+  // sRGB's blue), on the 8-bit path the array's table was made on; the painted pixels go
+  // back through the output profile.
+  const bool ownWhite = sampled && AdaptedFromOwnWhite(ReadFileBytes(GetParam()));
+  std::vector<ColorRecord> labExpected(samples.size()), labPainted(samples.size());
+  if (ownWhite) {
+    OpenedProfile lab(ctx, ReadFileBytes(kLabProfile), ORX_MODE_READ_ONLY);
+    ASSERT_EQ(lab.status(), ORX_OK);
+    Xform toLab(ctx), paintedToLab(ctx);
+    ASSERT_EQ(ORX_CreateColorMatchingXformFromProfileHandles(
+                  ctx, profile, lab, nullptr, &toLab.transform, nullptr, nullptr,
+                  kXformPrivateWhites, static_cast<uint16_t>(header.renderingIntent + 1)),
+              ORX_OK);
+    ASSERT_EQ(ORX_CreateColorMatchingXformFromProfileHandles(
+                  ctx, output, lab, nullptr, &paintedToLab.transform, nullptr, nullptr, 0, 1),
+              ORX_OK);
+    std::vector<ColorRecord> painted(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+      for (int c = 0; c < 3; ++c) {
+        painted[i].channels[c] =
+            static_cast<uint16_t>(257 * static_cast<uint8_t>(pixels[0][3 * i + c]));
+      }
+    }
+    const uint32_t n = static_cast<uint32_t>(samples.size());
+    ASSERT_EQ(ORX_MatchColors(ctx, toLab.transform, in.data(), labExpected.data(), n), ORX_OK);
+    ASSERT_EQ(ORX_MatchColors(ctx, paintedToLab.transform, painted.data(), labPainted.data(), n),
+              ORX_OK);
+  }
   int compared = 0;
   double sum = 0.0;
   double worst = 0.0;
@@ -240,11 +277,17 @@ TEST_P(PsGhostscript, ColourSpaceArraysPaintAsTheLibraryConverts) {
     // the colour space bends.
     bool inside = true;
     for (int c = 0; c < 3; ++c) {
-      const int v = out[i].channels[c] >> 8;
+      const int v = ownWhite ? static_cast<uint8_t>(pixels[0][3 * i + c]) : out[i].channels[c] >> 8;
       if (v < kGamutMargin || v > 255 - kGamutMargin) inside = false;
     }
     if (!inside) continue;
     ++compared;
+    if (ownWhite) {
+      const double e = DeltaE76(FromLabRecord(labExpected[i]), FromLabRecord(labPainted[i]));
+      sum += e;
+      worst = std::max(worst, e);
+      continue;
+    }
     if (sampled) {
       // A sampled array is compared as colours: both results as CIELAB by the sRGB formulas
       // the output profile follows.
@@ -268,12 +311,8 @@ TEST_P(PsGhostscript, ColourSpaceArraysPaintAsTheLibraryConverts) {
   if (sampled && compared > 0) {
     std::printf("%s: mean dE76 %.2f, largest %.2f over %d colours\n", GetParam().c_str(),
                 sum / compared, worst, compared);
-    // A matrix/TRC device sampled for its white reaches the array's D50 connection space by
-    // the library's white handling, which the interpreter's rendering into the output profile
-    // does not share: those are held to a looser bound.
-    const bool byWhite = HasColorants(ReadFileBytes(GetParam()));
-    EXPECT_LT(sum / compared, byWhite ? kMeanDeltaEOtherWhite : kMeanDeltaE);
-    EXPECT_LE(worst, byWhite ? kLargestDeltaEOtherWhite : kLargestDeltaE);
+    EXPECT_LT(sum / compared, kMeanDeltaE);
+    EXPECT_LE(worst, kLargestDeltaE);
   }
 }
 
