@@ -2,7 +2,10 @@
 // size queries that match the copy, the rules every text keeps, and clean failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,9 +24,10 @@ namespace {
 const std::string kCr = "\r";
 
 // A pure-gamma RGB monitor with a D50 white, gamma 2.19921875 (0x0233).
-IccProfile PureGammaRgb(uint32_t deviceClass = Sig4("mntr")) {
+IccProfile PureGammaRgb(uint32_t deviceClass = Sig4("mntr"),
+                        const Bytes& white = XyzBody(0xF6D6, 0x10000, 0xD32D)) {
   IccProfile p(deviceClass, Sig4("RGB "), Sig4("XYZ "));
-  p.Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
+  p.Tag("wtpt", white)
       .Tag("rXYZ", XyzBody(0x6FA2, 0x38F5, 0x0390))
       .Tag("gXYZ", XyzBody(0x6299, 0xB785, 0x18DA))
       .Tag("bXYZ", XyzBody(0x24A0, 0x0F84, 0xB6CF))
@@ -289,6 +293,98 @@ TEST(PsSampled, TableProfilesGiveSampledArraysAndTables) {
       }
     }
   }
+}
+
+// The 8-bit Lab bytes of a 3-input sampled array's table: [r][g][b] nodes, three bytes each.
+std::vector<uint8_t> TableBytes(const std::string& csa) {
+  std::vector<uint8_t> out;
+  size_t at = csa.find("/Table [ ");
+  const size_t end = csa.find("] ] def", at);
+  while (at != std::string::npos && (at = csa.find('<', at)) < end) {
+    const size_t close = csa.find('>', at);
+    std::string digits;
+    for (size_t i = at + 1; i < close; ++i) {
+      if (std::isxdigit(static_cast<unsigned char>(csa[i]))) digits += csa[i];
+    }
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+      out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    }
+    at = close;
+  }
+  return out;
+}
+
+// A matrix/TRC monitor whose white is D65 and which has no private information is sampled: the
+// array carries the profile's own white (colorants taken back to it, then the CIE 1994
+// adaptation to D50), not the D50-adapted colorants of a relative transform. Its table is the
+// library's own transform under that white handling, node for node.
+TEST(PsSampled, ARgbMonitorWithItsOwnWhiteIsSampledWithThatWhite) {
+  TestContext ctx;
+  if (!CollapseAvailable(ctx)) GTEST_SKIP() << "the collapse into one table is not built yet";
+  const Bytes labFile = ReadFileBytes("/usr/share/color/icc/ghostscript/lab.icc");
+  if (labFile.empty()) GTEST_SKIP() << "lab.icc (libgs-common) is not installed";
+  OpenedProfile profile(ctx, PureGammaRgb(Sig4("mntr"), XyzBody(0xF351, 0x10000, 0x116CC)).Build(),
+                        ORX_MODE_READ_ONLY);
+  OpenedProfile lab(ctx, labFile, ORX_MODE_READ_ONLY);
+  ASSERT_EQ(lab.status(), ORX_OK);
+  uint32_t binary = 0;
+  const PsAnswer csa = GetColorSpace(ctx, profile, &binary);
+  ASSERT_EQ(csa.status, ORX_OK);
+  ASSERT_EQ(csa.text.rfind("[ /CIEBasedDEF ", 0), 0u);
+  const std::vector<uint8_t> table = TableBytes(csa.text);
+  constexpr int kGrid = 17;
+  ASSERT_EQ(table.size(), size_t{3 * kGrid * kGrid * kGrid});
+
+  std::vector<ColorRecord> nodes;
+  for (int r = 0; r < kGrid; ++r) {
+    for (int g = 0; g < kGrid; ++g) {
+      for (int b = 0; b < kGrid; ++b) {
+        nodes.push_back(
+            {{static_cast<uint16_t>(r * 65535 / 16), static_cast<uint16_t>(g * 65535 / 16),
+              static_cast<uint16_t>(b * 65535 / 16), 0}});
+      }
+    }
+  }
+  const auto convert = [&](uint32_t flags) {
+    XformRecord* x = nullptr;
+    std::vector<ColorRecord> out(nodes.size());
+    EXPECT_EQ(ORX_CreateColorMatchingXformFromProfileHandles(ctx, profile, lab, nullptr, &x,
+                                                             nullptr, nullptr, flags, 1),
+              ORX_OK);
+    EXPECT_EQ(ORX_MatchColors(ctx, x, nodes.data(), out.data(), static_cast<uint32_t>(out.size())),
+              ORX_OK);
+    ORX_DisposeXform(ctx, x);
+    return out;
+  };
+  const std::vector<ColorRecord> ownWhite = convert(kXformPrivateWhites | kXform11Bit);
+  const std::vector<ColorRecord> relative = convert(kXform11Bit);
+  // Lab bytes: L on 0 to 255, a and b plus 128; the records carry them in their high bytes.
+  // The 8-bit path holds linear light in 8 bits, coarse near black: compared are the nodes
+  // whose channels are each off or at least half on.
+  int worstOwn = 0, worstRelative = 0;
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    bool compared = true;
+    for (int c = 0; c < 3; ++c) {
+      const uint16_t v = nodes[n].channels[c];
+      if (v != 0 && v < 65535 / 2) compared = false;
+    }
+    if (!compared) continue;
+    for (int c = 0; c < 3; ++c) {
+      const int stored = table[3 * n + c];
+      const int scale = c == 0 ? 257 : 256;
+      worstOwn =
+          std::max(worstOwn, std::abs(stored - (ownWhite[n].channels[c] + scale / 2) / scale));
+      worstRelative =
+          std::max(worstRelative, std::abs(stored - (relative[n].channels[c] + scale / 2) / scale));
+    }
+  }
+  EXPECT_LE(worstOwn, 2);
+  EXPECT_GE(worstRelative, 10);
+  const size_t blue = kGrid - 1;
+  std::printf("blue node: table a %d b %d, own white a %d, relative a %d; worst %d and %d\n",
+              table[3 * blue + 1] - 128, table[3 * blue + 2] - 128,
+              ownWhite[blue].channels[1] / 256 - 128, relative[blue].channels[1] / 256 - 128,
+              worstOwn, worstRelative);
 }
 
 TEST(PsSampled, RenderingRefusals) {
