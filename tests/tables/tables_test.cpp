@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "clut/clut.h"
 #include "support/icc_builder.h"
 #include "support/matrix3.h"
 #include "support/profile_files.h"
@@ -830,8 +831,15 @@ constexpr Exception kExceptions[] = {
     // that the plain tables show (max 3.44 at (255, 240, 255): red 0.940 against 0.966).
     {"sRGB -> mBA B tables", k11, Bound::kReference8, "red low near the light gamut edge"},
     // Lab into the six-output 'mft2' B2A: 0.248 against 0.137 (max 3.12 at (0, 16, 0), 8-bit
-    // path 0.447); not yet taken apart.
-    {"sRGB -> 6-ink", k11, Bound::kReference8, "Lab into six outputs, not yet explained"},
+    // path 0.447). Three-input tables take the tetrahedron of the sorted fractions; the
+    // reference reads a table from Lab on the trilinear cube, and this table's clamped inks
+    // bend within its cells. In double precision at the exact Lab the tetrahedra alone are
+    // 0.210 from the reference, the cube 0.0015; the 11-bit hand-over adds 0.075 and the table
+    // stage, the floor of the tetrahedral value on its 11-bit table, 0.040. At (0, 16, 0) the
+    // scheme gives 2.48 of the 3.12 (cyan 59.1 against 61.5, yellow 95.6 against 93.0), the
+    // hand-over 0.95 (XYZ codes 4, 8, 1: Lab 3.52, -7.63, 5.38 for 3.36, -6.40, 4.84). Against
+    // the inks the table was sampled from, the tetrahedra are 0.655, the cube 0.598.
+    {"sRGB -> 6-ink", k11, Bound::kReference8, "tetrahedra against the reference's cube"},
 };
 
 const char* KnownMiss(const std::string& name, int, uint32_t flags, Bound bound) {
@@ -850,6 +858,39 @@ void Hold(const std::string& name, int intent, uint32_t flags, Bound bound, bool
     return;
   }
   ADD_FAILURE() << name << " intent " << intent << " flags " << flags << ": " << what;
+}
+
+// A 3-input table of g points per axis at a position in grid units (0 to g - 1 per input):
+// the tetrahedron of the sorted fractions (the table stages' scheme), or the trilinear cube.
+// node(k, m) is output m of node k.
+double InterpolateCell(const std::function<double(const int*, int)>& node, const double pos[3],
+                       int g, int m, bool trilinear) {
+  int base[3];
+  double f[3];
+  for (int i = 0; i < 3; ++i) {
+    const double p = std::clamp(pos[i], 0.0, g - 1.0);
+    base[i] = std::min(g - 2, static_cast<int>(p));
+    f[i] = p - base[i];
+  }
+  double sum = 0;
+  if (trilinear) {
+    for (int c = 0; c < 8; ++c) {
+      const int k[3] = {base[0] + (c >> 2 & 1), base[1] + (c >> 1 & 1), base[2] + (c & 1)};
+      double w = 1;
+      for (int i = 0; i < 3; ++i) w *= (c >> (2 - i) & 1) ? f[i] : 1 - f[i];
+      sum += w * node(k, m);
+    }
+    return sum;
+  }
+  int order[3] = {0, 1, 2};
+  std::stable_sort(order, order + 3, [&](int a, int b) { return f[a] > f[b]; });
+  int k[3] = {base[0], base[1], base[2]};
+  sum = (1 - f[order[0]]) * node(k, m);
+  for (int j = 0; j < 3; ++j) {
+    ++k[order[j]];
+    sum += (j < 2 ? f[order[j]] - f[order[j + 1]] : f[order[2]]) * node(k, m);
+  }
+  return sum;
 }
 
 #endif  // ORX_HAVE_LCMS2
@@ -918,9 +959,12 @@ TEST(TableProfiles, AgreeWithAnIndependentEngine) {
         for (double code : colours[f.worst]) std::printf(" %g", code);
         std::printf("\n");
         if (std::getenv("ORX_TABLES_WORST") != nullptr) {
-          std::printf("    ours %g %g %g %g, reference %g %g %g %g\n", ours[f.worst][0],
-                      ours[f.worst][1], ours[f.worst][2], ours[f.worst][3], expected[f.worst][0],
-                      expected[f.worst][1], expected[f.worst][2], expected[f.worst][3]);
+          const int n = Channels(reference.out());
+          std::printf("    ours");
+          for (int c = 0; c < n; ++c) std::printf(" %g", ours[f.worst][c]);
+          std::printf(", reference");
+          for (int c = 0; c < n; ++c) std::printf(" %g", expected[f.worst][c]);
+          std::printf("\n");
         }
         Hold(chain.name, intent, flags, Bound::kMean, f.mean <= kMeanBound, "mean above 0.8");
         Hold(chain.name, intent, flags, Bound::kMax, f.max <= kMaxBound, "max above 6");
@@ -933,6 +977,134 @@ TEST(TableProfiles, AgreeWithAnIndependentEngine) {
     }
   }
   EXPECT_GT(compared, 0);
+#endif
+}
+
+// sRGB -> 6-ink printer on the 11-bit path, taken apart over the comparison's colours. The
+// table stage gives the floor of the tetrahedral value, in double precision, on its own
+// 11-bit table at the position its index and end rules give. On the profile's 16-bit table
+// at the exact Lab, the trilinear value is the reference's float path, and the tetrahedral
+// value alone is further from it than the reference's 8-bit path: the inks, clamped, bend
+// within the cells, most near black, where the two schemes part.
+TEST(TableProfiles, SixInkTablesPartFromTheReferenceByTheirTetrahedra) {
+#ifndef ORX_HAVE_LCMS2
+  GTEST_SKIP() << "no Little CMS in this build: the figures are measured against it";
+#else
+  const Bytes srgb = File(kSrgb), printer = SixInkPrinter().Build();
+  if (srgb.empty()) GTEST_SKIP() << "profiles not installed";
+  const Chain chain = Pair("sRGB -> 6-ink printer", srgb, printer);
+  Comparison reference(chain);
+  ASSERT_TRUE(reference.ok());
+  const auto colours = reference.Colours();
+  constexpr int kRelative = 4;  // the reference's relative colorimetric, as in the comparison
+  TestContext ctx;
+  std::vector<std::vector<double>> ours, expected, theirs8;
+  ASSERT_EQ(
+      RunOurs(ctx, chain, kRelative, kXform11Bit, reference.in(), reference.out(), colours, &ours),
+      ORX_OK);
+  ASSERT_TRUE(reference.Run(INTENT_RELATIVE_COLORIMETRIC, false, colours, &expected));
+  ASSERT_TRUE(reference.Run(INTENT_RELATIVE_COLORIMETRIC, true, colours, &theirs8));
+  const std::vector<bool> kept = reference.InConnectionSpace(INTENT_RELATIVE_COLORIMETRIC, colours);
+
+  ProfileLocation a = ImageLocation(srgb), b = ImageLocation(printer);
+  XformRecord* xform = nullptr;
+  ASSERT_EQ(ORX_CreateColorMatchingXform(ctx, &a, &b, nullptr, &xform, nullptr, nullptr,
+                                         kXform11Bit, kRelative),
+            ORX_OK);
+  const int last = xform->stageCount - 1;
+  ASSERT_GE(last, 0);
+  ASSERT_EQ(xform->code[last], StageCode::kClut16In3);
+  const ClutTableView view = GetClutStageTable(xform->data[last], xform->code[last]);
+  ASSERT_EQ(view.outputs, 6);
+  const int g = view.gridPoints;
+  const auto* table11 = static_cast<const uint16_t*>(view.table);
+  auto stageNode = [&](const int* k, int m) {
+    return double(table11[((k[0] * g + k[1]) * g + k[2]) * 6 + m]);
+  };
+  // The profile's own nodes, sampled as SixInkPrinter samples them.
+  auto profileNode = [&](const int* k, int m) {
+    const double x[3] = {double(k[0]) / (g - 1), double(k[1]) / (g - 1), double(k[2]) / (g - 1)};
+    uint16_t inks[kMaxChannels];
+    LabToSixInks(DecodeLabV2(x), inks);
+    return double(inks[m]);
+  };
+  cmsHPROFILE srgbHandle =
+      cmsOpenProfileFromMem(srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
+  cmsHPROFILE labHandle = cmsCreateLab4Profile(nullptr);
+  cmsHTRANSFORM toLab =
+      cmsCreateTransform(srgbHandle, TYPE_RGB_DBL, labHandle, TYPE_Lab_DBL,
+                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+  ASSERT_NE(toLab, nullptr);
+
+  // Mean dE00: ours, the tetrahedra and the cube at the exact Lab, and the tetrahedra at the
+  // table's inputs, each against the reference; then the hand-over (tetrahedra at the table's
+  // inputs against the exact Lab) and the integer steps (ours against the tetrahedra at the
+  // table's inputs).
+  enum { kOurs, kTetra, kCube, kTetraHanded, kHandOver, kInteger, kFigures };
+  double mean[kFigures] = {};
+  size_t counted = 0, unequal = 0;
+  const double s = 2048.0 / (g - 1);
+  for (size_t i = 0; i < colours.size(); ++i) {
+    // The stages before the table, then the table stage, on one record.
+    uint16_t slots[10] = {};
+    for (int c = 0; c < 3; ++c) slots[1 + c] = static_cast<uint16_t>(colours[i][c] * 257) >> 5;
+    for (int stage = 0; stage < last; ++stage) {
+      ASSERT_EQ(xform->apply[stage](ctx, slots, xform->data[stage], 1), ORX_OK);
+    }
+    double handed[3];
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t v = slots[1 + c];
+      const uint32_t fraction = (v & (uint32_t(s) - 1)) + (v >= 2048 - (uint32_t(s) - 1) / 2);
+      handed[c] = std::floor(v / s) + fraction / s;
+    }
+    ASSERT_EQ(xform->apply[last](ctx, slots, xform->data[last], 1), ORX_OK);
+    std::vector<double> tetraHanded(kMaxChannels, 0.0);
+    for (int m = 0; m < 6; ++m) {
+      const double model = InterpolateCell(stageNode, handed, g, m, false);
+      if (slots[4 + m] != std::floor(model)) ++unequal;
+      const auto word = static_cast<uint32_t>(std::floor(model));
+      EXPECT_DOUBLE_EQ(ours[i][m], ((word << 5) | (word >> 6)) / 65535.0 * 100) << i;
+      tetraHanded[m] = InterpolateCell(profileNode, handed, g, m, false) / 65535 * 100;
+    }
+
+    double rgb[3];
+    CodesToDouble(Space::kRgb, colours[i].data(), rgb);
+    cmsCIELab lab;
+    cmsDoTransform(toLab, rgb, &lab, 1);
+    const double exact[3] = {lab.L / 100 * 65280 / 65535 * (g - 1),
+                             (lab.a + 128) * 256 / 65535 * (g - 1),
+                             (lab.b + 128) * 256 / 65535 * (g - 1)};
+    std::vector<double> tetra(kMaxChannels, 0.0), cube(kMaxChannels, 0.0);
+    for (int m = 0; m < 6; ++m) {
+      tetra[m] = InterpolateCell(profileNode, exact, g, m, false) / 65535 * 100;
+      cube[m] = InterpolateCell(profileNode, exact, g, m, true) / 65535 * 100;
+    }
+    if (!kept[i]) continue;
+    ++counted;
+    const double de[kFigures] = {
+        reference.DeltaE00(ours[i], expected[i]), reference.DeltaE00(tetra, expected[i]),
+        reference.DeltaE00(cube, expected[i]),    reference.DeltaE00(tetraHanded, expected[i]),
+        reference.DeltaE00(tetraHanded, tetra),   reference.DeltaE00(ours[i], tetraHanded)};
+    for (int k = 0; k < kFigures; ++k) mean[k] += de[k];
+  }
+  cmsDeleteTransform(toLab);
+  cmsCloseProfile(labHandle);
+  cmsCloseProfile(srgbHandle);
+  (void)ORX_DisposeXform(ctx, xform);
+  EXPECT_EQ(ctx.liveBlocks(), 0u);
+  ASSERT_GT(counted, 0u);
+  for (double& m : mean) m /= static_cast<double>(counted);
+  const double lcms8 = reference.Compare(theirs8, expected, kept).mean;
+
+  EXPECT_EQ(unequal, 0u);
+  EXPECT_LT(mean[kCube], 0.01);
+  EXPECT_GT(mean[kTetra], lcms8);
+  std::printf(
+      "sRGB -> 6-ink printer, 11-bit path, against the reference's float path: ours %.3f; at the "
+      "exact Lab tetrahedra %.3f, cube %.4f; tetrahedra at the table's inputs %.3f | hand-over "
+      "%.3f, integer steps %.3f | reference's 8-bit path %.3f\n",
+      mean[kOurs], mean[kTetra], mean[kCube], mean[kTetraHanded], mean[kHandOver], mean[kInteger],
+      lcms8);
 #endif
 }
 
