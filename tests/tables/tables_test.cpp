@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "clut/clut.h"
+#include "support/clut_reference.h"
 #include "support/icc_builder.h"
 #include "support/matrix3.h"
 #include "support/profile_files.h"
@@ -174,6 +175,14 @@ Bytes CurveOfGamma(double gamma) {
   return CurveBody(entries);
 }
 
+// The 'mBA ' grid's node at grid coordinates x: RGB of the version 4 Lab there, or with bTables
+// of the Lab whose L the B curves put at x.
+void SampleLabToRgbNode(const double* x, bool bTables, uint16_t rgb[3]) {
+  const double lab[3] = {bTables ? std::pow(x[0], 1 / 0.8) : x[0], x[1], x[2]};
+  const V3 v = LabToRgb(DecodeLabV4(lab).v);
+  for (int c = 0; c < 3; ++c) rgb[c] = Word(v.v[c]);
+}
+
 // With bTables, the 'mBA ' takes Lab through B curves stored as tables (L to the power 0.8, a
 // and b unchanged) and its grid is sampled where they put it.
 IccProfile LutABProfile(int precision, const std::vector<uint8_t>& a2bGrid,
@@ -211,9 +220,9 @@ IccProfile LutABProfile(int precision, const std::vector<uint8_t>& a2bGrid,
   b2a.gridPoints = b2aGrid;
   b2a.precision = static_cast<uint8_t>(precision);
   ForEachNode({b2aGrid.begin(), b2aGrid.end()}, [&](const double* x) {
-    const double lab[3] = {bTables ? std::pow(x[0], 1 / 0.8) : x[0], x[1], x[2]};
-    const V3 rgb = LabToRgb(DecodeLabV4(lab).v);
-    for (double c : rgb.v) b2a.gridValues.push_back(scale(Word(c)));
+    uint16_t rgb[3];
+    SampleLabToRgbNode(x, bTables, rgb);
+    for (uint16_t c : rgb) b2a.gridValues.push_back(scale(c));
   });
 
   IccProfile p = Device("mntr", "RGB ", "Lab ", 0x04200000);
@@ -808,7 +817,11 @@ constexpr Exception kExceptions[] = {
     {"sRGB -> ITULab", k11, Bound::kReference8, "Lab11 packed on the proportional scale"},
     {"sRGB -> lab.icc", k11, Bound::kReference8, "Lab11 packed on the proportional scale"},
     // Version 4 Lab puts a = 0 at 128 x 257, 0.502 of the axis; the tables index v / 2^bits,
-    // so a and b are read 0.5 low (sRGB -> mAB 8- and 16-bit 0.45 against 0.13).
+    // so a and b are read 0.5 low (sRGB -> mAB 8- and 16-bit 0.45 against 0.13). The reference
+    // also interpolates its Lab-input tables trilinearly, these tables by the simplex: that
+    // alone is 0.195 (max 2.79), and ours is 0.339 from the simplex at the reference's Lab.
+    // The max, 3.37 (3.82 on the 8-bit grid) at (255, 240, 255), is the scheme's: red 0.967
+    // trilinear, 0.945 by the simplex, ours 0.940.
     {"sRGB -> mAB/mBA", k11, Bound::kReference8, "version 4 a and b off the grid's middle"},
     // A 16-point grid is resampled onto 17 (0.50 against 0.13).
     {"sRGB -> RGB tables on 16 points", k11, Bound::kReference8, "regridded 16 to 17 points"},
@@ -816,20 +829,29 @@ constexpr Exception kExceptions[] = {
     // against 0.090. Rounding that narrowing instead gives 0.109 (max 1.19 becomes 1.02); the
     // remaining 0.02 is not taken apart.
     {"default_cmyk -> default_cmyk", k11, Bound::kReference8, "truncated Lab11 hand-over"},
-    // Version 4 tables on per-input grids (9, 17, 5 in; 17, 9, 13 back) fare as the 17-point
-    // ones: -> sRGB 0.152 against 0.113 (the XYZ near black), sRGB -> 0.520 against 0.123
-    // (a and b read low).
+    // Version 4 tables on per-input grids (9, 17, 5 in; 17, 9, 13 back): -> sRGB 0.152
+    // against 0.113 (the XYZ near black). sRGB -> 0.520 against 0.123: the 13-point b axis is
+    // regridded onto 17 points before it is compiled, which the simplex then reads (in double
+    // precision at the reference's Lab, 0.296 against the reference's trilinear on the tag's
+    // own grid), and a and b are read low (ours 0.326 from that model).
     {"per-input mAB -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
     {"per-input mAB 11-bit words -> sRGB", k11, Bound::kReference8, "linear 11-bit XYZ near black"},
-    {"sRGB -> per-input mAB", k11, Bound::kReference8, "version 4 a and b off the grid's middle"},
-    // Max 6.31 at (96, 64, 112) (5.43 on the 8-bit path): red 0.334 against 0.368, where a
-    // double-precision tetrahedral model of the 9-point a axis gives 0.364 and moves 0.017 per
-    // unit of a and b; not yet taken apart further.
-    {"sRGB -> per-input mAB", k11, Bound::kMax, "steep 9-point a axis, not yet explained"},
+    {"sRGB -> per-input mAB", k11, Bound::kReference8, "13-point axis regridded, a and b low"},
+    // Max 6.31 at (96, 64, 112) (5.43 on the 8-bit path): red 0.334 against 0.368. The
+    // reference interpolates the tag's grid trilinearly (0.368; 0.364 by the simplex); here the
+    // 13-point b axis is first regridded onto 17 points, and the simplex on that table, across
+    // the steep 9-point a axis (0.017 of red per unit of a and b), gives 0.340 at the
+    // reference's Lab. Ours, 0.334 (0.337 on the 8-bit path), is that table exactly as the
+    // kernels read it at our Lab hand-over; the regridded table alone, in double precision at
+    // the reference's Lab, misses by max 5.25.
+    {"sRGB -> per-input mAB", k11, Bound::kMax, "13-point axis regridded onto 17 points"},
     // B curves as tables take a and b on the 8-bit Lab scale (0.453 without that, 0.235 with
-    // it, against 0.126); what is left is the shortfall in red near the gamut's light edge
-    // that the plain tables show (max 3.44 at (255, 240, 255): red 0.940 against 0.966).
-    {"sRGB -> mBA B tables", k11, Bound::kReference8, "red low near the light gamut edge"},
+    // it, against 0.126). The rest is the scheme: the reference interpolates its Lab-input
+    // tables trilinearly, these tables by the simplex, and near the light edge, where the grid
+    // holds clipped RGB, the two part by up to 0.03 in red (max 3.44 at (255, 240, 255): red
+    // 0.940 against 0.966, the simplex at the reference's Lab 0.940). Against that simplex
+    // ours is 0.082 (max 0.86), below the reference's 8-bit path.
+    {"sRGB -> mBA B tables", k11, Bound::kReference8, "trilinear reference against the simplex"},
     // Lab into the six-output 'mft2' B2A: 0.248 against 0.137 (max 3.12 at (0, 16, 0), 8-bit
     // path 0.447). Three-input tables take the tetrahedron of the sorted fractions; the
     // reference reads a table from Lab on the trilinear cube, and this table's clamped inks
@@ -864,12 +886,12 @@ void Hold(const std::string& name, int intent, uint32_t flags, Bound bound, bool
 // the tetrahedron of the sorted fractions (the table stages' scheme), or the trilinear cube.
 // node(k, m) is output m of node k.
 double InterpolateCell(const std::function<double(const int*, int)>& node, const double pos[3],
-                       int g, int m, bool trilinear) {
+                       const int grid[3], int m, bool trilinear) {
   int base[3];
   double f[3];
   for (int i = 0; i < 3; ++i) {
-    const double p = std::clamp(pos[i], 0.0, g - 1.0);
-    base[i] = std::min(g - 2, static_cast<int>(p));
+    const double p = std::clamp(pos[i], 0.0, grid[i] - 1.0);
+    base[i] = std::min(grid[i] - 2, static_cast<int>(p));
     f[i] = p - base[i];
   }
   double sum = 0;
@@ -1017,6 +1039,7 @@ TEST(TableProfiles, SixInkTablesPartFromTheReferenceByTheirTetrahedra) {
   const ClutTableView view = GetClutStageTable(xform->data[last], xform->code[last]);
   ASSERT_EQ(view.outputs, 6);
   const int g = view.gridPoints;
+  const int grid[3] = {g, g, g};
   const auto* table11 = static_cast<const uint16_t*>(view.table);
   auto stageNode = [&](const int* k, int m) {
     return double(table11[((k[0] * g + k[1]) * g + k[2]) * 6 + m]);
@@ -1060,11 +1083,11 @@ TEST(TableProfiles, SixInkTablesPartFromTheReferenceByTheirTetrahedra) {
     ASSERT_EQ(xform->apply[last](ctx, slots, xform->data[last], 1), ORX_OK);
     std::vector<double> tetraHanded(kMaxChannels, 0.0);
     for (int m = 0; m < 6; ++m) {
-      const double model = InterpolateCell(stageNode, handed, g, m, false);
+      const double model = InterpolateCell(stageNode, handed, grid, m, false);
       if (slots[4 + m] != std::floor(model)) ++unequal;
       const auto word = static_cast<uint32_t>(std::floor(model));
       EXPECT_DOUBLE_EQ(ours[i][m], ((word << 5) | (word >> 6)) / 65535.0 * 100) << i;
-      tetraHanded[m] = InterpolateCell(profileNode, handed, g, m, false) / 65535 * 100;
+      tetraHanded[m] = InterpolateCell(profileNode, handed, grid, m, false) / 65535 * 100;
     }
 
     double rgb[3];
@@ -1076,8 +1099,8 @@ TEST(TableProfiles, SixInkTablesPartFromTheReferenceByTheirTetrahedra) {
                              (lab.b + 128) * 256 / 65535 * (g - 1)};
     std::vector<double> tetra(kMaxChannels, 0.0), cube(kMaxChannels, 0.0);
     for (int m = 0; m < 6; ++m) {
-      tetra[m] = InterpolateCell(profileNode, exact, g, m, false) / 65535 * 100;
-      cube[m] = InterpolateCell(profileNode, exact, g, m, true) / 65535 * 100;
+      tetra[m] = InterpolateCell(profileNode, exact, grid, m, false) / 65535 * 100;
+      cube[m] = InterpolateCell(profileNode, exact, grid, m, true) / 65535 * 100;
     }
     if (!kept[i]) continue;
     ++counted;
@@ -1105,6 +1128,386 @@ TEST(TableProfiles, SixInkTablesPartFromTheReferenceByTheirTetrahedra) {
       "%.3f, integer steps %.3f | reference's 8-bit path %.3f\n",
       mean[kOurs], mean[kTetra], mean[kCube], mean[kTetraHanded], mean[kHandOver], mean[kInteger],
       lcms8);
+#endif
+}
+
+#ifdef ORX_HAVE_LCMS2
+
+// ---- The destination tables' own arithmetic, modelled where the comparison misses ----
+
+// The 'mBA ' grid of LutABProfile as the profile stores it: 16-bit values.
+RefClut LabToRgbTable(const std::vector<unsigned>& grid, bool bTables) {
+  RefClut t;
+  t.inputs = 3;
+  t.outputs = 3;
+  t.grid = grid;
+  ForEachNode(std::vector<int>(grid.begin(), grid.end()), [&](const double* x) {
+    uint16_t rgb[3];
+    SampleLabToRgbNode(x, bTables, rgb);
+    t.values.insert(t.values.end(), rgb, rgb + 3);
+  });
+  return t;
+}
+
+// Where version 4 Lab lies on such a grid, 0 to 1 along each input.
+void GridPosition(const cmsCIELab& lab, bool bTables, double pos[3]) {
+  const double l = std::clamp(lab.L / 100, 0.0, 1.0);
+  pos[0] = bTables ? std::pow(l, 0.8) : l;
+  pos[1] = std::clamp((lab.a + 128) / 255, 0.0, 1.0);
+  pos[2] = std::clamp((lab.b + 128) / 255, 0.0, 1.0);
+}
+
+// A 3-input table in double precision at pos, on the 0 to 1 scale of its values: by the sorted
+// simplex of the table stages, or trilinearly.
+V3 InterpolateAt(const RefClut& t, const double pos[3], bool trilinear) {
+  const int grid[3] = {static_cast<int>(t.grid[0]), static_cast<int>(t.grid[1]),
+                       static_cast<int>(t.grid[2])};
+  double at[3];
+  for (int i = 0; i < 3; ++i) at[i] = pos[i] * (grid[i] - 1);
+  const auto node = [&](const int* k, int m) {
+    const unsigned n[3] = {static_cast<unsigned>(k[0]), static_cast<unsigned>(k[1]),
+                           static_cast<unsigned>(k[2])};
+    return static_cast<double>(t.At(n, static_cast<unsigned>(m)));
+  };
+  V3 out{};
+  for (int m = 0; m < 3; ++m) out.v[m] = InterpolateCell(node, at, grid, m, trilinear) / 65535;
+  return out;
+}
+
+// The preparation's regridding of one input onto 9 or 17 points, the others kept: old cells of
+// 65536 / (g - 1) positions in single precision, new points at k x 65536 / (points - 1) with
+// the last at 65535, the single-precision value rounded by adding one half.
+RefClut RegridInput(const RefClut& t, unsigned input, unsigned points) {
+  RefClut r = t;
+  r.grid[input] = points;
+  r.values.clear();
+  const float cell = static_cast<float>(65536.0 / (t.grid[input] - 1));
+  ForEachNode(std::vector<int>(r.grid.begin(), r.grid.end()), [&](const double* x) {
+    unsigned node[3], upper[3];
+    for (unsigned i = 0; i < 3; ++i)
+      node[i] = static_cast<unsigned>(std::lround(x[i] * (r.grid[i] - 1)));
+    const unsigned k = node[input];
+    const float position =
+        k + 1 == points ? 65535.0f : static_cast<float>(k * 65536 / (points - 1));
+    float f = 1.0f;
+    unsigned below = t.grid[input] - 2;
+    if (position < 65534.99f) {
+      below = static_cast<unsigned>(position / cell);
+      f = (position - static_cast<float>(below) * cell) / cell;
+    }
+    std::copy(node, node + 3, upper);
+    node[input] = below;
+    upper[input] = below + 1;
+    for (unsigned m = 0; m < 3; ++m) {
+      const float v =
+          static_cast<float>(t.At(upper, m)) * f + static_cast<float>(t.At(node, m)) * (1.0f - f);
+      r.values.push_back(static_cast<uint32_t>(std::min(v + 0.5f, 65535.0f)));
+    }
+  });
+  return r;
+}
+
+// The table's 16-bit values on `bits` bits, to the nearest, as the preparation stores device
+// values.
+RefClut Narrow(RefClut t, unsigned bits) {
+  const uint64_t max = (uint64_t{1} << bits) - 1;
+  for (uint32_t& v : t.values) v = static_cast<uint32_t>((v * max * 2 + 65535) / (65535 * 2));
+  return t;
+}
+
+// The reference's float path at one colour: the Lab it hands over, its result, and the
+// destination's B2A0 tag alone evaluated at that Lab.
+struct ReferenceAt {
+  cmsCIELab lab;
+  V3 chain;
+  V3 tag;
+};
+ReferenceAt ReferenceOf(const Bytes& source, const Bytes& destination, const double rgb[3]) {
+  cmsHPROFILE src =
+      cmsOpenProfileFromMem(source.data(), static_cast<cmsUInt32Number>(source.size()));
+  cmsHPROFILE dst =
+      cmsOpenProfileFromMem(destination.data(), static_cast<cmsUInt32Number>(destination.size()));
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  constexpr cmsUInt32Number kFloat = cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE;
+  cmsHTRANSFORM toLab = cmsCreateTransform(src, TYPE_RGB_DBL, lab, TYPE_Lab_DBL,
+                                           INTENT_RELATIVE_COLORIMETRIC, kFloat);
+  cmsHTRANSFORM chain = cmsCreateTransform(src, TYPE_RGB_DBL, dst, TYPE_RGB_DBL,
+                                           INTENT_RELATIVE_COLORIMETRIC, kFloat);
+  ReferenceAt r{};
+  cmsDoTransform(toLab, rgb, &r.lab, 1);
+  cmsDoTransform(chain, rgb, r.chain.v, 1);
+  const auto* b2a = static_cast<const cmsPipeline*>(cmsReadTag(dst, cmsSigBToA0Tag));
+  const float in[3] = {static_cast<float>(r.lab.L / 100), static_cast<float>((r.lab.a + 128) / 255),
+                       static_cast<float>((r.lab.b + 128) / 255)};
+  float out[3] = {};
+  if (b2a != nullptr) cmsPipelineEvalFloat(in, out, b2a);
+  for (int c = 0; c < 3; ++c) r.tag.v[c] = out[c];
+  cmsDeleteTransform(chain);
+  cmsDeleteTransform(toLab);
+  cmsCloseProfile(lab);
+  cmsCloseProfile(dst);
+  cmsCloseProfile(src);
+  return r;
+}
+
+// Our transform with its table stage last, run by hand: the slots as the colour lists unpack
+// them (the top 8 or 11 bits of code x 257), every stage before the table, and the table stage
+// on any inputs.
+class TableStageProbe {
+ public:
+  TableStageProbe(const Bytes& source, const Bytes& destination, uint32_t flags) {
+    ProfileLocation a = ImageLocation(source), b = ImageLocation(destination);
+    status_ =
+        ORX_CreateColorMatchingXform(ctx_, &a, &b, nullptr, &xform_, nullptr, nullptr, flags, 1);
+    XformInfo info;
+    if (status_ == ORX_OK) status_ = ORX_GetXformInfo(ctx_, xform_, &info);
+    if (status_ == ORX_OK) eleven_ = (info.flags & kXform11Bit) != 0;
+  }
+  ~TableStageProbe() { (void)ORX_DisposeXform(ctx_, xform_); }
+  bool ok() const { return status_ == ORX_OK && xform_ != nullptr && xform_->stageCount > 0; }
+  bool eleven() const { return eleven_; }
+
+  // The table stage's inputs for an 8-bit RGB colour.
+  std::vector<uint32_t> TableInputs(const int rgb[3]) const {
+    WorkPixel4 px{};
+    for (int c = 0; c < 3; ++c)
+      px.slot[c + 1] = static_cast<uint16_t>((rgb[c] * 257) >> (eleven_ ? 5 : 8));
+    for (uint16_t i = 0; i + 1 < xform_->stageCount; ++i) {
+      (void)xform_->apply[i](ctx_, &px, xform_->data[i], 1);
+    }
+    return {px.slot[1], px.slot[2], px.slot[3]};
+  }
+  // The table stage's outputs, three per pixel, for inputs three per pixel.
+  std::vector<uint32_t> Table(const std::vector<uint32_t>& inputs) const {
+    std::vector<WorkPixel4> px(inputs.size() / 3);
+    for (size_t p = 0; p < px.size(); ++p) {
+      for (int c = 0; c < 3; ++c) px[p].slot[c + 1] = static_cast<uint16_t>(inputs[3 * p + c]);
+    }
+    const uint16_t last = xform_->stageCount - 1;
+    (void)xform_->apply[last](ctx_, px.data(), xform_->data[last],
+                              static_cast<uint16_t>(px.size()));
+    std::vector<uint32_t> out;
+    for (const WorkPixel4& p : px) out.insert(out.end(), p.slot + 1, p.slot + 4);
+    return out;
+  }
+  // The colour list's result for the same colour.
+  std::vector<uint32_t> Matched(const int rgb[3]) const {
+    ColorRecord r{};
+    for (int c = 0; c < 3; ++c) r.channels[c] = static_cast<uint16_t>(rgb[c] * 257);
+    (void)ORX_MatchColors(ctx_, xform_, &r, &r, 1);
+    return {r.channels[0], r.channels[1], r.channels[2]};
+  }
+
+ private:
+  TestContext ctx_;
+  XformRecord* xform_ = nullptr;
+  OrxStatus status_ = ORX_OK;
+  bool eleven_ = false;
+};
+
+// Checks that the table stage of `probe` is `table` as the tables' kernels read it: at the
+// colour's own inputs and over a lattice of inputs, 8 or 11 bits, with the end rule of its
+// width. Returns the stage's outputs at the colour, on 0 to 1.
+V3 ExpectTableStageIs(const TableStageProbe& probe, const RefClut& table, const int rgb[3]) {
+  const unsigned bits = probe.eleven() ? 11 : 8;
+  const RefInputRule rule{1u << bits,
+                          probe.eleven() ? RefEndRule::kStretch16 : RefEndRule::kStretch8};
+  const RefClut narrowed = Narrow(table, bits);
+  std::vector<uint32_t> inputs = probe.TableInputs(rgb);
+  // Ten values per input from 0 to the top, the a and b ones moved off the nodes.
+  auto along = [&](uint32_t k, uint32_t off) {
+    return std::min(k * (rule.range - 1) / 9 + k % 3 * off, rule.range - 1);
+  };
+  for (uint32_t l = 0; l < 10; ++l) {
+    for (uint32_t a = 0; a < 10; ++a) {
+      for (uint32_t b = 0; b < 10; ++b)
+        inputs.insert(inputs.end(), {along(l, 0), along(a, 3), along(b, 5)});
+    }
+  }
+  const std::vector<uint32_t> got = probe.Table(inputs);
+  for (size_t p = 0; p < inputs.size() / 3; ++p) {
+    const std::vector<uint32_t> want = EvaluateClutExact(narrowed, rule, &inputs[3 * p]);
+    if (std::vector<uint32_t>(got.begin() + 3 * p, got.begin() + 3 * p + 3) != want) {
+      ADD_FAILURE() << "table inputs " << inputs[3 * p] << " " << inputs[3 * p + 1] << " "
+                    << inputs[3 * p + 2] << ": " << got[3 * p] << " " << got[3 * p + 1] << " "
+                    << got[3 * p + 2] << ", the model " << want[0] << " " << want[1] << " "
+                    << want[2];
+      break;
+    }
+  }
+  // The colour list reaches the same value: the stages run by hand are the transform.
+  const std::vector<uint32_t> matched = probe.Matched(rgb);
+  const double max = (1u << bits) - 1;
+  V3 out{};
+  for (int c = 0; c < 3; ++c) {
+    out.v[c] = got[c] / max;
+    EXPECT_NEAR(matched[c] / 65535.0, out.v[c], 1e-4) << "channel " << c;
+  }
+  return out;
+}
+
+constexpr double kModelNoise = 2e-4;  // the reference's single-precision float path
+
+// Over the comparison's colours on the relative colorimetric intent: a model of the destination
+// table taken at the reference's own Lab, against the reference's float path, and our 8- and
+// 11-bit paths against the model.
+struct ModelFigures {
+  Figures modelVsReference;
+  Figures reference8;  // the reference's 8-bit path against its float path
+  Figures oursVsModel[2];
+};
+ModelFigures AgainstModel(const Chain& chain, const std::function<V3(const cmsCIELab&)>& model) {
+  Comparison reference(chain);
+  EXPECT_TRUE(reference.ok());
+  const auto colours = reference.Colours();
+  std::vector<std::vector<double>> expected, theirs8, modelled;
+  EXPECT_TRUE(reference.Run(INTENT_RELATIVE_COLORIMETRIC, false, colours, &expected));
+  EXPECT_TRUE(reference.Run(INTENT_RELATIVE_COLORIMETRIC, true, colours, &theirs8));
+  const std::vector<bool> kept = reference.InConnectionSpace(INTENT_RELATIVE_COLORIMETRIC, colours);
+  const Bytes& source = chain.profiles.front();
+  cmsHPROFILE src =
+      cmsOpenProfileFromMem(source.data(), static_cast<cmsUInt32Number>(source.size()));
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  cmsHTRANSFORM toLab =
+      cmsCreateTransform(src, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                         cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+  for (const std::vector<double>& c : colours) {
+    const double unit[3] = {c[0] / 255, c[1] / 255, c[2] / 255};
+    cmsCIELab l;
+    cmsDoTransform(toLab, unit, &l, 1);
+    const V3 v = model(l);
+    std::vector<double> out(kMaxChannels, 0.0);
+    std::copy(v.v, v.v + 3, out.begin());
+    Clip(reference.out(), out.data());
+    modelled.push_back(out);
+  }
+  cmsDeleteTransform(toLab);
+  cmsCloseProfile(lab);
+  cmsCloseProfile(src);
+  ModelFigures f;
+  f.modelVsReference = reference.Compare(modelled, expected, kept);
+  f.reference8 = reference.Compare(theirs8, expected, kept);
+  for (int path = 0; path < 2; ++path) {
+    TestContext ctx;
+    std::vector<std::vector<double>> ours;
+    EXPECT_EQ(RunOurs(ctx, chain, 1, path == 0 ? 0u : uint32_t{kXform11Bit}, reference.in(),
+                      reference.out(), colours, &ours),
+              ORX_OK);
+    f.oursVsModel[path] = reference.Compare(ours, modelled, kept);
+  }
+  return f;
+}
+void PrintModelFigures(const char* what, const ModelFigures& f) {
+  std::printf(
+      "%s: the model against the reference mean %.3f max %.3f (its 8-bit path %.3f); "
+      "ours against the model mean %.3f max %.3f, 11-bit %.3f max %.3f\n",
+      what, f.modelVsReference.mean, f.modelVsReference.max, f.reference8.mean,
+      f.oursVsModel[0].mean, f.oursVsModel[0].max, f.oursVsModel[1].mean, f.oursVsModel[1].max);
+}
+#endif  // ORX_HAVE_LCMS2
+
+// The largest miss of the light gamut edge, (255, 240, 255) into the version 4 17-point tables
+// (plain, and behind B curves as tables): the tables take it by their sorted simplex, exactly so
+// on both paths, and the reference's float chain interpolates its Lab-input tables trilinearly.
+// Near the light edge the grid holds clipped RGB and the two schemes part by 0.02 in red.
+TEST(TableProfiles, LightEdgeRedIsTheSimplexAgainstTheReferencesTrilinear) {
+#ifndef ORX_HAVE_LCMS2
+  GTEST_SKIP() << "no Little CMS in this build: the reference values need it";
+#else
+  const Bytes srgb = File(kSrgb);
+  if (srgb.empty()) GTEST_SKIP() << "profiles not installed";
+  const int rgb[3] = {255, 240, 255};
+  const double unit[3] = {1.0, 240 / 255.0, 1.0};
+  for (bool bTables : {false, true}) {
+    SCOPED_TRACE(bTables ? "B tables" : "17-point tables");
+    const Bytes destination = LutABProfile(2, {17, 17, 17}, {17, 17, 17}, bTables).Build();
+    const RefClut table = LabToRgbTable({17, 17, 17}, bTables);
+    const ReferenceAt ref = ReferenceOf(srgb, destination, unit);
+    double pos[3];
+    GridPosition(ref.lab, bTables, pos);
+    const V3 simplex = InterpolateAt(table, pos, false),
+             trilinear = InterpolateAt(table, pos, true);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(ref.chain.v[c], trilinear.v[c], kModelNoise) << "channel " << c;
+      EXPECT_NEAR(ref.tag.v[c], simplex.v[c], kModelNoise) << "channel " << c;
+    }
+    EXPECT_GT(trilinear.v[0] - simplex.v[0], 0.02);
+    std::printf("%s at Lab %.3f %.3f %.3f: red %.4f trilinear (the reference %.4f), %.4f simplex\n",
+                bTables ? "B tables" : "17-point tables", ref.lab.L, ref.lab.a, ref.lab.b,
+                trilinear.v[0], ref.chain.v[0], simplex.v[0]);
+    for (uint32_t flags : {0u, uint32_t{kXform11Bit}}) {
+      SCOPED_TRACE(testing::Message() << "flags " << flags);
+      const TableStageProbe probe(srgb, destination, flags);
+      ASSERT_TRUE(probe.ok());
+      ASSERT_EQ(probe.eleven(), flags != 0);
+      const V3 ours = ExpectTableStageIs(probe, table, rgb);
+      // The rest is the integer hand-over of Lab and the truncating kernels.
+      EXPECT_NEAR(ours.v[0], simplex.v[0], 0.006);
+      std::printf("    flags %2u: ours %.4f\n", flags, ours.v[0]);
+    }
+    const ModelFigures f =
+        AgainstModel(Pair("sRGB -> tables", srgb, destination), [&](const cmsCIELab& lab) {
+          double at[3];
+          GridPosition(lab, bTables, at);
+          return InterpolateAt(table, at, false);
+        });
+    PrintModelFigures("    all colours, the simplex", f);
+    // Behind the B curves, which put a and b on the grid's own scale, the scheme is all of
+    // the 11-bit path's distance from the reference.
+    if (bTables) {
+      EXPECT_LE(f.oursVsModel[1].mean, f.reference8.mean);
+    }
+  }
+#endif
+}
+
+// The largest miss of the per-input grids, (96, 64, 112) into the 'mBA ' of 17, 9 and 13 points:
+// the 13-point b axis is regridded onto 17 points before the table is compiled, and the sorted
+// simplex on that table, with the steep 9-point a axis, gives red 0.025 below the tag's own.
+TEST(TableProfiles, PerInputRedFollowsTheRegriddedTable) {
+#ifndef ORX_HAVE_LCMS2
+  GTEST_SKIP() << "no Little CMS in this build: the reference values need it";
+#else
+  const Bytes srgb = File(kSrgb);
+  if (srgb.empty()) GTEST_SKIP() << "profiles not installed";
+  const int rgb[3] = {96, 64, 112};
+  const double unit[3] = {96 / 255.0, 64 / 255.0, 112 / 255.0};
+  const Bytes destination = PerInputGrids().Build();
+  const RefClut table = LabToRgbTable({17, 9, 13}, false);
+  const RefClut regridded = RegridInput(table, 2, 17);
+  const ReferenceAt ref = ReferenceOf(srgb, destination, unit);
+  double pos[3];
+  GridPosition(ref.lab, false, pos);
+  const V3 trilinear = InterpolateAt(table, pos, true), simplex = InterpolateAt(table, pos, false),
+           onRegridded = InterpolateAt(regridded, pos, false);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(ref.chain.v[c], trilinear.v[c], kModelNoise) << "channel " << c;
+    EXPECT_NEAR(ref.tag.v[c], simplex.v[c], kModelNoise) << "channel " << c;
+  }
+  EXPECT_GT(simplex.v[0] - onRegridded.v[0], 0.02);
+  std::printf(
+      "per-input grids at Lab %.3f %.3f %.3f: red %.4f trilinear (the reference %.4f), "
+      "%.4f simplex, %.4f simplex on the regridded table\n",
+      ref.lab.L, ref.lab.a, ref.lab.b, trilinear.v[0], ref.chain.v[0], simplex.v[0],
+      onRegridded.v[0]);
+  for (uint32_t flags : {0u, uint32_t{kXform11Bit}}) {
+    SCOPED_TRACE(testing::Message() << "flags " << flags);
+    const TableStageProbe probe(srgb, destination, flags);
+    ASSERT_TRUE(probe.ok());
+    ASSERT_EQ(probe.eleven(), flags != 0);
+    const V3 ours = ExpectTableStageIs(probe, regridded, rgb);
+    std::printf("    flags %2u: ours %.4f\n", flags, ours.v[0]);
+  }
+  const ModelFigures f =
+      AgainstModel(Pair("sRGB -> per-input", srgb, destination), [&](const cmsCIELab& lab) {
+        double at[3];
+        GridPosition(lab, false, at);
+        return InterpolateAt(regridded, at, false);
+      });
+  PrintModelFigures("    all colours, the simplex on the regridded table", f);
+  // In double precision at the reference's own Lab the regridded table alone misses by most of
+  // our maximum.
+  EXPECT_GT(f.modelVsReference.max, 5.0);
 #endif
 }
 
