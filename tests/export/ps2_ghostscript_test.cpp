@@ -463,6 +463,7 @@ void MakeRenderingReference(Context* ctx, ProfileRecord* profile, uint16_t inten
     return;
   }
   *ownList = false;
+  // On the 8-bit path, as the dictionary's table is sampled.
   const OrxStatus created =
       ORX_CreateXform(ctx, &forward, 1, &reference->xform.transform, nullptr, nullptr, 0);
   ORX_DisposeMapping(ctx, forward);
@@ -606,13 +607,11 @@ TEST_P(PsGhostscript, RenderingDictionariesMapXyzAsTheLibraryDoes) {
   for (uint16_t intent = 1; intent <= 4; ++intent) {
     std::vector<std::string> outputs;
     bool sampled = false;
-    bool lookups = false;
     for (uint32_t flag : {0u, 1u}) {
       uint32_t binary = flag;
       const PsAnswer crd = GetRendering(ctx, profile, intent, &binary);
       if (crd.status != ORX_OK) break;
       sampled = crd.text.find("/RenderTable ") != std::string::npos;
-      lookups = crd.text.find("< \r") != std::string::npos;
       std::string ps = "%!PS\n" + crd.text + "\n/crd exch def crd setcolorrendering\n";
       ps += "/pqrinv " + InverseColumns(pqr) + " def\n" + kHarness;
       for (const auto& v : xyz) ps += Num(v[0]) + " " + Num(v[1]) + " " + Num(v[2]) + " render\n";
@@ -631,16 +630,18 @@ TEST_P(PsGhostscript, RenderingDictionariesMapXyzAsTheLibraryDoes) {
       CompareSampledRendering(ctx, profile, intent, xyz, compare, values, channels);
       continue;
     }
-    // Curve tables become 256-entry byte lookups, which bend steep curves (log, L*) by a few
-    // counts more; printed numbers carry 6 digits.
-    const double tolerance = (lookups ? 4.0 : 2.0) + 0.01;
+    // Printed numbers carry 6 digits.
+    const double tolerance = 2.0 + 0.01;
     ASSERT_EQ(values.size(), xyz.size() * 3) << outputs[0].substr(0, 400);
-    // The library's own connection-space-to-device transform of the profile.
+    // The library's own connection-space-to-device transform of the profile, on the 11-bit
+    // path: the 8-bit path holds linear light to 8 bits before the inverse curve, a step of up
+    // to 7 device counts where an L* or log curve is steep, while the interpreter interpolates
+    // the dictionary's byte lookups between their entries.
     ProfileMapping* mapping = nullptr;
     ASSERT_EQ(ORX_GetMappingFromProfile(ctx, profile, 3, intent, &mapping), ORX_OK);
     Xform xform(ctx);
     const OrxStatus created =
-        ORX_CreateXform(ctx, &mapping, 1, &xform.transform, nullptr, nullptr, 0);
+        ORX_CreateXform(ctx, &mapping, 1, &xform.transform, nullptr, nullptr, kXform11Bit);
     ORX_DisposeMapping(ctx, mapping);
     ASSERT_EQ(created, ORX_OK);
     const double xyzScale = channels == 1 ? 1023.5 * 32 : 2047.0 * 32;
