@@ -35,6 +35,7 @@ constexpr double kLargestDeltaE = 4.0;
 
 constexpr double kRenderingDeltaE = 4.0;
 constexpr double kRenderingLargestDeltaE = 10.0;
+constexpr double kRenderingNodeDeltaE = 2.0;
 
 // A matrix/TRC device is sampled only when its white needs an adaptation that procedures
 // cannot write: without the private information tag the array takes the profile's own white
@@ -422,55 +423,200 @@ Lab XyzToLabD50(const std::vector<double>& xyz) {
   return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
 }
 
-// A sampled dictionary's device values and the library's own, both taken back to CIELAB by
-// the library's device-to-connection transform of the profile.
+std::vector<double> LabToXyzD50(const Lab& lab) {
+  auto finv = [](double f) { return f > 6.0 / 29 ? f * f * f : (116 * f - 16) * 27 / 24389; };
+  const double fy = (lab.l + 16) / 116;
+  return {0.9642 * finv(fy + lab.a / 500), finv(fy), 0.8249 * finv(fy - lab.b / 200)};
+}
+// What the dictionaries' Lab encoding keeps of a colour: RangeABC holds L/100, (a+128)/255 and
+// (b+128)/255 to 0..1.
+Lab EncodableLab(const std::vector<double>& xyz) {
+  const Lab lab = XyzToLabD50(xyz);
+  return {std::clamp(lab.l, 0.0, 100.0), std::clamp(lab.a, -128.0, 127.0),
+          std::clamp(lab.b, -128.0, 127.0)};
+}
+
+// Device-to-connection transforms hand out XYZ with 1.0 at 1023.5 x 32 on every path.
+constexpr double kXyzOutputScale = 1023.5 * 32;
+Lab FromConnectionRecord(const ColorRecord& r, uint32_t space) {
+  if (space == Sig4("Lab ")) return FromLabRecord(r);
+  std::vector<double> xyz(3);
+  for (int c = 0; c < 3; ++c) xyz[c] = r.channels[c] / kXyzOutputScale;
+  return XyzToLabD50(xyz);
+}
+
+// The rendering table's grid: node k holds the 8-bit Lab code 16 k (255 for the last), as the
+// collapse samples it; the interpreter places node k at k / 16 of the encoded range.
+constexpr int kRenderGrid = 17;
+int NodeCode(int k) { return k == kRenderGrid - 1 ? 255 : 16 * k; }
+
+// The library transform a sampled dictionary is held to, fed CIELAB colours.
+struct RenderingReference {
+  explicit RenderingReference(Context* c) : context(c), xform(c) {}
+  Context* context;
+  Xform xform;
+  bool labInput = true;
+  double xyzScale = 0.0;
+  std::vector<ColorRecord> Run(const std::vector<Lab>& labs) {
+    std::vector<ColorRecord> in(labs.size()), out(labs.size());
+    for (size_t n = 0; n < labs.size(); ++n) {
+      if (labInput) {
+        in[n] = ToLabRecord(labs[n]);
+        continue;
+      }
+      const std::vector<double> xyz = LabToXyzD50(labs[n]);
+      for (int c = 0; c < 3; ++c) {
+        in[n].channels[c] =
+            static_cast<uint16_t>(std::clamp(std::lround(xyz[c] * xyzScale), 0L, 65535L));
+      }
+    }
+    EXPECT_EQ(ORX_MatchColors(context, xform.transform, in.data(), out.data(),
+                              static_cast<uint32_t>(in.size())),
+              ORX_OK);
+    return out;
+  }
+};
+
+// The library's own connection-to-device transform of the profile. A matrix/TRC device is
+// sampled only for the white point or adaptation of its connection to the dictionary's D50
+// space, which a transform of the one profile does not apply: it is held to the dictionary's
+// own element list, compiled by the library without the collapse.
+void MakeRenderingReference(Context* ctx, ProfileRecord* profile, uint16_t intent,
+                            RenderingReference* reference, bool* ownList) {
+  ProfileMapping* forward = nullptr;
+  ASSERT_EQ(ORX_GetMappingFromProfile(ctx, profile, 3, intent, &forward), ORX_OK);
+  const uint32_t method = forward->method;
+  if (method == kMethodMatrixTrc) {
+    ORX_DisposeMapping(ctx, forward);
+    *ownList = true;
+    PsListOwner list(ctx);
+    uint32_t needA = 0, needB = 0, flags = 0;
+    ASSERT_EQ(PreparePSElementList(ctx, profile, intent, &list.list, kPsColorRendering, &needA,
+                                   &needB, &flags),
+              ORX_OK);
+    PsCompiled compiled(ctx);
+    ASSERT_EQ(CompilePSList(ctx, &list, flags, &compiled), ORX_OK);
+    ASSERT_EQ(compiled.transform->inputSpace, Sig4("Lab "));
+    reference->xform.transform = compiled.transform;
+    compiled.transform = nullptr;
+    return;
+  }
+  *ownList = false;
+  // On the 8-bit path, as the dictionary's table is sampled.
+  const OrxStatus created =
+      ORX_CreateXform(ctx, &forward, 1, &reference->xform.transform, nullptr, nullptr, 0);
+  ORX_DisposeMapping(ctx, forward);
+  ASSERT_EQ(created, ORX_OK);
+  const uint32_t space = reference->xform.transform->inputSpace;
+  ASSERT_TRUE(space == Sig4("Lab ") || space == Sig4("XYZ ")) << space;
+  reference->labInput = space == Sig4("Lab ");
+  // An XYZ record reads 1.0 as 1023.5 x 32 on the gray and table paths.
+  reference->xyzScale = 1023.5 * 32;
+}
+
+// A sampled dictionary's device values and the reference's, both taken back to the connection
+// space by the library's device-to-connection transform of the profile and compared as CIELAB.
 void CompareSampledRendering(Context* ctx, ProfileRecord* profile, uint16_t intent,
                              const std::vector<std::vector<double>>& xyz, size_t compare,
                              const std::vector<double>& values, uint16_t channels) {
   ASSERT_EQ(values.size(), xyz.size() * channels);
-  ProfileMapping* forward = nullptr;
+  RenderingReference reference(ctx);
+  bool ownList = false;
+  MakeRenderingReference(ctx, profile, intent, &reference, &ownList);
+  if (::testing::Test::HasFatalFailure()) return;
   ProfileMapping* backward = nullptr;
-  ASSERT_EQ(ORX_GetMappingFromProfile(ctx, profile, 3, intent, &forward), ORX_OK);
   ASSERT_EQ(ORX_GetMappingFromProfile(ctx, profile, 2, intent, &backward), ORX_OK);
-  Xform toDevice(ctx), toLab(ctx);
-  const OrxStatus a = ORX_CreateXform(ctx, &forward, 1, &toDevice.transform, nullptr, nullptr, 0);
-  const OrxStatus b = ORX_CreateXform(ctx, &backward, 1, &toLab.transform, nullptr, nullptr, 0);
-  ORX_DisposeMapping(ctx, forward);
+  Xform toConnection(ctx);
+  const OrxStatus created =
+      ORX_CreateXform(ctx, &backward, 1, &toConnection.transform, nullptr, nullptr, 0);
   ORX_DisposeMapping(ctx, backward);
-  ASSERT_EQ(a, ORX_OK);
-  ASSERT_EQ(b, ORX_OK);
-  if (toLab.transform->outputSpace != Sig4("Lab ") ||
-      toDevice.transform->inputSpace != Sig4("Lab ")) {
-    return;  // compared through a Lab connection space only
-  }
-  std::vector<ColorRecord> in(compare), library(compare), harness(compare);
-  for (size_t n = 0; n < compare; ++n) in[n] = ToLabRecord(XyzToLabD50(xyz[n]));
-  ASSERT_EQ(ORX_MatchColors(ctx, toDevice.transform, in.data(), library.data(),
-                            static_cast<uint32_t>(compare)),
-            ORX_OK);
+  ASSERT_EQ(created, ORX_OK);
+  const uint32_t connection = toConnection.transform->outputSpace;
+  ASSERT_TRUE(connection == Sig4("Lab ") || connection == Sig4("XYZ ")) << connection;
+  auto back = [&](const std::vector<ColorRecord>& device) {
+    std::vector<ColorRecord> out(device.size());
+    EXPECT_EQ(ORX_MatchColors(ctx, toConnection.transform, device.data(), out.data(),
+                              static_cast<uint32_t>(device.size())),
+              ORX_OK);
+    std::vector<Lab> labs;
+    for (const ColorRecord& r : out) labs.push_back(FromConnectionRecord(r, connection));
+    return labs;
+  };
+
+  // Beyond the encoding both sides meet the colour the dictionary can encode.
+  std::vector<Lab> colours;
+  for (size_t n = 0; n < compare; ++n) colours.push_back(EncodableLab(xyz[n]));
+  std::vector<ColorRecord> harness(compare);
   for (size_t n = 0; n < compare; ++n) {
     for (uint16_t c = 0; c < channels; ++c) {
       harness[n].channels[c] = static_cast<uint16_t>(
           std::clamp(std::lround(values[n * channels + c] * 65535), 0L, 65535L));
     }
   }
-  std::vector<ColorRecord> labLibrary(compare), labHarness(compare);
-  ASSERT_EQ(ORX_MatchColors(ctx, toLab.transform, library.data(), labLibrary.data(),
-                            static_cast<uint32_t>(compare)),
-            ORX_OK);
-  ASSERT_EQ(ORX_MatchColors(ctx, toLab.transform, harness.data(), labHarness.data(),
-                            static_cast<uint32_t>(compare)),
-            ORX_OK);
-  size_t within = 0;
-  double worst = 0.0;
+  // The reference at the table's nodes, interpolated as the harness interpolates the table.
+  std::vector<Lab> nodes;
+  for (int i = 0; i < kRenderGrid; ++i) {
+    for (int j = 0; j < kRenderGrid; ++j) {
+      for (int k = 0; k < kRenderGrid; ++k) {
+        nodes.push_back({NodeCode(i) * 100.0 / 255, NodeCode(j) - 128.0, NodeCode(k) - 128.0});
+      }
+    }
+  }
+  const std::vector<ColorRecord> atNodes = reference.Run(nodes);
+  std::vector<ColorRecord> interpolated(compare);
   for (size_t n = 0; n < compare; ++n) {
-    const double e = DeltaE76(FromLabRecord(labLibrary[n]), FromLabRecord(labHarness[n]));
+    const double encoded[3] = {colours[n].l / 100, (colours[n].a + 128) / 255,
+                               (colours[n].b + 128) / 255};
+    int cell[3];
+    double frac[3];
+    for (int c = 0; c < 3; ++c) {
+      const double f = encoded[c] * (kRenderGrid - 1);
+      cell[c] = std::min(static_cast<int>(std::floor(f)), kRenderGrid - 2);
+      frac[c] = f - cell[c];
+    }
+    for (uint16_t ch = 0; ch < channels; ++ch) {
+      double sum = 0.0;
+      for (int corner = 0; corner < 8; ++corner) {
+        double w = 1.0;
+        size_t at = 0;
+        for (int c = 0; c < 3; ++c) {
+          const int up = (corner >> (2 - c)) & 1;
+          w *= up != 0 ? frac[c] : 1 - frac[c];
+          at = at * kRenderGrid + static_cast<size_t>(cell[c] + up);
+        }
+        sum += w * std::lround(atNodes[at].channels[ch] / 257.0);
+      }
+      interpolated[n].channels[ch] =
+          static_cast<uint16_t>(std::clamp(std::lround(sum / 255 * 65535), 0L, 65535L));
+    }
+  }
+
+  const std::vector<Lab> fromHarness = back(harness);
+  const std::vector<Lab> fromReference = back(reference.Run(colours));
+  const std::vector<Lab> fromGrid = back(interpolated);
+  size_t within = 0, gridWithin = 0;
+  double worst = 0.0, gridWorst = 0.0, nodeWorst = 0.0;
+  for (size_t n = 0; n < compare; ++n) {
+    const double e = DeltaE76(fromHarness[n], fromReference[n]);
     if (e <= kRenderingDeltaE) ++within;
     worst = std::max(worst, e);
+    const double g = DeltaE76(fromGrid[n], fromReference[n]);
+    if (g <= kRenderingDeltaE) ++gridWithin;
+    gridWorst = std::max(gridWorst, g);
+    nodeWorst = std::max(nodeWorst, DeltaE76(fromHarness[n], fromGrid[n]));
   }
-  std::printf("intent %u: %zu of %zu within dE76 %.0f, largest %.2f\n", intent, within, compare,
-              kRenderingDeltaE, worst);
-  EXPECT_GE(within, compare * 95 / 100) << "intent " << intent;
+  std::printf(
+      "intent %u (%s): %zu of %zu within dE76 %.0f, largest %.2f; the reference's nodes "
+      "interpolated: %zu within, largest %.2f, from the harness at most %.2f\n",
+      intent, ownList ? "own list" : (reference.labInput ? "Lab" : "XYZ"), within, compare,
+      kRenderingDeltaE, worst, gridWithin, gridWorst, nodeWorst);
+  // The table holds the reference's own values at its nodes.
+  EXPECT_LE(nodeWorst, kRenderingNodeDeltaE) << "intent " << intent;
+  // Where the 17-point Lab grid itself bends the reference by more (a table device linear in
+  // XYZ, a wide-gamut matrix device, both at high chroma), the harness does as well as the
+  // reference's own nodes interpolated; one colour may sit on the bound.
+  const size_t bound = std::min(compare * 95 / 100, gridWithin > 0 ? gridWithin - 1 : 0);
+  EXPECT_GE(within, bound) << "intent " << intent;
   EXPECT_LE(worst, kRenderingLargestDeltaE) << "intent " << intent;
 }
 
@@ -500,13 +646,11 @@ TEST_P(PsGhostscript, RenderingDictionariesMapXyzAsTheLibraryDoes) {
   for (uint16_t intent = 1; intent <= 4; ++intent) {
     std::vector<std::string> outputs;
     bool sampled = false;
-    bool lookups = false;
     for (uint32_t flag : {0u, 1u}) {
       uint32_t binary = flag;
       const PsAnswer crd = GetRendering(ctx, profile, intent, &binary);
       if (crd.status != ORX_OK) break;
       sampled = crd.text.find("/RenderTable ") != std::string::npos;
-      lookups = crd.text.find("< \r") != std::string::npos;
       std::string ps = "%!PS\n" + crd.text + "\n/crd exch def crd setcolorrendering\n";
       ps += "/pqrinv " + InverseColumns(pqr) + " def\n" + kHarness;
       for (const auto& v : xyz) ps += Num(v[0]) + " " + Num(v[1]) + " " + Num(v[2]) + " render\n";
@@ -525,16 +669,18 @@ TEST_P(PsGhostscript, RenderingDictionariesMapXyzAsTheLibraryDoes) {
       CompareSampledRendering(ctx, profile, intent, xyz, compare, values, channels);
       continue;
     }
-    // Curve tables become 256-entry byte lookups, which bend steep curves (log, L*) by a few
-    // counts more; printed numbers carry 6 digits.
-    const double tolerance = (lookups ? 4.0 : 2.0) + 0.01;
+    // Printed numbers carry 6 digits.
+    const double tolerance = 2.0 + 0.01;
     ASSERT_EQ(values.size(), xyz.size() * 3) << outputs[0].substr(0, 400);
-    // The library's own connection-space-to-device transform of the profile.
+    // The library's own connection-space-to-device transform of the profile, on the 11-bit
+    // path: the 8-bit path holds linear light to 8 bits before the inverse curve, a step of up
+    // to 7 device counts where an L* or log curve is steep, while the interpreter interpolates
+    // the dictionary's byte lookups between their entries.
     ProfileMapping* mapping = nullptr;
     ASSERT_EQ(ORX_GetMappingFromProfile(ctx, profile, 3, intent, &mapping), ORX_OK);
     Xform xform(ctx);
     const OrxStatus created =
-        ORX_CreateXform(ctx, &mapping, 1, &xform.transform, nullptr, nullptr, 0);
+        ORX_CreateXform(ctx, &mapping, 1, &xform.transform, nullptr, nullptr, kXform11Bit);
     ORX_DisposeMapping(ctx, mapping);
     ASSERT_EQ(created, ORX_OK);
     const double xyzScale = channels == 1 ? 1023.5 * 32 : 2047.0 * 32;
