@@ -72,16 +72,8 @@ TEST(PsRenderingLookups, HoldTheRoundedInverseOfSteepCurves) {
   } kCases[] = {{"L*", LStar}, {"log", Log}};
   for (const auto& c : kCases) {
     const std::vector<uint16_t> curve = Curve(c.curve);
-    IccProfile p(Sig4("mntr"), Sig4("RGB "), Sig4("XYZ "));
-    p.Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
-        .Tag("rXYZ", XyzBody(0x6FA2, 0x38F5, 0x0390))
-        .Tag("gXYZ", XyzBody(0x6299, 0xB785, 0x18DA))
-        .Tag("bXYZ", XyzBody(0x24A0, 0x0F84, 0xB6CF))
-        .Tag("rTRC", CurveBody(curve))
-        .Tag("gTRC", CurveBody(curve))
-        .Tag("bTRC", CurveBody(curve));
     TestContext ctx;
-    OpenedProfile profile(ctx, p.Build(), ORX_MODE_READ_ONLY);
+    OpenedProfile profile(ctx, MatrixTrcMonitor(CurveBody(curve)).Build(), ORX_MODE_READ_ONLY);
     const PsAnswer crd = GetRendering(ctx, profile, 1, nullptr);
     ASSERT_EQ(crd.status, ORX_OK) << c.name;
     ASSERT_EQ(crd.text.find("/RenderTable "), std::string::npos) << c.name;

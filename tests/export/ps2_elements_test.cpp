@@ -19,15 +19,7 @@ using namespace orx::test;
 namespace {
 
 IccProfile MatrixMonitor(int32_t wx, int32_t wy, int32_t wz) {
-  IccProfile p(Sig4("mntr"), Sig4("RGB "), Sig4("XYZ "));
-  p.Tag("wtpt", XyzBody(wx, wy, wz))
-      .Tag("rXYZ", XyzBody(0x6FA2, 0x38F5, 0x0390))
-      .Tag("gXYZ", XyzBody(0x6299, 0xB785, 0x18DA))
-      .Tag("bXYZ", XyzBody(0x24A0, 0x0F84, 0xB6CF))
-      .Tag("rTRC", CurveBody({0x01CD}))
-      .Tag("gTRC", CurveBody({0x01CD}))
-      .Tag("bTRC", CurveBody({0x01CD}));
-  return p;
+  return MatrixTrcMonitor(CurveBody({0x01CD}), XyzBody(wx, wy, wz));
 }
 
 IccProfile LutPrinter() {

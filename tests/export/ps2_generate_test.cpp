@@ -26,15 +26,7 @@ const std::string kCr = "\r";
 // A pure-gamma RGB monitor with a D50 white, gamma 2.19921875 (0x0233).
 IccProfile PureGammaRgb(uint32_t deviceClass = Sig4("mntr"),
                         const Bytes& white = XyzBody(0xF6D6, 0x10000, 0xD32D)) {
-  IccProfile p(deviceClass, Sig4("RGB "), Sig4("XYZ "));
-  p.Tag("wtpt", white)
-      .Tag("rXYZ", XyzBody(0x6FA2, 0x38F5, 0x0390))
-      .Tag("gXYZ", XyzBody(0x6299, 0xB785, 0x18DA))
-      .Tag("bXYZ", XyzBody(0x24A0, 0x0F84, 0xB6CF))
-      .Tag("rTRC", CurveBody({0x0233}))
-      .Tag("gTRC", CurveBody({0x0233}))
-      .Tag("bTRC", CurveBody({0x0233}));
-  return p;
+  return MatrixTrcMonitor(CurveBody({0x0233}), white, deviceClass);
 }
 
 IccProfile PureGammaGray(uint32_t deviceClass = Sig4("mntr")) {
@@ -124,15 +116,7 @@ TEST(PsGenerate, ParametricCurvesTruncateTheirNumbers) {
   TestContext ctx;
   const Bytes para = ParametricBody(3, {S15Fixed16(2.4), S15Fixed16(0.9479), S15Fixed16(0.0521),
                                         S15Fixed16(0.0774), S15Fixed16(0.04045)});
-  IccProfile q(Sig4("mntr"), Sig4("RGB "), Sig4("XYZ "));
-  q.Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
-      .Tag("rXYZ", XyzBody(0x6FA2, 0x38F5, 0x0390))
-      .Tag("gXYZ", XyzBody(0x6299, 0xB785, 0x18DA))
-      .Tag("bXYZ", XyzBody(0x24A0, 0x0F84, 0xB6CF))
-      .Tag("rTRC", para)
-      .Tag("gTRC", para)
-      .Tag("bTRC", para);
-  OpenedProfile profile(ctx, q.Build(), ORX_MODE_READ_ONLY);
+  OpenedProfile profile(ctx, MatrixTrcMonitor(para).Build(), ORX_MODE_READ_ONLY);
   const PsAnswer csa = GetColorSpace(ctx, profile, nullptr);
   ASSERT_EQ(csa.status, ORX_OK);
   const std::string curve =
@@ -151,15 +135,7 @@ TEST(PsGenerate, AParametricCurveWithoutATextIsRefused) {
   // Kind 1 with a = 0: its threshold -b/a is not a number PostScript can hold.
   TestContext ctx;
   const Bytes para = ParametricBody(1, {S15Fixed16(2.2), 0, S15Fixed16(0.1)});
-  IccProfile q(Sig4("mntr"), Sig4("RGB "), Sig4("XYZ "));
-  q.Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
-      .Tag("rXYZ", XyzBody(0x6FA2, 0x38F5, 0x0390))
-      .Tag("gXYZ", XyzBody(0x6299, 0xB785, 0x18DA))
-      .Tag("bXYZ", XyzBody(0x24A0, 0x0F84, 0xB6CF))
-      .Tag("rTRC", para)
-      .Tag("gTRC", para)
-      .Tag("bTRC", para);
-  OpenedProfile profile(ctx, q.Build(), ORX_MODE_READ_ONLY);
+  OpenedProfile profile(ctx, MatrixTrcMonitor(para).Build(), ORX_MODE_READ_ONLY);
   const size_t opened = ctx.liveBlocks();
   char buffer[16] = "untouched";
   uint32_t size = sizeof buffer;

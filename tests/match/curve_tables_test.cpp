@@ -23,15 +23,7 @@ Bytes GammaTableRgb(uint32_t entries) {
   for (uint32_t i = 0; i < entries; ++i) {
     table[i] = uint16_t(std::lround(65535.0 * std::pow(i / double(entries - 1), 2.2)));
   }
-  IccProfile p(Sig4("mntr"), Sig4("RGB "), Sig4("XYZ "));
-  p.Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
-      .Tag("rXYZ", XyzBody(0x6FA2, 0x38F5, 0x0390))
-      .Tag("gXYZ", XyzBody(0x6299, 0xB785, 0x18DA))
-      .Tag("bXYZ", XyzBody(0x24A0, 0x0F84, 0xB6CF))
-      .Tag("rTRC", CurveBody(table))
-      .Tag("gTRC", CurveBody(table))
-      .Tag("bTRC", CurveBody(table));
-  return p.Build();
+  return MatrixTrcMonitor(CurveBody(table)).Build();
 }
 
 // Tables of any length invert over their whole range: a profile to itself returns the neutral

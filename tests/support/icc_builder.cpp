@@ -240,6 +240,18 @@ Bytes LutABTableBody(const LutABSpec& spec, LutABOffsets* offsets) {
   return w;
 }
 
+IccProfile MatrixTrcMonitor(const Bytes& trc, const Bytes& white, uint32_t deviceClass) {
+  IccProfile p(deviceClass, Sig4("RGB "), Sig4("XYZ "));
+  p.Tag("wtpt", white)
+      .Tag("rXYZ", XyzBody(0x6FA2, 0x38F5, 0x0390))
+      .Tag("gXYZ", XyzBody(0x6299, 0xB785, 0x18DA))
+      .Tag("bXYZ", XyzBody(0x24A0, 0x0F84, 0xB6CF))
+      .Tag("rTRC", trc)
+      .Tag("gTRC", trc)
+      .Tag("bTRC", trc);
+  return p;
+}
+
 Bytes TextBody(const std::string& text, ByteOrder order) {
   return ByteWriter(order).sig("text").u32(0).text(text, true);
 }

@@ -165,6 +165,11 @@ struct LutABOffsets {
 };
 Bytes LutABTableBody(const LutABSpec& spec, LutABOffsets* offsets = nullptr);
 
+// An RGB monitor on sRGB-like colorants adapted to D50, one tone curve body for all three
+// channels and the given media white (D50 unless given).
+IccProfile MatrixTrcMonitor(const Bytes& trc, const Bytes& white = XyzBody(0xF6D6, 0x10000, 0xD32D),
+                            uint32_t deviceClass = Sig4("mntr"));
+
 // UTF-16 text as a file holds it: each character as 0 and itself, and two NULs when asked.
 Bytes Utf16(const std::string& s, bool nul = false);
 
