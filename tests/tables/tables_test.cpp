@@ -833,8 +833,10 @@ constexpr Exception kExceptions[] = {
     // precision at the exact colours, are 0.074 (the B2A's 0.063, the A2B's 0.032); from the
     // 11-bit inputs with the hand-over rounded 0.082, truncated 0.124; both table stages are
     // their narrowed tables read exactly by their schemes, and the integer steps after the
-    // hand-over add 0.037.
-    {"default_cmyk -> default_cmyk", k11, Bound::kReference8, "truncated Lab11 hand-over"},
+    // hand-over add 0.037. The max, at (255, 255, 0, 0), is the B2A's: magenta 95.9 by the
+    // tetrahedron against 97.6 on the cube, 0.98 of the 1.19 (ours 95.8).
+    {"default_cmyk -> default_cmyk", k11, Bound::kReference8,
+     "the stages' simplices and the truncated Lab11 hand-over"},
     // Version 4 tables on per-input grids (9, 17, 5 in; 17, 9, 13 back): -> sRGB 0.152
     // against 0.113 (the XYZ near black). sRGB -> 0.520 against 0.123: the 13-point b axis is
     // regridded onto 17 points before it is compiled, which the simplex then reads (in double
@@ -1760,6 +1762,7 @@ TEST(TableProfiles, CmykRoundTripPartsFromTheReferenceByItsSchemes) {
       chain, [&](const cmsCIELab& lab) { return InksFromLab(b2a, lab, Scheme::kSimplex); });
   double mean[kFigures];
   for (int k = 0; k < kFigures; ++k) mean[k] = reference.Compare(modelled[k], expected, kept).mean;
+  const Figures schemes = reference.Compare(modelled[kSchemes], expected, kept);
   const double lcms8 = reference.Compare(theirs8, expected, kept).mean;
   const Figures ourFigures = reference.Compare(ours, expected, kept);
   const double integerSteps = reference.Compare(ours, modelled[kHandedOver], kept).mean;
@@ -1767,12 +1770,16 @@ TEST(TableProfiles, CmykRoundTripPartsFromTheReferenceByItsSchemes) {
   EXPECT_GT(mean[kSchemes], 0.7 * lcms8);
   EXPECT_LT(mean[kRounded], lcms8);
   EXPECT_GT(mean[kHandedOver], lcms8);
+  // Our max is where the B2A's tetrahedra part most from the reference's cube.
+  EXPECT_EQ(colours[ourFigures.worst], colours[schemes.worst]);
+  EXPECT_GT(schemes.max, 0.8 * ourFigures.max);
   std::printf(
       "default_cmyk -> default_cmyk, 11-bit path, against the reference's float path: ours %.3f "
-      "(max %.2f) | the tags by the reference's schemes %.4f; by the stages' schemes %.3f, the "
+      "(max %.2f) | the tags by the reference's schemes %.4f; by the stages' schemes %.3f (max "
+      "%.2f), the "
       "B2A's tetrahedra alone %.3f, the A2B's simplex alone %.3f; from our Lab11 %.3f, from it "
       "rounded %.3f; ours against the schemes at our Lab11 %.3f | reference's 8-bit path %.3f\n",
-      ourFigures.mean, ourFigures.max, mean[kTheirs], mean[kSchemes],
+      ourFigures.mean, ourFigures.max, mean[kTheirs], mean[kSchemes], schemes.max,
       b2aAlone.modelVsReference.mean, mean[kA2BAlone], mean[kHandedOver], mean[kRounded],
       integerSteps, lcms8);
 #endif
