@@ -1652,8 +1652,8 @@ std::vector<double> InksFromLab(const LutTag& b2a, const cmsCIELab& lab, Scheme 
 // reference's float path reads the profile's tables by schemes of its own: the 4-input 'mft2'
 // A2B linearly along cyan between two tetrahedra, the 'mft1' B2A from Lab trilinearly (both
 // modelled in double precision, they are its result to within 0.002). The table stages take the
-// 4-D simplex and the tetrahedron of the sorted fractions, as they must: in double precision at
-// the exact colours those schemes alone are most of the reference's 8-bit distance. Both table
+// 4-D simplex and the tetrahedron of the sorted fractions: in double precision at the exact
+// colours those schemes alone are most of the reference's 8-bit distance. Both table
 // stages are their narrowed tables, read exactly so; the Lab11 hand-over, truncated as its
 // narrowing is, and the integer steps add the rest.
 TEST(TableProfiles, CmykRoundTripPartsFromTheReferenceByItsSchemes) {
@@ -1737,7 +1737,9 @@ TEST(TableProfiles, CmykRoundTripPartsFromTheReferenceByItsSchemes) {
       }
     }
     std::vector<double> out(kMaxChannels, 0.0);
-    for (int c = 0; c < 4; ++c) out[static_cast<size_t>(c)] = slots[c] / 2047.0 * 100;
+    for (int c = 0; c < 4; ++c) {  // as the colour lists widen the 11-bit inks
+      out[static_cast<size_t>(c)] = ((slots[c] << 5) | (slots[c] >> 6)) / 65535.0 * 100;
+    }
     ours.push_back(out);
 
     const cmsCIELab theirLab =
@@ -1775,10 +1777,10 @@ TEST(TableProfiles, CmykRoundTripPartsFromTheReferenceByItsSchemes) {
   EXPECT_GT(schemes.max, 0.8 * ourFigures.max);
   std::printf(
       "default_cmyk -> default_cmyk, 11-bit path, against the reference's float path: ours %.3f "
-      "(max %.2f) | the tags by the reference's schemes %.4f; by the stages' schemes %.3f (max "
-      "%.2f), the "
-      "B2A's tetrahedra alone %.3f, the A2B's simplex alone %.3f; from our Lab11 %.3f, from it "
-      "rounded %.3f; ours against the schemes at our Lab11 %.3f | reference's 8-bit path %.3f\n",
+      "(max %.2f) | the tags by the reference's schemes %.4f; by the stages' schemes %.3f "
+      "(max %.2f), the B2A's tetrahedra alone %.3f, the A2B's simplex alone %.3f; from our "
+      "Lab11 %.3f, from it rounded %.3f; ours against the schemes at our Lab11 %.3f | "
+      "reference's 8-bit path %.3f\n",
       ourFigures.mean, ourFigures.max, mean[kTheirs], mean[kSchemes], schemes.max,
       b2aAlone.modelVsReference.mean, mean[kA2BAlone], mean[kHandedOver], mean[kRounded],
       integerSteps, lcms8);
