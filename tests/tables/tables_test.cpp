@@ -826,9 +826,17 @@ constexpr Exception kExceptions[] = {
     // A 16-point grid is resampled onto 17 (0.50 against 0.13).
     {"sRGB -> RGB tables on 16 points", k11, Bound::kReference8, "regridded 16 to 17 points"},
     // Lab from an 'mft2' A2B narrowed to Lab11 by truncation, read by an 'mft1' B2A: 0.146
-    // against 0.090. Rounding that narrowing instead gives 0.109 (max 1.19 becomes 1.02); the
-    // remaining 0.02 is not taken apart.
-    {"default_cmyk -> default_cmyk", k11, Bound::kReference8, "truncated Lab11 hand-over"},
+    // against 0.090. Rounding that narrowing instead gives 0.109 (max 1.19 becomes 1.02). The
+    // rest is the schemes: the reference reads the 4-input A2B linearly along cyan between two
+    // tetrahedra and the B2A from Lab trilinearly (modelled in double precision, 0.002 from
+    // it), the table stages take the 4-D simplex and the tetrahedron. Those alone, in double
+    // precision at the exact colours, are 0.074 (the B2A's 0.063, the A2B's 0.032); from the
+    // 11-bit inputs with the hand-over rounded 0.082, truncated 0.124; both table stages are
+    // their narrowed tables read exactly by their schemes, and the integer steps after the
+    // hand-over add 0.037. The max, at (255, 255, 0, 0), is the B2A's: magenta 95.9 by the
+    // tetrahedron against 97.6 on the cube, 0.98 of the 1.19 (ours 95.8).
+    {"default_cmyk -> default_cmyk", k11, Bound::kReference8,
+     "the stages' simplices and the truncated Lab11 hand-over"},
     // Version 4 tables on per-input grids (9, 17, 5 in; 17, 9, 13 back): -> sRGB 0.152
     // against 0.113 (the XYZ near black). sRGB -> 0.520 against 0.123: the 13-point b axis is
     // regridded onto 17 points before it is compiled, which the simplex then reads (in double
@@ -882,35 +890,41 @@ void Hold(const std::string& name, int intent, uint32_t flags, Bound bound, bool
   ADD_FAILURE() << name << " intent " << intent << " flags " << flags << ": " << what;
 }
 
-// A 3-input table of g points per axis at a position in grid units (0 to g - 1 per input):
-// the tetrahedron of the sorted fractions (the table stages' scheme), or the trilinear cube.
-// node(k, m) is output m of node k.
-double InterpolateCell(const std::function<double(const int*, int)>& node, const double pos[3],
-                       const int grid[3], int m, bool trilinear) {
-  int base[3];
-  double f[3];
-  for (int i = 0; i < 3; ++i) {
+// A table of grid[i] points along input i at a position in grid units (0 to grid[i] - 1), of 3
+// inputs unless given: the simplex of the sorted fractions (the table stages' scheme), or the
+// multilinear cell (for 3 inputs the trilinear cube). node(k, m) is output m of node k.
+double InterpolateCell(const std::function<double(const int*, int)>& node, const double* pos,
+                       const int* grid, int m, bool trilinear, int inputs = 3) {
+  constexpr int kMost = 4;
+  int base[kMost];
+  double f[kMost];
+  for (int i = 0; i < inputs; ++i) {
     const double p = std::clamp(pos[i], 0.0, grid[i] - 1.0);
     base[i] = std::min(grid[i] - 2, static_cast<int>(p));
     f[i] = p - base[i];
   }
   double sum = 0;
   if (trilinear) {
-    for (int c = 0; c < 8; ++c) {
-      const int k[3] = {base[0] + (c >> 2 & 1), base[1] + (c >> 1 & 1), base[2] + (c & 1)};
+    for (int c = 0; c < 1 << inputs; ++c) {
+      int k[kMost];
       double w = 1;
-      for (int i = 0; i < 3; ++i) w *= (c >> (2 - i) & 1) ? f[i] : 1 - f[i];
+      for (int i = 0; i < inputs; ++i) {
+        const bool upper = (c >> (inputs - 1 - i) & 1) != 0;
+        k[i] = base[i] + (upper ? 1 : 0);
+        w *= upper ? f[i] : 1 - f[i];
+      }
       sum += w * node(k, m);
     }
     return sum;
   }
-  int order[3] = {0, 1, 2};
-  std::stable_sort(order, order + 3, [&](int a, int b) { return f[a] > f[b]; });
-  int k[3] = {base[0], base[1], base[2]};
+  int order[kMost] = {0, 1, 2, 3};
+  std::stable_sort(order, order + inputs, [&](int a, int b) { return f[a] > f[b]; });
+  int k[kMost];
+  std::copy(base, base + inputs, k);
   sum = (1 - f[order[0]]) * node(k, m);
-  for (int j = 0; j < 3; ++j) {
+  for (int j = 0; j < inputs; ++j) {
     ++k[order[j]];
-    sum += (j < 2 ? f[order[j]] - f[order[j + 1]] : f[order[2]]) * node(k, m);
+    sum += (j + 1 < inputs ? f[order[j]] - f[order[j + 1]] : f[order[j]]) * node(k, m);
   }
   return sum;
 }
@@ -1348,6 +1362,12 @@ V3 ExpectTableStageIs(const TableStageProbe& probe, const RefClut& table, const 
 
 constexpr double kModelNoise = 2e-4;  // the reference's single-precision float path
 
+std::vector<double> Outputs(const V3& v) {
+  std::vector<double> out(kMaxChannels, 0.0);
+  std::copy(v.v, v.v + 3, out.begin());
+  return out;
+}
+
 // Over the comparison's colours on the relative colorimetric intent: a model of the destination
 // table taken at the reference's own Lab, against the reference's float path, and our 8- and
 // 11-bit paths against the model.
@@ -1356,7 +1376,9 @@ struct ModelFigures {
   Figures reference8;  // the reference's 8-bit path against its float path
   Figures oursVsModel[2];
 };
-ModelFigures AgainstModel(const Chain& chain, const std::function<V3(const cmsCIELab&)>& model) {
+// The model gives the destination's channels on their double scale (kMaxChannels of them).
+ModelFigures AgainstModel(const Chain& chain,
+                          const std::function<std::vector<double>(const cmsCIELab&)>& model) {
   Comparison reference(chain);
   EXPECT_TRUE(reference.ok());
   const auto colours = reference.Colours();
@@ -1369,15 +1391,14 @@ ModelFigures AgainstModel(const Chain& chain, const std::function<V3(const cmsCI
       cmsOpenProfileFromMem(source.data(), static_cast<cmsUInt32Number>(source.size()));
   cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
   cmsHTRANSFORM toLab =
-      cmsCreateTransform(src, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                         cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+      cmsCreateTransform(src, DoubleType(reference.in()), lab, TYPE_Lab_DBL,
+                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
   for (const std::vector<double>& c : colours) {
-    const double unit[3] = {c[0] / 255, c[1] / 255, c[2] / 255};
+    double in[kMaxChannels] = {};
+    CodesToDouble(reference.in(), c.data(), in);
     cmsCIELab l;
-    cmsDoTransform(toLab, unit, &l, 1);
-    const V3 v = model(l);
-    std::vector<double> out(kMaxChannels, 0.0);
-    std::copy(v.v, v.v + 3, out.begin());
+    cmsDoTransform(toLab, in, &l, 1);
+    std::vector<double> out = model(l);
     Clip(reference.out(), out.data());
     modelled.push_back(out);
   }
@@ -1449,7 +1470,7 @@ TEST(TableProfiles, LightEdgeRedIsTheSimplexAgainstTheReferencesTrilinear) {
         AgainstModel(Pair("sRGB -> tables", srgb, destination), [&](const cmsCIELab& lab) {
           double at[3];
           GridPosition(lab, bTables, at);
-          return InterpolateAt(table, at, false);
+          return Outputs(InterpolateAt(table, at, false));
         });
     PrintModelFigures("    all colours, the simplex", f);
     // Behind the B curves, which put a and b on the grid's own scale, the scheme is all of
@@ -1502,12 +1523,267 @@ TEST(TableProfiles, PerInputRedFollowsTheRegriddedTable) {
       AgainstModel(Pair("sRGB -> per-input", srgb, destination), [&](const cmsCIELab& lab) {
         double at[3];
         GridPosition(lab, false, at);
-        return InterpolateAt(regridded, at, false);
+        return Outputs(InterpolateAt(regridded, at, false));
       });
   PrintModelFigures("    all colours, the simplex on the regridded table", f);
   // In double precision at the reference's own Lab the regridded table alone misses by most of
   // our maximum.
   EXPECT_GT(f.modelVsReference.max, 5.0);
+#endif
+}
+
+#ifdef ORX_HAVE_LCMS2
+
+// ---- A profile's own 'mft1' and 'mft2' tags in double precision ----
+
+size_t TagOffset(const Bytes& image, const char* signature) {
+  const uint32_t count = GetBe32(image, 128);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (GetBe32(image, TagEntryAt(i)) == Sig4(signature)) return GetBe32(image, TagEntryAt(i) + 4);
+  }
+  return 0;
+}
+
+// A curve of stored entries, linear between them, at x on 0 to 1.
+double CurveAt(const std::vector<double>& t, double x) {
+  const double p = std::clamp(x, 0.0, 1.0) * static_cast<double>(t.size() - 1);
+  const size_t i = std::min(t.size() - 2, static_cast<size_t>(p));
+  return t[i] + (t[i + 1] - t[i]) * (p - static_cast<double>(i));
+}
+
+// The tag's curves and grid on 0 to 1, and its grid as stored.
+struct LutTag {
+  int in = 0, out = 0, g = 0;
+  std::vector<std::vector<double>> inCurves, outCurves;
+  std::vector<double> grid;
+  RefClut stored;
+};
+LutTag ReadLutTag(const Bytes& image, const char* signature) {
+  const size_t o = TagOffset(image, signature);
+  LutTag t;
+  const bool words = GetBe32(image, o) == Sig4("mft2");
+  t.in = image[o + 8];
+  t.out = image[o + 9];
+  t.g = image[o + 10];
+  const size_t inEntries = words ? GetBe16(image, o + 48) : 256;
+  const size_t outEntries = words ? GetBe16(image, o + 50) : 256;
+  size_t at = o + (words ? 52 : 48);
+  auto next = [&]() {
+    const uint32_t v = words ? GetBe16(image, at) : image[at];
+    at += words ? 2 : 1;
+    return v;
+  };
+  const double max = words ? 65535 : 255;
+  auto curves = [&](int count, size_t entries) {
+    std::vector<std::vector<double>> c(static_cast<size_t>(count));
+    for (auto& curve : c) {
+      for (size_t i = 0; i < entries; ++i) curve.push_back(next() / max);
+    }
+    return c;
+  };
+  t.inCurves = curves(t.in, inEntries);
+  t.stored.inputs = static_cast<unsigned>(t.in);
+  t.stored.outputs = static_cast<unsigned>(t.out);
+  t.stored.grid.assign(static_cast<size_t>(t.in), static_cast<unsigned>(t.g));
+  size_t values = static_cast<size_t>(t.out);
+  for (int i = 0; i < t.in; ++i) values *= static_cast<size_t>(t.g);
+  for (size_t i = 0; i < values; ++i) {
+    t.stored.values.push_back(next());
+    t.grid.push_back(t.stored.values.back() / max);
+  }
+  t.outCurves = curves(t.out, outEntries);
+  return t;
+}
+
+// How a scheme reads the grid: the sorted simplex of the table stages, the multilinear cell, or
+// (4 inputs) linearly along the first input between the tetrahedra of two 3-D slices.
+enum class Scheme { kSimplex, kMultilinear, kFirstInputBetweenTetrahedra };
+
+// The tag at x (0 to 1 per input): input curves, grid, output curves; outputs on 0 to 1.
+std::vector<double> EvaluateLutTag(const LutTag& t, const double* x, Scheme scheme) {
+  double pos[4];
+  int grid[4];
+  for (int i = 0; i < t.in; ++i) {
+    pos[i] = CurveAt(t.inCurves[i], x[i]) * (t.g - 1);
+    grid[i] = t.g;
+  }
+  auto node = [&](const int* k, int m) {
+    size_t n = 0;
+    for (int i = 0; i < t.in; ++i) n = n * static_cast<size_t>(t.g) + static_cast<size_t>(k[i]);
+    return t.grid[n * static_cast<size_t>(t.out) + static_cast<size_t>(m)];
+  };
+  std::vector<double> out(static_cast<size_t>(t.out));
+  for (int m = 0; m < t.out; ++m) {
+    double v = 0;
+    if (scheme == Scheme::kFirstInputBetweenTetrahedra) {
+      const double p = std::clamp(pos[0], 0.0, t.g - 1.0);
+      const int k0 = std::min(t.g - 2, static_cast<int>(p));
+      for (int upper = 0; upper < 2; ++upper) {
+        auto slice = [&](const int* k, int mm) {
+          const int full[4] = {k0 + upper, k[0], k[1], k[2]};
+          return node(full, mm);
+        };
+        v += InterpolateCell(slice, pos + 1, grid + 1, m, false) * (upper ? p - k0 : 1 - (p - k0));
+      }
+    } else {
+      v = InterpolateCell(node, pos, grid, m, scheme == Scheme::kMultilinear, t.in);
+    }
+    out[static_cast<size_t>(m)] = CurveAt(t.outCurves[static_cast<size_t>(m)], v);
+  }
+  return out;
+}
+
+// Version 2 Lab of an 'mft2' A2B (100 at 0xFF00) from its outputs on 0 to 1, and where an 'mft1'
+// from Lab takes Lab (the 8-bit encoding: 100 at 255, a and b offset by 128).
+cmsCIELab LabOfWords(const std::vector<double>& w) {
+  return {w[0] * 65535 / 65280 * 100, w[1] * 65535 / 256 - 128, w[2] * 65535 / 256 - 128};
+}
+std::vector<double> InksFromLab(const LutTag& b2a, const cmsCIELab& lab, Scheme scheme) {
+  const double x[3] = {lab.L / 100, (lab.a + 128) / 255, (lab.b + 128) / 255};
+  std::vector<double> inks = EvaluateLutTag(b2a, x, scheme);
+  for (double& v : inks) v *= 100;
+  inks.resize(kMaxChannels, 0.0);
+  return inks;
+}
+
+#endif  // ORX_HAVE_LCMS2
+
+// default_cmyk to itself on the 11-bit path, taken apart over the comparison's colours. The
+// reference's float path reads the profile's tables by schemes of its own: the 4-input 'mft2'
+// A2B linearly along cyan between two tetrahedra, the 'mft1' B2A from Lab trilinearly (both
+// modelled in double precision, they are its result to within 0.002). The table stages take the
+// 4-D simplex and the tetrahedron of the sorted fractions: in double precision at the exact
+// colours those schemes alone are most of the reference's 8-bit distance. Both table
+// stages are their narrowed tables, read exactly so; the Lab11 hand-over, truncated as its
+// narrowing is, and the integer steps add the rest.
+TEST(TableProfiles, CmykRoundTripPartsFromTheReferenceByItsSchemes) {
+#ifndef ORX_HAVE_LCMS2
+  GTEST_SKIP() << "no Little CMS in this build: the figures are measured against it";
+#else
+  const Bytes cmyk = File(kDefaultCmyk);
+  if (cmyk.empty()) GTEST_SKIP() << "profiles not installed";
+  const LutTag a2b = ReadLutTag(cmyk, "A2B0"), b2a = ReadLutTag(cmyk, "B2A0");
+  ASSERT_EQ(a2b.in, 4);
+  ASSERT_EQ(b2a.out, 4);
+  const Chain chain = Pair("default_cmyk -> default_cmyk", cmyk, cmyk);
+  Comparison reference(chain);
+  ASSERT_TRUE(reference.ok());
+  const auto colours = reference.Colours();
+  std::vector<std::vector<double>> expected, theirs8;
+  ASSERT_TRUE(reference.Run(INTENT_RELATIVE_COLORIMETRIC, false, colours, &expected));
+  ASSERT_TRUE(reference.Run(INTENT_RELATIVE_COLORIMETRIC, true, colours, &theirs8));
+  const std::vector<bool> kept = reference.InConnectionSpace(INTENT_RELATIVE_COLORIMETRIC, colours);
+
+  TestContext ctx;
+  ProfileLocation a = ImageLocation(cmyk), b = ImageLocation(cmyk);
+  XformRecord* xform = nullptr;
+  ASSERT_EQ(
+      ORX_CreateColorMatchingXform(ctx, &a, &b, nullptr, &xform, nullptr, nullptr, kXform11Bit, 1),
+      ORX_OK);
+  // Curves, the A2B table, curves, the B2A table, curves.
+  ASSERT_EQ(xform->stageCount, 5);
+  ASSERT_EQ(xform->code[1], StageCode::kClut16In4);
+  ASSERT_EQ(xform->code[3], StageCode::kClut16In3);
+  // The tables as narrowed to 11 bits: Lab L to 2047 at 0xFF00 and a and b shifted, both
+  // truncated; the B2A's bytes with their top bits repeated.
+  RefClut toLab = a2b.stored, toInks = b2a.stored;
+  for (size_t i = 0; i < toLab.values.size(); ++i) {
+    const uint32_t v = toLab.values[i];
+    toLab.values[i] =
+        std::min<uint32_t>(2047, i % 3 == 0 ? static_cast<uint32_t>(v / 65280.0 * 2047) : v >> 5);
+  }
+  for (uint32_t& v : toInks.values) v = (v << 3) | (v >> 5);
+  for (int stage : {1, 3}) {
+    const RefClut& want = stage == 1 ? toLab : toInks;
+    const ClutTableView view = GetClutStageTable(xform->data[stage], xform->code[stage]);
+    ASSERT_EQ(view.gridPoints, want.grid[0]);
+    ASSERT_EQ(view.outputs, want.outputs);
+    const auto* table = static_cast<const uint16_t*>(view.table);
+    EXPECT_TRUE(std::equal(want.values.begin(), want.values.end(), table)) << "stage " << stage;
+  }
+  const RefInputRule rule{2048, RefEndRule::kStretch16};
+
+  // Mean dE00 against the reference's float path: the tags by the reference's schemes, by the
+  // table stages' schemes, each of those alone, the stages' schemes from our Lab11 hand-over and
+  // from that hand-over rounded, and ours; then ours against the stages' schemes at our hand-over.
+  enum { kTheirs, kSchemes, kA2BAlone, kHandedOver, kRounded, kFigures };
+  std::vector<std::vector<double>> modelled[kFigures];
+  size_t unequal = 0;
+  std::vector<std::vector<double>> ours;
+  for (const std::vector<double>& colour : colours) {
+    double unit[4], eleven[4];
+    uint16_t slots[10] = {};
+    for (int c = 0; c < 4; ++c) {
+      unit[c] = colour[static_cast<size_t>(c)] / 255;
+      slots[c] = static_cast<uint16_t>(colour[static_cast<size_t>(c)] * 257) >> 5;
+      eleven[c] = slots[c] / 2047.0;
+    }
+    // The stages by hand, each table stage against the exact model at its own inputs.
+    for (int stage = 0; stage < 5; ++stage) {
+      const bool table = stage == 1 || stage == 3;
+      const uint16_t* in = slots + (stage == 1 ? 0 : 1);
+      const uint32_t inputs[4] = {in[0], in[1], in[2], stage == 1 ? in[3] : 0u};
+      const std::vector<uint32_t> want =
+          table ? EvaluateClutExact(stage == 1 ? toLab : toInks, rule, inputs)
+                : std::vector<uint32_t>{};
+      ASSERT_EQ(xform->apply[stage](ctx, slots, xform->data[stage], 1), ORX_OK);
+      if (table && !std::equal(want.begin(), want.end(), slots + (stage == 1 ? 1 : 0))) {
+        ++unequal;
+      }
+      if (stage == 1) {
+        const cmsCIELab handed = {slots[1] / 20.47, (slots[2] - 1024) / 8.0,
+                                  (slots[3] - 1024) / 8.0};
+        modelled[kHandedOver].push_back(InksFromLab(b2a, handed, Scheme::kSimplex));
+      }
+    }
+    std::vector<double> out(kMaxChannels, 0.0);
+    for (int c = 0; c < 4; ++c) {  // as the colour lists widen the 11-bit inks
+      out[static_cast<size_t>(c)] = ((slots[c] << 5) | (slots[c] >> 6)) / 65535.0 * 100;
+    }
+    ours.push_back(out);
+
+    const cmsCIELab theirLab =
+        LabOfWords(EvaluateLutTag(a2b, unit, Scheme::kFirstInputBetweenTetrahedra));
+    const cmsCIELab simplexLab = LabOfWords(EvaluateLutTag(a2b, unit, Scheme::kSimplex));
+    modelled[kTheirs].push_back(InksFromLab(b2a, theirLab, Scheme::kMultilinear));
+    modelled[kSchemes].push_back(InksFromLab(b2a, simplexLab, Scheme::kSimplex));
+    modelled[kA2BAlone].push_back(InksFromLab(b2a, simplexLab, Scheme::kMultilinear));
+    const std::vector<double> words = EvaluateLutTag(a2b, eleven, Scheme::kSimplex);
+    const cmsCIELab rounded = {
+        std::round(std::min(2047.0, words[0] * 65535 / 65280 * 2047)) / 20.47,
+        (std::round(words[1] * 65535 / 32) - 1024) / 8,
+        (std::round(words[2] * 65535 / 32) - 1024) / 8};
+    modelled[kRounded].push_back(InksFromLab(b2a, rounded, Scheme::kSimplex));
+  }
+  (void)ORX_DisposeXform(ctx, xform);
+  EXPECT_EQ(ctx.liveBlocks(), 0u);
+  EXPECT_EQ(unequal, 0u);
+
+  // The B2A's tetrahedra alone, at the reference's own Lab.
+  const ModelFigures b2aAlone = AgainstModel(
+      chain, [&](const cmsCIELab& lab) { return InksFromLab(b2a, lab, Scheme::kSimplex); });
+  double mean[kFigures];
+  for (int k = 0; k < kFigures; ++k) mean[k] = reference.Compare(modelled[k], expected, kept).mean;
+  const Figures schemes = reference.Compare(modelled[kSchemes], expected, kept);
+  const double lcms8 = reference.Compare(theirs8, expected, kept).mean;
+  const Figures ourFigures = reference.Compare(ours, expected, kept);
+  const double integerSteps = reference.Compare(ours, modelled[kHandedOver], kept).mean;
+  EXPECT_LT(mean[kTheirs], 0.005);
+  EXPECT_GT(mean[kSchemes], 0.7 * lcms8);
+  EXPECT_LT(mean[kRounded], lcms8);
+  EXPECT_GT(mean[kHandedOver], lcms8);
+  // Our max is where the B2A's tetrahedra part most from the reference's cube.
+  EXPECT_EQ(colours[ourFigures.worst], colours[schemes.worst]);
+  EXPECT_GT(schemes.max, 0.8 * ourFigures.max);
+  std::printf(
+      "default_cmyk -> default_cmyk, 11-bit path, against the reference's float path: ours %.3f "
+      "(max %.2f) | the tags by the reference's schemes %.4f; by the stages' schemes %.3f "
+      "(max %.2f), the B2A's tetrahedra alone %.3f, the A2B's simplex alone %.3f; from our "
+      "Lab11 %.3f, from it rounded %.3f; ours against the schemes at our Lab11 %.3f | "
+      "reference's 8-bit path %.3f\n",
+      ourFigures.mean, ourFigures.max, mean[kTheirs], mean[kSchemes], schemes.max,
+      b2aAlone.modelVsReference.mean, mean[kA2BAlone], mean[kHandedOver], mean[kRounded],
+      integerSteps, lcms8);
 #endif
 }
 
