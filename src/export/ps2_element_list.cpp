@@ -11,9 +11,6 @@
 #include "xform/element_builder.h"
 #include "xform/element_merge.h"
 #include "xform/element_prepare.h"
-#include "xform/lut_elements.h"
-#include "xform/matrix_trc_elements.h"
-#include "xform/sequence_elements.h"
 #include "xform/white_points.h"
 
 namespace orx {
@@ -44,28 +41,6 @@ void DisposeMapping(Context* context, ProfileMapping* mapping) {
   ORX_DisposeMapping(context, mapping);
 }
 using MappingHolder = ContextHolder<ProfileMapping, DisposeMapping>;
-
-OrxStatus AppendOwnElements(Context* context, ElementList* list, int32_t* index,
-                            const ProfileMapping& m, uint32_t flags,
-                            ProfileRecord* previousProfile) {
-  const MappingView view = ViewOf(m);
-  switch (m.method) {
-    case kMethodMatrixTrc:
-      return AppendMatrixTrcElementsPs(context, list, index, m.profile, view, flags);
-    case kMethodLut:
-      return AppendLutElements(context, list, index, m.profile, view,
-                               m.outputSpace == icc::kSpaceXyz ? 1 : 0,
-                               m.inputSpace == icc::kSpaceXyz ? 1 : 0);
-    case kMethodPrivateSequence:
-      return AppendPrivateSequenceElements(context, list, index, m.profile, view, previousProfile,
-                                           m.sequenceId);
-    case kMethodGrayCurve:
-      return AppendGrayTrcElements(context, list, index, m.profile, view, flags, m.inputSpace,
-                                   m.outputSpace);
-    default:
-      return ORX_ERR_UNSUPPORTED_VARIANT;
-  }
-}
 
 OrxStatus BuildList(Context* context, ElementList* list, const ProfileMapping* const* mappings,
                     uint16_t count, uint32_t flags, float inWhite[3], const float outWhite[3],
@@ -112,7 +87,8 @@ OrxStatus BuildList(Context* context, ElementList* list, const ProfileMapping* c
       if (status != ORX_OK) return status;
       AdoptElements(list, index);
     }
-    OrxStatus status = AppendOwnElements(context, list, &index, m, flags, previousProfile);
+    OrxStatus status = AppendMappingOwnElements(context, list, &index, m, flags, previousProfile,
+                                                MatrixTrcForm::kPostScript);
     if (status != ORX_OK) return status;
     AdoptElements(list, index);
     previousSpace = m.outputSpace;

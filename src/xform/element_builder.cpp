@@ -49,34 +49,6 @@ struct PreviousSide {
   ProfileRecord* profile = nullptr;
 };
 
-OrxStatus AppendOwnElements(Context* context, ElementList* list, int32_t* index,
-                            const ProfileMapping& m, MappingView view, uint32_t flags,
-                            ProfileRecord* previousProfile) {
-  const uint32_t inputIsXyz = m.inputSpace == icc::kSpaceXyz ? 1 : 0;
-  const uint32_t outputIsXyz = m.outputSpace == icc::kSpaceXyz ? 1 : 0;
-  switch (m.method) {
-    case kMethodMatrixTrc:
-      // A subtype left in the slot would turn the mapping's matrix into a preset one.
-      if (*index >= 0 && *index < kMaxElements) {
-        list->elements[*index].payload.matrix.connectionSubtype = 0;
-      }
-      return AppendMatrixTrcElements(context, list, index, m.profile, view, flags, nullptr, nullptr,
-                                     0, nullptr);
-    case kMethodLut:
-      return AppendLutElements(context, list, index, m.profile, view, outputIsXyz, inputIsXyz);
-    case kMethodPrivateSequence:
-      return AppendPrivateSequenceElements(context, list, index, m.profile, view, previousProfile,
-                                           m.sequenceId);
-    case kMethodGrayCurve:
-      return AppendGrayTrcElements(context, list, index, m.profile, view, flags, m.inputSpace,
-                                   m.outputSpace);
-    case kMethodMatrixTrcGamut:
-      return AppendMatrixTrcGamutElements(context, list, index, m.profile, view, flags);
-    default:
-      return ORX_ERR_UNSUPPORTED_VARIANT;
-  }
-}
-
 OrxStatus Build(Context* context, ElementList** out, const ProfileMapping* const* mappings,
                 uint16_t count, uint32_t flags, const NeutralTail* tail) {
   if (out != nullptr) *out = nullptr;
@@ -147,7 +119,8 @@ OrxStatus Build(Context* context, ElementList** out, const ProfileMapping* const
                                          m.inputSpace, m.outputSpace, tail->curve->release(),
                                          tail->entries, tail->bytesPerEntry);
     } else {
-      status = AppendOwnElements(context, list.get(), &index, m, view, flags, previous.profile);
+      status = AppendMappingOwnElements(context, list.get(), &index, m, flags, previous.profile,
+                                        MatrixTrcForm::kTransform);
     }
     if (status != ORX_OK) return status;
     AdoptElements(list.get(), index);
@@ -171,6 +144,40 @@ OrxStatus Build(Context* context, ElementList** out, const ProfileMapping* const
 }
 
 }  // namespace
+
+OrxStatus AppendMappingOwnElements(Context* context, ElementList* list, int32_t* index,
+                                   const ProfileMapping& m, uint32_t flags,
+                                   ProfileRecord* previousProfile, MatrixTrcForm form) {
+  const MappingView view = ViewOf(m);
+  const bool postScript = form == MatrixTrcForm::kPostScript;
+  switch (m.method) {
+    case kMethodMatrixTrc:
+      if (postScript) {
+        return AppendMatrixTrcElementsPs(context, list, index, m.profile, view, flags);
+      }
+      // A subtype left in the slot would turn the mapping's matrix into a preset one.
+      if (*index >= 0 && *index < kMaxElements) {
+        list->elements[*index].payload.matrix.connectionSubtype = 0;
+      }
+      return AppendMatrixTrcElements(context, list, index, m.profile, view, flags, nullptr, nullptr,
+                                     0, nullptr);
+    case kMethodLut:
+      return AppendLutElements(context, list, index, m.profile, view,
+                               m.outputSpace == icc::kSpaceXyz ? 1 : 0,
+                               m.inputSpace == icc::kSpaceXyz ? 1 : 0);
+    case kMethodPrivateSequence:
+      return AppendPrivateSequenceElements(context, list, index, m.profile, view, previousProfile,
+                                           m.sequenceId);
+    case kMethodGrayCurve:
+      return AppendGrayTrcElements(context, list, index, m.profile, view, flags, m.inputSpace,
+                                   m.outputSpace);
+    case kMethodMatrixTrcGamut:
+      if (postScript) return ORX_ERR_UNSUPPORTED_VARIANT;
+      return AppendMatrixTrcGamutElements(context, list, index, m.profile, view, flags);
+    default:
+      return ORX_ERR_UNSUPPORTED_VARIANT;
+  }
+}
 
 void AdoptElements(ElementList* list, int32_t index) {
   for (int32_t i = list->count; i < index; ++i) list->active[i] = kElementActive;

@@ -15,6 +15,14 @@ namespace orx {
 // Marks what an appender wrote from the list's count up to index, and counts it.
 void AdoptElements(ElementList* list, int32_t index);
 
+// The matrix/TRC appender of a mapping's own elements: the transform's, or PostScript's,
+// which writes every precision as 8 and knows no gamut-check mapping.
+enum class MatrixTrcForm { kTransform, kPostScript };
+// The elements of one mapping's own data at *index, by its method (1180 for another).
+OrxStatus AppendMappingOwnElements(Context* context, ElementList* list, int32_t* index,
+                                   const ProfileMapping& m, uint32_t flags,
+                                   ProfileRecord* previousProfile, MatrixTrcForm form);
+
 // On success *out owns a new list; on failure *out is null and nothing is left allocated. The
 // mapping records are read, never changed.
 OrxStatus BuildElementList(Context* context, ElementList** out,
