@@ -144,17 +144,6 @@ OrxStatus PrepareList(Context* context, ElementList* list, const ProfileMapping*
   return status;
 }
 
-bool NeedsEightBitPath(const ElementList& list) {
-  const int32_t count = list.count < kMaxElements ? list.count : kMaxElements;
-  for (int32_t i = 0; i < count; ++i) {
-    if (list.active[i] != kElementDropped &&
-        UnsupportedOn11BitPath(static_cast<uint32_t>(list.elements[i].type))) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Owners of what creation makes on the way, each released on every exit unless handed on.
 struct OwnedMappings {
   explicit OwnedMappings(Context* c) : context(c) {}

@@ -1,95 +1,17 @@
-// Release of element tables and the appenders of the conversion elements.
+// Release of element tables, by their types' rows, and the appenders of the conversion elements.
 #include "xform/element_list.h"
 
-#include <cstddef>
-#include <iterator>
 
 #include "frame/context.h"
+#include "xform/element_types.h"
 
 namespace orx {
 
 namespace {
 
-template <typename T>
-void ReleaseAndClear(Context* context, T*& pointer) {
-  Release(context, pointer);
-  pointer = nullptr;
-}
-
-// ---- What each element type owns ------------------------------------------------------
-
-void FreeMatrixTables(Context* context, ElementPayload& p) {
-  ReleaseAndClear(context, p.matrix.curveTable);
-}
-void FreeClutTables(Context* context, ElementPayload& p) {
-  ReleaseAndClear(context, p.clut.table);
-  ReleaseAndClear(context, p.clut.centreTable);
-}
-void FreeCurveTables(Context* context, ElementPayload& p) {
-  ReleaseAndClear(context, p.curves.table);
-}
-void FreeUcrTables(Context* context, ElementPayload& p) {
-  for (uint8_t*& table : p.ucr.tables) ReleaseAndClear(context, table);
-}
-
-// ---- The table of element types --------------------------------------------------------
-
-// A type without a free operation owns nothing; types not listed own nothing either.
-struct ElementTypeRule {
-  ElementType type;
-  void (*free)(Context*, ElementPayload&);
-};
-
-constexpr ElementTypeRule kElementTypeRules[] = {
-    {ElementType::kMatrix, FreeMatrixTables},
-    {ElementType::kClut8, FreeClutTables},
-    {ElementType::kXyzToLab, nullptr},
-    {ElementType::kParametricCurves, nullptr},
-    {ElementType::kCurveTables, FreeCurveTables},
-    {ElementType::kRgbToHls, nullptr},
-    {ElementType::kHlsToCmy, nullptr},
-    {ElementType::kCurvesSkipNeutral, FreeCurveTables},
-    {ElementType::kMatrix3x5Product, nullptr},
-    {ElementType::kMatrix3x5Minimum, nullptr},
-    {ElementType::kCurveTablesBits, FreeCurveTables},
-    {ElementType::kClut16, FreeClutTables},
-    {ElementType::kBlackFromMinimum, nullptr},
-    {ElementType::kUcrByTables, FreeUcrTables},
-    {ElementType::kUcrByBlack, FreeUcrTables},
-    {ElementType::kUcrByMinimum, FreeUcrTables},
-    {ElementType::kGrayConversion, nullptr},
-    {ElementType::kHueRemap, nullptr},
-    {ElementType::kCmyToHls, nullptr},
-    {ElementType::kHlsToRgb, nullptr},
-    {ElementType::kMatrixGamut, FreeMatrixTables},  // curves fold in as for type 0
-    {ElementType::kCie94Adaptation, nullptr},
-    {ElementType::kCam97Convert, nullptr},
-    {ElementType::kGrayExpand, nullptr},
-    {ElementType::kCam02Convert, nullptr},
-    {ElementType::kXyzToLabNorm, nullptr},
-    {ElementType::kLabToXyzNorm, nullptr},
-};
-
-constexpr bool EveryTypeListedOnce() {
-  for (size_t i = 0; i < std::size(kElementTypeRules); ++i) {
-    for (size_t j = i + 1; j < std::size(kElementTypeRules); ++j) {
-      if (kElementTypeRules[i].type == kElementTypeRules[j].type) return false;
-    }
-  }
-  return true;
-}
-static_assert(EveryTypeListedOnce());
-
-const ElementTypeRule* FindElementTypeRule(ElementType type) {
-  for (const ElementTypeRule& rule : kElementTypeRules) {
-    if (rule.type == type) return &rule;
-  }
-  return nullptr;
-}
-
 void ReleaseElementTables(Context* context, MappingElement& element) {
-  const ElementTypeRule* rule = FindElementTypeRule(element.type);
-  if (rule != nullptr && rule->free != nullptr) rule->free(context, element.payload);
+  const ElementTypeRow* row = FindElementType(element.type);
+  if (row != nullptr && row->free != nullptr) row->free(context, element.payload);
 }
 
 // Writes the element at *count and counts it, when the list has room.

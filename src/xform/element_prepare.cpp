@@ -19,105 +19,6 @@ namespace {
 constexpr uint16_t kLargestPrecision = 12;
 constexpr uint16_t kMaxClutInputs = 10;
 
-// ---- The precision fields of each element type ------------------------------------------
-
-struct PrecisionFields {
-  uint16_t* input;
-  uint16_t* output;
-  uint16_t* curve;  // written with the output field; null where the type has none
-};
-
-template <auto Member, auto Input, auto Output>
-PrecisionFields FieldsOf(ElementPayload& payload) {
-  auto& record = payload.*Member;
-  return {&(record.*Input), &(record.*Output), nullptr};
-}
-
-PrecisionFields MatrixFields(ElementPayload& payload) {
-  MatrixPayload& m = payload.matrix;
-  return {&m.inputPrecision, &m.outputPrecision, &m.curvePrecision};
-}
-
-constexpr auto kClutFields =
-    FieldsOf<&ElementPayload::clut, &ClutPayload::inputBits, &ClutPayload::outputBits>;
-constexpr auto kWhitePointFields =
-    FieldsOf<&ElementPayload::whitePoint, &WhitePointConversionPayload::inputBits,
-             &WhitePointConversionPayload::outputBits>;
-constexpr auto kParametricFields =
-    FieldsOf<&ElementPayload::parametric, &ParametricCurvesParams::inputBits,
-             &ParametricCurvesParams::outputBits>;
-constexpr auto kCurveFields = FieldsOf<&ElementPayload::curves, &CurveTablePayload::inputBits,
-                                       &CurveTablePayload::outputBits>;
-constexpr auto kMatrix3x5Fields =
-    FieldsOf<&ElementPayload::matrix3x5, &Matrix3x5Payload::inputBits,
-             &Matrix3x5Payload::outputBits>;
-constexpr auto kBlackFromMinimumFields =
-    FieldsOf<&ElementPayload::blackFromMinimum, &BlackFromMinimumPayload::inputBits,
-             &BlackFromMinimumPayload::outputBits>;
-constexpr auto kUcrFields =
-    FieldsOf<&ElementPayload::ucr, &UcrPayload::inputBits, &UcrPayload::outputBits>;
-constexpr auto kGrayFields = FieldsOf<&ElementPayload::gray, &GrayConversionPayload::inputBits,
-                                      &GrayConversionPayload::outputBits>;
-constexpr auto kCie94Fields =
-    FieldsOf<&ElementPayload::cie94, &Cie94Params::inputBits, &Cie94Params::outputBits>;
-constexpr auto kCamFields = FieldsOf<&ElementPayload::camConvert, &CamConvertParams::inputBits,
-                                     &CamConvertParams::outputBits>;
-
-// A type not listed has no stage on any path.
-struct PrecisionRule {
-  ElementType type;
-  PrecisionFields (*fields)(ElementPayload&);  // null: the type carries no precision
-  bool tenfold;                                // fields above 12 hold ten times a precision
-  bool on11BitPath;
-};
-
-constexpr PrecisionRule kPrecisionRules[] = {
-    {ElementType::kMatrix, MatrixFields, true, true},
-    {ElementType::kClut8, kClutFields, false, true},
-    {ElementType::kXyzToLab, kWhitePointFields, false, true},
-    {ElementType::kParametricCurves, kParametricFields, true, true},
-    {ElementType::kCurveTables, kCurveFields, true, true},
-    {ElementType::kRgbToHls, nullptr, false, false},
-    {ElementType::kHlsToCmy, nullptr, false, false},
-    {ElementType::kCurvesSkipNeutral, kCurveFields, false, true},
-    {ElementType::kMatrix3x5Product, kMatrix3x5Fields, false, false},
-    {ElementType::kMatrix3x5Minimum, kMatrix3x5Fields, false, false},
-    {ElementType::kCurveTablesBits, kCurveFields, false, true},
-    {ElementType::kClut16, kClutFields, false, true},
-    {ElementType::kBlackFromMinimum, kBlackFromMinimumFields, false, true},
-    {ElementType::kUcrByTables, kUcrFields, false, false},
-    {ElementType::kUcrByBlack, kUcrFields, false, false},
-    {ElementType::kUcrByMinimum, kUcrFields, false, false},
-    {ElementType::kGrayConversion, kGrayFields, false, true},
-    {ElementType::kHueRemap, nullptr, false, false},
-    {ElementType::kCmyToHls, nullptr, false, false},
-    {ElementType::kHlsToRgb, nullptr, false, false},
-    {ElementType::kMatrixGamut, MatrixFields, false, true},
-    {ElementType::kCie94Adaptation, kCie94Fields, false, true},
-    {ElementType::kCam97Convert, kCamFields, false, true},
-    {ElementType::kGrayExpand, kGrayFields, false, true},
-    {ElementType::kCam02Convert, kCamFields, false, true},
-    {ElementType::kXyzToLabNorm, kWhitePointFields, false, true},
-    {ElementType::kLabToXyzNorm, kWhitePointFields, false, true},
-};
-
-constexpr bool EveryTypeListedOnce() {
-  for (size_t i = 0; i < std::size(kPrecisionRules); ++i) {
-    for (size_t j = i + 1; j < std::size(kPrecisionRules); ++j) {
-      if (kPrecisionRules[i].type == kPrecisionRules[j].type) return false;
-    }
-  }
-  return true;
-}
-static_assert(EveryTypeListedOnce());
-
-const PrecisionRule* FindPrecisionRule(uint32_t type) {
-  for (const PrecisionRule& rule : kPrecisionRules) {
-    if (static_cast<uint32_t>(rule.type) == type) return &rule;
-  }
-  return nullptr;
-}
-
 int32_t PresentCount(const ElementList* list) {
   return std::min<int32_t>(list->count, kMaxElements);
 }
@@ -280,14 +181,8 @@ OrxStatus RunPreparation(Context* context, ElementList* list, uint32_t* flags) {
   if (flags == nullptr) return ORX_ERR_BAD_ARGUMENT;
   uint32_t local = *flags;
   const bool floatPath = (local & kXformFloat) != 0;
-  if (!floatPath && (local & kXform11Bit) != 0) {
-    for (int32_t i = 0; i < PresentCount(list); ++i) {
-      if (list->active[i] != kElementDropped &&
-          UnsupportedOn11BitPath(static_cast<uint32_t>(list->elements[i].type))) {
-        local &= ~uint32_t{kXform11Bit};
-        break;
-      }
-    }
+  if (!floatPath && (local & kXform11Bit) != 0 && NeedsEightBitPath(*list)) {
+    local &= ~uint32_t{kXform11Bit};
   }
   const bool elevenBit = !floatPath && (local & kXform11Bit) != 0;
   OrxStatus (*const passes[])(Context*, ElementList*) = {
@@ -309,17 +204,12 @@ OrxStatus PrepareElementList(Context* context, ElementList* list, uint32_t* flag
   return status;
 }
 
-bool UnsupportedOn11BitPath(uint32_t type) {
-  const PrecisionRule* rule = FindPrecisionRule(type);
-  return rule != nullptr && !rule->on11BitPath;
-}
-
 OrxStatus SetElementPrecision(uint32_t type, ElementPayload* payload, uint16_t precision,
                               uint32_t which) {
-  const PrecisionRule* rule = FindPrecisionRule(type);
+  const ElementTypeRow* rule = FindElementType(static_cast<ElementType>(type));
   if (rule == nullptr) return ORX_ERR_CANNOT_COMPLETE;
-  if (rule->fields == nullptr) return ORX_OK;
-  const PrecisionFields fields = rule->fields(*payload);
+  if (rule->precision == nullptr) return ORX_OK;
+  const PrecisionFields fields = rule->precision(*payload);
   auto set = [&](uint16_t* field) {
     if (field == nullptr) return;
     *field = rule->tenfold && *field > kLargestPrecision ? kLargestPrecision : precision;
@@ -352,9 +242,9 @@ OrxStatus ReduceElementListPrecision(Context* context, ElementList* list) {
   for (int32_t i = 0; i < PresentCount(list); ++i) {
     if (list->active[i] == kElementDropped) continue;
     MappingElement& element = list->elements[i];
-    const PrecisionRule* rule = FindPrecisionRule(static_cast<uint32_t>(element.type));
+    const ElementTypeRow* rule = FindElementType(element.type);
     if (rule == nullptr || !rule->tenfold) continue;
-    const PrecisionFields fields = rule->fields(element.payload);
+    const PrecisionFields fields = rule->precision(element.payload);
     for (uint16_t* field : {fields.input, fields.output, fields.curve}) {
       if (field != nullptr && *field > kLargestPrecision) *field = *field / 10;
     }

@@ -9,6 +9,7 @@
 #include "frame/context.h"
 #include "frame/library_api.h"
 #include "xform/element_list.h"
+#include "xform/element_types.h"
 
 namespace orx {
 
@@ -16,9 +17,6 @@ namespace orx {
 // changes, and *flags is written only on success. On failure the tables of the list are
 // freed (FreeElementData from 0); the caller still frees the list record.
 OrxStatus PrepareElementList(Context* context, ElementList* list, uint32_t* flags);
-
-// True for the element types that the 11-bit path cannot compile.
-bool UnsupportedOn11BitPath(uint32_t type);
 
 // Bits of SetElementPrecision's `which`.
 enum PrecisionFieldBits : uint32_t {
