@@ -105,43 +105,6 @@ class ElementRun {
   bool committed_ = false;
 };
 
-void WriteMatrix(MappingElement& e, const float matrix[9], const float offsets[3],
-                 uint16_t inputPrecision, uint16_t outputPrecision, uint16_t curvePrecision,
-                 uint32_t encoding, uint32_t pendingScale, uint32_t dataVersion) {
-  e.type = ElementType::kMatrix;
-  MatrixPayload& m = e.payload.matrix;
-  for (int i = 0; i < 9; ++i) m.matrix[i] = matrix[i];
-  for (int i = 0; i < 3; ++i) {
-    m.gamma[i] = -1.0f;
-    m.offset[i] = offsets[i];
-  }
-  m.curveTable = nullptr;
-  m.inputPrecision = inputPrecision;
-  m.outputPrecision = outputPrecision;
-  m.curvePrecision = curvePrecision;
-  m.encoding = encoding;
-  m.pendingScale = pendingScale;
-  m.dataVersion = dataVersion;
-  m.followsTable = 0;
-}
-
-void WriteCurveTables(MappingElement& e, ElementType type, void* table, uint16_t inputBits,
-                      uint16_t outputBits, uint16_t channels, uint16_t xyzOutput,
-                      uint32_t entries, uint16_t bytesPerEntry, uint16_t gamutMarker) {
-  e.type = type;
-  CurveTablePayload& c = e.payload.curves;
-  c.table = table;
-  c.inputBits = inputBits;
-  c.outputBits = outputBits;
-  c.channels = channels;
-  c.xyzOutput = xyzOutput;
-  c.entries = entries;
-  c.bytesPerEntry = bytesPerEntry;
-  c.invert = 0;
-  c.gamutMarker = gamutMarker;
-  c.labAxes = kLabAxesNone;
-}
-
 // One grid count per input, as an 'mft1' or 'mft2' head gives one for all.
 void WriteClut(MappingElement& e, ElementType type, void* table, const uint16_t grid[10],
                bool oneCount, uint16_t inputs, uint16_t outputs, uint16_t bits,
@@ -259,14 +222,20 @@ OrxStatus AppendLut8Or16(Context* context, ElementList* list, int32_t* index,
   // Appended even as the identity: the merging pass removes such matrices.
   MappingElement* e = run.Next();
   if (e == nullptr) return ORX_ERR_LIST_FULL;
-  WriteMatrix(*e, matrix, offsets, kBits8, kBits8, kBits8, kMatrixPlain,
-              inputIsXyz != 0 ? kHalve : kNoScale, xyzSide ? 0 : dataVersion);
+  WriteMatrixPayload(*e, ElementType::kMatrix, matrix, offsets, kBits8, kBits8, kBits8,
+                     kMatrixPlain, inputIsXyz != 0 ? kHalve : kNoScale,
+                     xyzSide ? 0 : dataVersion);
 
   if (inputTables) {
     e = run.Next();
     if (e == nullptr) return ORX_ERR_LIST_FULL;
-    WriteCurveTables(*e, curveType, run.Hand(inputTables), xyzSide ? inSide : kBits8, inner,
-                     inChannels, 0, inEntries, inBytes, 0);
+    WriteCurveTablesPayload(*e, curveType,
+                            {.table = run.Hand(inputTables),
+                             .inputBits = xyzSide ? inSide : kBits8,
+                             .outputBits = inner,
+                             .channels = inChannels,
+                             .entries = inEntries,
+                             .bytesPerEntry = inBytes});
     if (labInput && inChannels == 3) {
       e->payload.curves.labAxes = type == icc::kTypeLut16 ? kLabAxesVersion2 : kLabAxes8;
     }
@@ -281,9 +250,16 @@ OrxStatus AppendLut8Or16(Context* context, ElementList* list, int32_t* index,
   if (outputTables) {
     e = run.Next();
     if (e == nullptr) return ORX_ERR_LIST_FULL;
-    WriteCurveTables(*e, curveType, run.Hand(outputTables), inner, outSide, outChannels,
-                     static_cast<uint16_t>(outputIsXyz), outEntries, outBytes,
-                     view.direction == kGamutCheck ? kGamutCheckCurves : 0);
+    WriteCurveTablesPayload(
+        *e, curveType,
+        {.table = run.Hand(outputTables),
+         .inputBits = inner,
+         .outputBits = outSide,
+         .channels = outChannels,
+         .xyzOutput = static_cast<uint16_t>(outputIsXyz),
+         .entries = outEntries,
+         .bytesPerEntry = outBytes,
+         .gamutMarker = view.direction == kGamutCheck ? kGamutCheckCurves : uint16_t{0}});
   }
   run.Commit();
   return ORX_OK;
@@ -474,8 +450,8 @@ OrxStatus AppendLutABParts(Context* context, ElementList* list, int32_t* index,
         pending = kHalve;
       }
       if ((e = run.Next()) == nullptr) return ORX_ERR_LIST_FULL;
-      WriteMatrix(*e, t.matrix, t.offsets, inBits(at), outBits(at), xyzSide ? kBits11 : kBits8,
-                  encoding, pending, dataVersion);
+      WriteMatrixPayload(*e, ElementType::kMatrix, t.matrix, t.offsets, inBits(at), outBits(at),
+                         xyzSide ? kBits11 : kBits8, encoding, pending, dataVersion);
       continue;
     }
     const int s = SetOf(part);
@@ -485,9 +461,16 @@ OrxStatus AppendLutABParts(Context* context, ElementList* list, int32_t* index,
       if ((e = run.Next()) == nullptr) return ORX_ERR_LIST_FULL;
       const bool gamut = xyzSide && part == kBCurves && t.aToB && view.direction == kGamutCheck;
       const uint16_t xyzOutput = xyzSide ? (at == lastMark ? 0 : 1) : (at == lastMark ? 1 : 0);
-      WriteCurveTables(*e, xyzSide ? ElementType::kCurveTablesBits : ElementType::kCurveTables,
-                       run.Hand(table), inBits(at), outBits(at), set.count, xyzOutput,
-                       set.entries, set.bytesPerEntry, gamut ? kGamutCheckCurves : 0);
+      WriteCurveTablesPayload(
+          *e, xyzSide ? ElementType::kCurveTablesBits : ElementType::kCurveTables,
+          {.table = run.Hand(table),
+           .inputBits = inBits(at),
+           .outputBits = outBits(at),
+           .channels = set.count,
+           .xyzOutput = xyzOutput,
+           .entries = set.entries,
+           .bytesPerEntry = set.bytesPerEntry,
+           .gamutMarker = gamut ? kGamutCheckCurves : uint16_t{0}});
       // B curves from Lab read version 4 Lab, whose a and b sit on the 8-bit scale.
       if (labConnection && !t.aToB && part == kBCurves && set.count == 3) {
         e->payload.curves.labAxes = kLabAxes8;
