@@ -156,12 +156,15 @@ ORX_API OrxStatus ORX_CreateLinkProfileHandle(Context* context, ProfileRecord* c
   *link = nullptr;
   if (reserved == kReservedRefused) return ORX_ERR_UNSUPPORTED_VARIANT;
   if (profiles == nullptr || intents == nullptr) return ORX_ERR_BAD_ARGUMENT;
-  for (uint32_t i = 0; i < count; ++i) {
+  // The intents are tested before the context, but only as many as a chain can hold: the
+  // caller's array is no longer than the count allows, and a count out of range fails below.
+  const bool countOk = count >= kMinLinkProfiles && count <= kMaxLinkProfiles;
+  for (uint32_t i = 0; countOk && i < count; ++i) {
     if (!IntentOk(intents[i])) return ORX_ERR_BAD_ARGUMENT;
   }
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   flags &= kXformCallerFlags;
-  if (count < kMinLinkProfiles || count > kMaxLinkProfiles) return ORX_ERR_BAD_ARGUMENT;
+  if (!countOk) return ORX_ERR_BAD_ARGUMENT;
   return CreateLink(context, profiles, intents, count, flags, link, progress, userData);
 }
 

@@ -75,7 +75,9 @@ OrxStatus Build(Context* context, ElementList** out, const ProfileMapping* const
   for (uint32_t i = 1; i < count; ++i) {
     const ProfileMapping& m = *mappings[i];
     if (m.privateFlagValue != 0) privateFlagValue = m.privateFlagValue;
-    if (tail != nullptr) continue;
+    // A nested list still runs through every mapping but the last, which its tail replaces:
+    // an n-ink proofing target between needs the wide records as much as in the main list.
+    if (tail != nullptr && i + 1u == count) continue;
     uint16_t channels = 0;
     if (m.direction == kConnectionToDevice) channels = GetColorSpaceChannelCount(m.outputSpace);
     if (m.direction == kDeviceToConnection) channels = GetColorSpaceChannelCount(m.inputSpace);

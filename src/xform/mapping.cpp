@@ -276,27 +276,71 @@ OrxStatus CheckMatrixTrcTags(Context* context, ProfileRecord* profile) {
   return ORX_OK;
 }
 
+namespace {
+
+// The input and output counts of a table tag of a table type; *isTable false for a body of
+// another type.
+OrxStatus ReadLutCounts(Context* context, ProfileRecord* profile, uint32_t tag, bool* isTable,
+                        uint32_t* inputs, uint32_t* outputs) {
+  ContextBlock body(context);
+  uint32_t size = 0;
+  const OrxStatus status = ReadWholeTag(context, profile, tag, &body, &size);
+  if (status != ORX_OK) return status;
+  const ByteView view(body.get(), size);
+  *isTable = IsLutType(view.Native32Or0(0));
+  if (*isTable) {
+    *inputs = view.U8Or0(8);
+    *outputs = view.U8Or0(9);
+  }
+  return ORX_OK;
+}
+
+// The preview and gamut tables a mapping reads take the connection space, and give it or the
+// one gamut channel: a table that gives more writes past the working pixels.
+OrxStatus CheckConnectionTable(Context* context, ProfileRecord* profile, uint32_t direction,
+                               uint32_t tag) {
+  if (direction != kPreview && direction != kGamutCheck) return ORX_OK;
+  ProfileHeader header{};
+  OrxStatus status = ORX_GetProfileInfo(context, profile, &header);
+  if (status != ORX_OK) return status;
+  bool isTable = false;
+  uint32_t inputs = 0, outputs = 0;
+  status = ReadLutCounts(context, profile, tag, &isTable, &inputs, &outputs);
+  if (status != ORX_OK || !isTable) return status;
+  const uint32_t connection = LutChannelCount(header.connectionSpace);
+  const uint32_t expected = direction == kGamutCheck ? 1 : connection;
+  if (inputs != connection || outputs != expected) return ORX_ERR_BAD_PROFILE;
+  return ORX_OK;
+}
+
+}  // namespace
+
 OrxStatus CheckLutChannelCounts(Context* context, ProfileRecord* profile) {
   ProfileHeader header{};
   OrxStatus status = ORX_GetProfileInfo(context, profile, &header);
   if (status != ORX_OK) return status;
-  const uint32_t expected = LutChannelCount(header.colorSpace);
+  const uint32_t device = LutChannelCount(header.colorSpace);
+  // A link's connection side is its output space.
+  const uint32_t connection = LutChannelCount(header.connectionSpace);
   // A body of another type keeps the counts of the table before it.
   uint32_t inputs = 0;
   uint32_t outputs = 0;
   for (const uint32_t base : {kTagAToB0, kTagBToA0}) {
     for (uint32_t t0 = 0; t0 < 3; ++t0) {
-      ContextBlock body(context);
-      uint32_t size = 0;
-      status = ReadWholeTag(context, profile, base + t0, &body, &size);
+      bool isTable = false;
+      uint32_t in = 0, out = 0;
+      status = ReadLutCounts(context, profile, base + t0, &isTable, &in, &out);
       if (status == ORX_ERR_TAG_NOT_FOUND) continue;
       if (status != ORX_OK) return status;
-      const ByteView view(body.get(), size);
-      if (IsLutType(view.Native32Or0(0))) {
-        inputs = view.U8Or0(8);
-        outputs = view.U8Or0(9);
+      if (isTable) {
+        inputs = in;
+        outputs = out;
       }
-      if ((base == kTagAToB0 ? inputs : outputs) != expected) return ORX_ERR_BAD_PROFILE;
+      // Both sides: a table that gives more channels than its side has writes past the
+      // working pixels.
+      const bool aToB = base == kTagAToB0;
+      if ((aToB ? inputs : outputs) != device) return ORX_ERR_BAD_PROFILE;
+      if ((aToB ? outputs : inputs) != connection) return ORX_ERR_BAD_PROFILE;
     }
   }
   return ORX_OK;
@@ -345,6 +389,9 @@ OrxStatus ChooseMappingSource(Context* context, ProfileRecord* profile, uint32_t
       }
       if (status == ORX_OK) status = CheckLutChannelCounts(context, profile);
       break;
+  }
+  if (status == ORX_OK && *overrideFlag == 0) {
+    status = CheckConnectionTable(context, profile, read, *signature);
   }
   if (status != ORX_OK) return status;
   *source = kSourceLut;

@@ -92,7 +92,8 @@ OrxStatus FindLutTag(Context* context, ProfileRecord* profile, ByteView privateI
 OrxStatus CheckMatrixTrcTags(Context* context, ProfileRecord* profile);
 
 // Every 'A2Bx' table takes, and every 'B2Ax' table gives, the channels of the profile's colour
-// space; else ORX_ERR_BAD_PROFILE.
+// space, and each gives or takes those of its connection space (a link's output space); else
+// ORX_ERR_BAD_PROFILE.
 OrxStatus CheckLutChannelCounts(Context* context, ProfileRecord* profile);
 
 // The profile's kind and the source of one direction and table intent (1 to 3): a table tag or

@@ -2,6 +2,9 @@
 // preview tables, cancellation, and every allocation and file call failing in turn.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -113,6 +116,39 @@ TEST_F(LinkCreation, ArgumentsAreCheckedInOrder) {
     EXPECT_FALSE(Installed(dir_.File("args.icc")));
   }
   EXPECT_EQ(dir_.FilesInColorDirectory(), 0u);
+}
+
+// A count out of range is refused without reading the intents: the caller's array ends at the
+// edge of an inaccessible page, so one read too many faults in any build.
+TEST_F(LinkCreation, ACountOutOfRangeReadsNoIntent) {
+  ORX_NEED_PROFILES(kLinkSrgb, kLinkCmyk);
+  Chain chain(ctx_, {kLinkSrgb, kLinkCmyk});
+  ASSERT_EQ(chain.status(), ORX_OK);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  auto* guard = static_cast<uint8_t*>(pages) + page;
+  ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+  uint32_t* intents = reinterpret_cast<uint32_t*>(guard) - 5;
+  for (int i = 0; i < 5; ++i) intents[i] = 1;
+  ProfileRecord* profiles[6] = {chain[0], chain[1], chain[0], chain[1], chain[0], chain[1]};
+  for (const uint32_t count : {6u, 7u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(count);
+    ProfileRecord* link = nullptr;
+    EXPECT_EQ(ORX_CreateLinkProfileHandle(ctx_, profiles, intents, count, 0, 0, &link, nullptr,
+                                          nullptr),
+              ORX_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(link, nullptr);
+  }
+  // The last two intents, up to the page's edge, still make a link.
+  ProfileRecord* link = nullptr;
+  EXPECT_EQ(
+      ORX_CreateLinkProfileHandle(ctx_, profiles, intents + 3, 2, 0, 0, &link, nullptr, nullptr),
+      ORX_OK);
+  if (link != nullptr) {
+    EXPECT_EQ(ORX_CloseProfile(ctx_, link), ORX_OK);
+  }
+  munmap(pages, 2 * page);
 }
 
 TEST_F(LinkCreation, MiddleProfilesWithoutPreviewTablesTakeTwoMappings) {

@@ -81,6 +81,13 @@ IccProfile PrinterCmyk() {
       .Tag("B2A0", Lut16Body(3, 4, 2, 2, 2))
       .Tag("gamt", Lut8Body(3, 1, 2));
 }
+// A 6-ink printer with the tables of intent 2 and one more table of the given counts.
+IccProfile SixInkPrinter(const char* extra, uint8_t in, uint8_t out) {
+  return IccProfile(Sig4("prtr"), Sig4("6CLR"), kLab)
+      .Tag("A2B1", Lut16Body(6, 3, 2, 2, 2))
+      .Tag("B2A1", Lut16Body(3, 6, 2, 2, 2))
+      .Tag(extra, Lut16Body(in, out, 2, 2, 2));
+}
 Fixture ScannerGray() {
   return Image(IccProfile(Sig4("scnr"), kGray, kXyz).Tag("kTRC", CurveBody({0, 0xFFFF})));
 }
@@ -194,6 +201,41 @@ TEST(Mapping, SourceSidesAndPrivateValues) {
                           .Tag("A2B0", BE().sig("mAB ").u32(0).u8(3).u8(3).u16(0).zeros(20)));
        },
        2, 1, {.status = ORX_ERR_BAD_PROFILE}},
+      // So does a connection-side count that differs from its space's, in any table that a
+      // mapping reads: more outputs than the working pixels have slots wrote past them.
+      {"an 'mft2' A2B0 of 5 outputs to Lab",
+       [] {
+         return Image(IccProfile(Sig4("scnr"), kRgb, kLab).Tag("A2B0", Lut16Body(3, 5, 2, 2, 2)));
+       },
+       2, 1, {.status = ORX_ERR_BAD_PROFILE}},
+      {"an 'mft1' A2B0 of 5 outputs to Lab",
+       [] { return Image(IccProfile(Sig4("scnr"), kRgb, kLab).Tag("A2B0", Lut8Body(3, 5, 2))); },
+       2, 1, {.status = ORX_ERR_BAD_PROFILE}},
+      {"an 'mAB ' A2B0 of 10 outputs to Lab",
+       [] {
+         return Image(IccProfile(Sig4("scnr"), kRgb, kLab)
+                          .Tag("A2B0", BE().sig("mAB ").u32(0).u8(3).u8(10).u16(0).zeros(20)));
+       },
+       2, 1, {.status = ORX_ERR_BAD_PROFILE}},
+      {"a B2A0 of 5 inputs from Lab",
+       [] { return Image(ScannerRgbTables(Lut8Body(3, 3, 2), Lut16Body(5, 3, 2, 2, 2))); }, 3, 1,
+       {.status = ORX_ERR_BAD_PROFILE}},
+      {"a link whose A2B0 gives more than its output space",
+       [] {
+         return Image(IccProfile(Sig4("link"), kRgb, kCmyk).Tag("A2B0", Lut16Body(3, 6, 2, 2, 2)));
+       },
+       1, 1, {.status = ORX_ERR_BAD_PROFILE}},
+      {"a 6-ink printer's pre1 of 6 outputs", [] { return Image(SixInkPrinter("pre1", 3, 6)); }, 4,
+       2, {.status = ORX_ERR_BAD_PROFILE}},
+      {"a 6-ink printer's gamt of 6 outputs", [] { return Image(SixInkPrinter("gamt", 3, 6)); }, 5,
+       1, {.status = ORX_ERR_BAD_PROFILE}},
+      {"a pre0 of 4 inputs", [] { return Image(SixInkPrinter("pre0", 4, 3)); }, 4, 1,
+       {.status = ORX_ERR_BAD_PROFILE}},
+      {"the 6-ink printer's own tables are sound",
+       [] { return Image(SixInkPrinter("pre1", 3, 6)); }, 3, 2,
+       {.method = 1, .input = kLab, .output = Sig4("6CLR"), .tag = Sig4("B2A1")}},
+      {"its preview of 3 outputs is sound", [] { return Image(SixInkPrinter("pre1", 3, 3)); }, 4, 2,
+       {.method = 1, .input = kLab, .output = kLab, .tag = Sig4("pre1")}},
       {"a table of another type keeps the counts before it",
        [] { return Image(ScannerRgbTables(CurveBody({0, 0xFFFF}))); }, 2, 2,
        {.method = 1, .input = kRgb, .output = kLab, .tag = kA2B1}},

@@ -147,6 +147,50 @@ TEST_F(RgbChain, CleanUnderAllocationFailures) {
   }
 }
 
+// A 5-ink proofing target between RGB and a CMYK press: the nested chain runs through the
+// target's five inks as the main one does, so both need the wide records. (The neutral tail
+// reads the press's intent-2 tables.)
+TEST(NestedProofing, AnInkTargetWidensTheNestedRecords) {
+  TestContext ctx;
+  {
+    OpenedProfile source(ctx, MatrixTrcRgb().Build(), ORX_MODE_READ_ONLY);
+    OpenedProfile press(ctx,
+                        IccProfile(Sig4("prtr"), kCmyk, kLab)
+                            .Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
+                            .Tag("A2B0", Lut16Body(4, 3, 2, 2, 2))
+                            .Tag("B2A0", Lut16Body(3, 4, 2, 2, 2))
+                            .Share("A2B1", "A2B0")
+                            .Share("B2A1", "B2A0")
+                            .Build(),
+                        ORX_MODE_READ_ONLY);
+    OpenedProfile target(ctx,
+                         IccProfile(Sig4("prtr"), Sig4("5CLR"), kLab)
+                             .Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
+                             .Tag("A2B0", Lut16Body(5, 3, 3, 2, 2))
+                             .Tag("B2A0", Lut16Body(3, 5, 3, 2, 2))
+                             .Build(),
+                         ORX_MODE_READ_ONLY);
+    for (const uint32_t flags : {0x1000u, 0x1002u, 0x2002u, 0x3002u, 0x3012u}) {
+      SCOPED_TRACE(flags);
+      XformRecord* xform = nullptr;
+      ASSERT_EQ(ORX_CreateColorMatchingXformFromProfileHandles(ctx, source, press, target, &xform,
+                                                               nullptr, nullptr, flags, 1),
+                ORX_OK);
+      ASSERT_NE(xform, nullptr);
+      ASSERT_NE(xform->nested, nullptr);
+      EXPECT_EQ(xform->largestChannelCount, 5);
+      EXPECT_EQ(xform->nested->largestChannelCount, 5);
+      std::vector<ColorRecord> colors;
+      for (uint16_t v = 0; v < 64; ++v) {
+        colors.push_back({{uint16_t(v * 1040), uint16_t(65535 - v * 1040), uint16_t(v * 520), 0}});
+      }
+      EXPECT_EQ(ORX_MatchColors(ctx, xform, colors.data(), colors.data(), 64), ORX_OK);
+      EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
+    }
+  }
+  EXPECT_EQ(ctx.liveBlocks(), 0u);
+}
+
 // On installed profiles: the path and the collapse are settled for both transforms at once.
 TEST(NestedPairs, OnePathAndOneRecordKindForBoth) {
   TestContext ctx;
