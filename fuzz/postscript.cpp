@@ -5,9 +5,14 @@
 #include <memory>
 
 #include "frame/library_api.h"
+#include "xform/xform.h"
 
 namespace orx::fuzz {
 namespace {
+
+// A colour space array of more inks is refused, but only after the profile's table has been
+// sampled into one of that many inputs: seconds an input from 7 inks on, for no more reach.
+constexpr uint16_t kMostArrayInks = 6;
 
 // Texts above this are only measured: reading them whole reaches nothing more.
 constexpr uint32_t kLongestRead = 1u << 20;
@@ -43,9 +48,15 @@ void ExercisePostScript(Context* context, ProfileRecord* profile, uint32_t choic
   const uint32_t flagWord = kFlagWords[choice % 4];
   const auto intent = static_cast<uint16_t>(1 + (choice >> 2) % 4);
   const auto cut = static_cast<Shortfall>((choice >> 4) % 4);
-  ReadExport(flagWord, cut, [&](void* b, uint32_t* s, uint32_t* f) {
-    return ORX_GetPS2ColorSpace(context, profile, b, s, f);
-  });
+  ProfileHeader header{};
+  const bool wide = ORX_GetProfileInfo(context, profile, &header) == ORX_OK &&
+                    GetColorSpaceChannelCount(header.colorSpace) != kNoChannelCount &&
+                    GetColorSpaceChannelCount(header.colorSpace) > kMostArrayInks;
+  if (!wide) {
+    ReadExport(flagWord, cut, [&](void* b, uint32_t* s, uint32_t* f) {
+      return ORX_GetPS2ColorSpace(context, profile, b, s, f);
+    });
+  }
   ReadExport(flagWord, cut, [&](void* b, uint32_t* s, uint32_t* f) {
     return ORX_GetPS2ColorRendering(context, profile, intent, b, s, f);
   });

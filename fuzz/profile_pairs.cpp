@@ -12,6 +12,7 @@
 #include "memory_files.h"
 #include "profile/icc_layout.h"
 #include "profile/profile.h"
+#include "xform/mapping.h"
 #include "xform/xform.h"
 
 namespace orx::fuzz {
@@ -137,6 +138,20 @@ struct Controls {
 
 constexpr size_t kFamilyChain = 0, kFamilyCreators = 1, kFamilyLink = 2;
 
+// Sampling a table of many inputs (a collapse, a link) takes seconds an input from 7 inks on
+// under the sanitizers: such sources meet every path but those.
+constexpr uint16_t kMostSampledInks = 6;
+
+uint16_t Channels(uint32_t space) {
+  const uint16_t n = GetColorSpaceChannelCount(space);
+  return n == kNoChannelCount ? 0 : n;
+}
+uint16_t DeviceChannels(Context* context, ProfileRecord* profile) {
+  ProfileHeader header{};
+  return ORX_GetProfileInfo(context, profile, &header) == ORX_OK ? Channels(header.colorSpace) : 0;
+}
+constexpr uint32_t kSamplingFlags = kXformDirectRgbTable | kXformCollapse | kXformDenseGrid;
+
 void MatchAndDispose(Context* context, XformRecord* transform, uint32_t seed) {
   if (transform == nullptr) return;
   MatchThrough(context, transform, seed);
@@ -148,6 +163,7 @@ void BuildAndMatch(Context* context, ProfileMapping* const* chain, uint16_t coun
   for (uint16_t k = 0; k < count; ++k) {
     if (chain[k] == nullptr) return;
   }
+  if (Channels(chain[0]->inputSpace) > kMostSampledInks) flags &= ~kSamplingFlags;
   XformRecord* transform = nullptr;
   const OrxStatus status =
       ext ? ORX_CreateXformExt(context, chain, count, flags, &transform, nullptr, nullptr, 0, 0)
@@ -197,17 +213,21 @@ void Creators(Context* context, Pool& pool, const Controls& c) {
   ProfileRecord* source = pool.Profile(c[8] % kMemberCount);
   ProfileRecord* destination = role(c[9]);
   ProfileRecord* target = role(c[10]);
+  uint32_t flags = c.flags();
+  if (source != nullptr && DeviceChannels(context, source) > kMostSampledInks) {
+    flags &= ~kSamplingFlags;
+  }
   XformRecord* transform = nullptr;
   if (source != nullptr &&
       ORX_CreateColorMatchingXformFromProfileHandles(context, source, destination, target,
-                                                     &transform, nullptr, nullptr, c.flags(),
+                                                     &transform, nullptr, nullptr, flags,
                                                      c.intent()) == ORX_OK) {
     MatchAndDispose(context, transform, c.colorSeed());
   }
   transform = nullptr;
   if (source != nullptr && destination != nullptr &&
       ORX_CreateGamutCheckingXformFromProfileHandles(context, source, destination, &transform,
-                                                     nullptr, nullptr, c.flags(),
+                                                     nullptr, nullptr, flags,
                                                      c.intent()) == ORX_OK) {
     MatchAndDispose(context, transform, c.colorSeed());
   }
@@ -223,6 +243,7 @@ void Link(Context* context, Pool& pool, const Controls& c) {
     if (members[k] == nullptr) return;
     intents[k] = Controls::Intent(c[14 + k]);
   }
+  if (DeviceChannels(context, members[0]) > kMostSampledInks) return;
   constexpr uint32_t kLinkFlags[] = {0, 2, 16, 32};
   const uint32_t flags = (c[19] & 0x80) != 0 ? c.flags() : kLinkFlags[c[19] % 4];
   ProfileLocation saved = FileLocation(kSavedName);
