@@ -1,6 +1,7 @@
 #include "memory_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,19 +120,19 @@ int32_t Tell(Context*, void*, void* stream) {
 
 Context* FuzzContext() {
   static Context* context = [] {
-    // A colour directory of this process's own, so that placeholders never reach the
-    // system's; the version word names the family whose colour directory is <system>/color/.
-    char dir[] = "/tmp/orx-fuzz-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    const std::string color = std::string(dir) + "/color";
-    if (mkdir(color.c_str(), 0700) != 0) std::abort();
+    // A colour directory of the fuzzers' own, so that placeholders never reach the system's;
+    // the version word names the family whose colour directory is <system>/color/. The
+    // workers share it (each placeholder name is taken exclusively) and leave it behind
+    // empty, as workers stopped at the end of a run cannot remove it.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
+                            "/orx-fuzz-system";
+    const std::string color = dir + "/color";
+    for (const std::string& d : {dir, color}) {
+      if (mkdir(d.c_str(), 0700) != 0 && errno != EEXIST) std::abort();
+    }
     gFiles.colorDirectory = color + "/";
-    static const std::string kDirectory = dir;
-    std::atexit([] {
-      rmdir((kDirectory + "/color").c_str());
-      rmdir(kDirectory.c_str());
-    });
-    platform::SetSystemForTesting(dir, 0x80000004u);
+    platform::SetSystemForTesting(dir.c_str(), 0x80000004u);
     const ContextCallbacks callbacks{nullptr, Allocate, Reallocate, Free, nullptr,
                                      Open,    Close,    Delete,     Read, Write, Seek, Tell};
     const uint32_t version = ORX_INTERFACE_VERSION;
