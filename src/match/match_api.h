@@ -143,7 +143,10 @@ typedef struct CheckResultBitmap {
  * whose address would wrap; 1100 for a null destination, bitmap, result buffer or channel
  * address; 1180 for unequal depths; 1430 for more than 4 channels in a PixmapDescriptor, float
  * samples on 5 or more channels or a packed layout that is none of the three. A source and a
- * destination may share one interleaved buffer; a wider destination stride walks backwards. */
+ * destination may share bytes in any layout and give what separate buffers give: a wider
+ * destination stride walks backwards, the other order is taken where that one would overwrite
+ * source pixels not yet read, and where neither order reads them intact the source is first
+ * copied through the context (1105 when that fails, 1070 when the copy would pass 64 MiB). */
 ORX_API OrxStatus ORX_MatchPixmap(Context* context, XformRecord* transform,
                                   const PixmapDescriptor* source,
                                   const PixmapDescriptor* destination, ProgressCallback progress,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "frame/context.h"
 #include "frame/library_api.h"
 #include "stages/work_pixel.h"
 
@@ -129,6 +130,29 @@ OrxStatus UnpackPixmapExtWide(Context* context, const PixmapDescriptorExt* sourc
 OrxStatus PackPixmapExtWide(Context* context, const void* records,
                             const PixmapDescriptorExt* destination, uint32_t* done,
                             uint32_t backwards, uint32_t chunkSize, uint32_t mode);
+
+// The order of the engines' walk, for a source and a destination that may share bytes. The
+// usual order is backwards when the destination's pixel stride is the wider and both use the
+// same rectangle mode, else forwards; it is kept while no chunk writes a byte that a later
+// chunk reads (a chunk is read whole before any of it is written). Else the other order is
+// taken where that holds for it and no two destination samples share a byte (the last write
+// to a shared byte would change); else the source is staged and walked in the usual order.
+// A chunk's pixels count, channel by channel, as all bytes from their lowest to their
+// highest, gaps included: a layout that weaves one side into the other's gaps may be staged
+// where an order would do. Decided once per call, chunk by chunk only where the two sides'
+// whole ranges meet.
+struct PixmapWalk {
+  bool backwards;
+  bool stage;
+};
+PixmapWalk ChoosePixmapWalk(const PixmapView& source, const PixmapView& destination, uint32_t mode,
+                            uint32_t chunkSize);
+// The staged source: its samples copied through the context into one run of whole pixels, and
+// the view of that copy (the caller's layout selector and depths kept). 1070 when the copy
+// would take more than kMaxStagedPixmapBytes, 1105 when it cannot be allocated.
+inline constexpr uint64_t kMaxStagedPixmapBytes = uint64_t{64} << 20;
+OrxStatus StagePixmapSource(Context* context, const PixmapView& source, uint32_t mode,
+                            ContextBlock* copy, PixmapView* staged);
 
 // The walk itself, on a view: the drivers above and the engines' views share it.
 OrxStatus UnpackPixmapView(Context* context, const PixmapView& source, void* records, bool tenSlots,

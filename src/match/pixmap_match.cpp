@@ -120,15 +120,22 @@ OrxStatus RunPixmap(Context* context, XformRecord* transform, const Descriptor* 
   const uint32_t count = in.pixelCount;
   if (count == 0) return ORX_OK;
 
-  const bool backwards = out.pixelStride > in.pixelStride && out.rectMode == in.rectMode;
   const ChunkPlan plan = PlanChunks(*transform, check, kXformNeutralPixmaps);
   const uint32_t capacity = kExt ? plan.capacity : std::min(plan.capacity, count);
+  const bool inPlace = !kExt && PixmapInPlaceApplies(transform, in, out);
+  const PixmapWalk walk = inPlace ? PixmapWalk{} : ChoosePixmapWalk(in, out, mode, capacity);
+  const bool backwards = walk.backwards;
+  ContextBlock stagedCopy(context);
+  PixmapView reading = in;
+  if (walk.stage) {
+    status = StagePixmapSource(context, in, mode, &stagedCopy, &reading);
+    if (status != ORX_OK) return status;
+  }
   const bool wideInput = kExt && transform->inputChannels >= 5;
   const bool wideOutput = kExt && transform->outputChannels >= 5;
   ChunkRunner runner(context, transform, plan, mode, wideInput, wideOutput);
   status = runner.Allocate(capacity);
   if (status != ORX_OK) return status;
-  const bool inPlace = !kExt && PixmapInPlaceApplies(transform, in, out);
   InPlaceChunks inPlaceChunks(in, out);
 
   Progress report(progress, userData, count, capacity);
@@ -139,7 +146,7 @@ OrxStatus RunPixmap(Context* context, XformRecord* transform, const Descriptor* 
       inPlaceChunks.Run(context, transform, static_cast<uint8_t*>(runner.records()), done, n);
       done += n;
     } else {
-      status = UnpackPixmapView(context, in, runner.records(), wideInput, done, backwards, &n,
+      status = UnpackPixmapView(context, reading, runner.records(), wideInput, done, backwards, &n,
                                 capacity, mode);
       if (status != ORX_OK) return status;
       runner.Run(static_cast<uint16_t>(n));

@@ -3,10 +3,12 @@
 // agreement with the colour-list calls on real profiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -421,6 +423,16 @@ TEST(PixmapAllocation, EveryFailureLeavesNothingAllocated) {
                   return ORX_MatchPixmapExt(c, wide.get(), &wideIn, &wideOut, nullptr, nullptr);
                 }),
             1u);
+  // A source that no order reads intact: its copy, then the work buffer.
+  XformHolder gray(ctx, NewTestTransform(ctx, 1, 1, 0, 1, icc::kSpaceGray, icc::kSpaceGray));
+  PixmapDescriptor oneByte = Interleave(bytes.data(), 1, 8, 3000);
+  oneByte.pixelStride = 0;
+  EXPECT_EQ(ExpectCleanUnderAllocationFailures(ctx,
+                                               [&](Context* c) {
+                                                 return ORX_MatchPixmap(c, gray.get(), &oneByte,
+                                                                        &oneByte, nullptr, nullptr);
+                                               }),
+            2u);
 }
 
 namespace {
@@ -564,4 +576,223 @@ TEST(PixmapChunks, PlainEngineLowersItsCapacityToThePixelsAndExtKeepsIt) {
   ASSERT_EQ(ORX_MatchPixmapExt(ctx, t.get(), &e, &eo, nullptr, nullptr), ORX_OK);
   EXPECT_EQ(log.counts, std::vector<uint16_t>({1024, 476, 1024, 476}));
   EXPECT_EQ(out, in);
+}
+
+namespace {
+
+// One side of a pixmap pair on a shared buffer: the channels' byte offsets in the buffer and
+// the walk over them. Packed 5-6-5 words take the first offset.
+struct SideLayout {
+  uint16_t bits;
+  std::vector<size_t> at;
+  Geometry g;
+  bool packed565 = false;
+
+  uint32_t SampleBytes() const { return packed565 ? 2 : bits / 8; }
+  size_t Reach() const {
+    size_t reach = 0;
+    for (uint32_t k = 0; k < g.count; ++k) {
+      reach = std::max<size_t>(reach, PixelOffset(g, SampleBytes(), k) + SampleBytes());
+    }
+    return reach + *std::max_element(at.begin(), at.end());
+  }
+  template <typename Descriptor>
+  Descriptor Describe(uint8_t* buffer) const {
+    Descriptor d{};
+    d.kind = 1;
+    d.channelCount = static_cast<uint16_t>(packed565 ? 3 : at.size());
+    for (uint16_t i = 0; i < d.channelCount; ++i) {
+      d.channelAddress[i] = buffer + at[packed565 ? 0 : i];
+      d.channelBits[i] = packed565 ? (i == 1 ? 6 : 5) : bits;
+    }
+    d.pixelCount = g.count;
+    d.pixelStride = g.pixelStride;
+    d.rectMode = g.rect ? 1 : 0;
+    d.rowStride = g.rowStride;
+    d.firstRow = g.firstRow;
+    d.firstColumn = g.firstColumn;
+    d.endColumn = g.endColumn;
+    d.layoutSelector = packed565 ? 1 : 0;
+    return d;
+  }
+};
+
+constexpr uint32_t kOverlapPixels = 50 * 60 + 17;  // three chunks, ending inside rows
+
+Geometry RunOf(uint16_t stride, uint32_t count = kOverlapPixels) {
+  return {count, stride, false, 0, 0, 0, 0};
+}
+// Columns 0 to 49 from row 1.
+Geometry RowsOf(uint16_t stride, uint32_t rowStride, uint32_t count = kOverlapPixels) {
+  return {count, stride, true, rowStride, 1, 0, 50};
+}
+std::vector<size_t> Pixels(uint16_t channels, size_t sampleBytes, size_t first = 0) {
+  std::vector<size_t> at;
+  for (uint16_t i = 0; i < channels; ++i) at.push_back(first + i * sampleBytes);
+  return at;
+}
+std::vector<size_t> Planes(uint16_t channels, size_t pitch, size_t first = 0) {
+  std::vector<size_t> at;
+  for (uint16_t i = 0; i < channels; ++i) at.push_back(first + i * pitch);
+  return at;
+}
+
+enum class Walk { kForwards, kBackwards, kStaged };
+
+struct OverlapCase {
+  const char* what;
+  int pair;  // into the pairs below
+  bool ext;
+  SideLayout in;
+  SideLayout out;
+  Walk walk;
+};
+
+}  // namespace
+
+TEST(PixmapOverlap, EverySharedLayoutGivesWhatASeparateSourceGives) {
+  const Pair pairs[] = {
+      {"/usr/share/color/icc/colord/sRGB.icc", "/usr/share/color/icc/ghostscript/default_cmyk.icc"},
+      {"/usr/share/color/icc/colord/sRGB.icc", "/usr/share/color/icc/colord/AdobeRGB1998.icc"},
+      {"/usr/share/color/icc/ghostscript/default_cmyk.icc", "/usr/share/color/icc/colord/sRGB.icc"},
+  };
+  for (const Pair& pair : pairs) {
+    if (ReadFileBytes(pair.source).empty() || ReadFileBytes(pair.destination).empty()) {
+      GTEST_SKIP() << "profiles not installed";
+    }
+  }
+  const size_t plane = kOverlapPixels + 64;  // 8-bit planes with room for 64 more pixels
+  // clang-format off
+  const OverlapCase cases[] = {
+      {"rectangles, wider destination rows", 1, false, {8, Pixels(3, 1), RowsOf(3, 150)},
+       {8, Pixels(3, 1), RowsOf(3, 200)}, Walk::kBackwards},
+      {"rectangles, narrower destination rows", 1, false, {8, Pixels(3, 1), RowsOf(3, 200)},
+       {8, Pixels(3, 1), RowsOf(3, 150)}, Walk::kForwards},
+      {"run into a rectangle of wider pixels", 0, false, {8, Pixels(3, 1), RunOf(3)},
+       {8, Pixels(4, 1), RowsOf(4, 200)}, Walk::kBackwards},
+      {"rectangle into a run of wider pixels", 0, false, {8, Pixels(3, 1), RowsOf(3, 150)},
+       {8, Pixels(4, 1), RunOf(4)}, Walk::kBackwards},
+      {"run of wider pixels", 0, false, {8, Pixels(3, 1), RunOf(3)}, {8, Pixels(4, 1), RunOf(4)},
+       Walk::kBackwards},
+      {"run of narrower pixels", 2, false, {8, Pixels(4, 1), RunOf(4)},
+       {8, Pixels(3, 1), RunOf(3)}, Walk::kForwards},
+      {"equal 16-bit pixels", 1, false, {16, Pixels(3, 2), RunOf(6)}, {16, Pixels(3, 2), RunOf(6)},
+       Walk::kForwards},
+      {"ten-channel form, 16-bit run into a rectangle of wider pixels", 0, true,
+       {16, Pixels(3, 2), RunOf(6)}, {16, Pixels(4, 2), RowsOf(8, 400)}, Walk::kBackwards},
+      {"float rectangles, wider destination rows", 1, false, {32, Pixels(3, 4), RowsOf(12, 600)},
+       {32, Pixels(3, 4), RowsOf(12, 800)}, Walk::kBackwards},
+      {"packed words into a rectangle of wider pixels", 1, false,
+       {0, {0}, RunOf(2), true}, {8, Pixels(3, 1), RowsOf(3, 150)}, Walk::kBackwards},
+      {"planes moved ahead inside their room", 1, false, {8, Planes(3, plane), RunOf(1)},
+       {8, Planes(3, plane, 32), RunOf(1)}, Walk::kBackwards},
+      {"planes moved back inside their room", 1, false, {8, Planes(3, plane, 32), RunOf(1)},
+       {8, Planes(3, plane), RunOf(1)}, Walk::kForwards},
+      // No order reads these sources intact: they are copied first.
+      {"planes half over the next planes", 1, false, {8, Planes(3, kOverlapPixels), RunOf(1)},
+       {8, Planes(3, kOverlapPixels, kOverlapPixels / 2), RunOf(1)}, Walk::kStaged},
+      {"16-bit planes under wider pixels", 0, false, {16, Planes(3, 2 * kOverlapPixels), RunOf(2)},
+       {16, Pixels(4, 2), RunOf(8)}, Walk::kStaged},
+      {"wider pixels behind the source at the start, ahead at the end", 0, false,
+       {8, Pixels(3, 1, 1000), RunOf(3)}, {8, Pixels(4, 1), RunOf(4)}, Walk::kStaged},
+      // Two chunks, and in either order the first writes part of the row that the other reads
+      // again.
+      {"one row read again and again", 0, false, {8, Pixels(3, 1, 4050), RowsOf(3, 0, 2048)},
+       {8, Pixels(4, 1), RunOf(4, 2048)}, Walk::kStaged},
+      // Backwards would read every source pixel intact, but the last byte of each destination
+      // pixel is the first of the next, and which write wins depends on the order.
+      {"destination pixels sharing a byte", 0, false, {8, Pixels(3, 1), RunOf(3)},
+       {8, Pixels(4, 1), RunOf(3)}, Walk::kStaged},
+  };
+  // clang-format on
+  TestContext ctx;
+  const XformHolder transforms[] = {{ctx, FromFiles(ctx, pairs[0], 0)},
+                                    {ctx, FromFiles(ctx, pairs[1], 0)},
+                                    {ctx, FromFiles(ctx, pairs[2], 0)}};
+  for (const OverlapCase& c : cases) {
+    XformRecord* t = transforms[c.pair].get();
+    ASSERT_NE(t, nullptr);
+    const size_t bytes = std::max(c.in.Reach(), c.out.Reach());
+    const std::vector<uint8_t> original = [&] {
+      std::vector<uint8_t> b = RandomBytes(bytes, static_cast<uint32_t>(bytes));
+      if (c.in.bits == 32) {
+        std::mt19937 random(5);
+        for (uint32_t k = 0; k < c.in.g.count; ++k) {
+          for (size_t at : c.in.at) {
+            WriteSample(b.data() + at + PixelOffset(c.in.g, 4, k), 4, (random() % 1001) / 1000.0);
+          }
+        }
+      }
+      return b;
+    }();
+    std::vector<uint8_t> shared = original;
+    std::vector<uint8_t> copy = original;
+    std::vector<uint8_t> separate = original;
+    auto run = [&](auto form, uint8_t* from, uint8_t* to) {
+      using Descriptor = decltype(form);
+      const Descriptor in = c.in.Describe<Descriptor>(from);
+      const Descriptor out = c.out.Describe<Descriptor>(to);
+      if constexpr (std::is_same_v<Descriptor, PixmapDescriptor>) {
+        return ORX_MatchPixmap(ctx, t, &in, &out, nullptr, nullptr);
+      } else {
+        return ORX_MatchPixmapExt(ctx, t, &in, &out, nullptr, nullptr);
+      }
+    };
+    if (c.ext) {
+      ASSERT_EQ(run(PixmapDescriptorExt{}, copy.data(), separate.data()), ORX_OK) << c.what;
+      ASSERT_EQ(run(PixmapDescriptorExt{}, shared.data(), shared.data()), ORX_OK) << c.what;
+    } else {
+      ASSERT_EQ(run(PixmapDescriptor{}, copy.data(), separate.data()), ORX_OK) << c.what;
+      ASSERT_EQ(run(PixmapDescriptor{}, shared.data(), shared.data()), ORX_OK) << c.what;
+    }
+    ASSERT_NE(separate, original) << c.what;
+    size_t wrong = 0;
+    for (size_t i = 0; i < bytes; ++i) wrong += shared[i] != separate[i];
+    EXPECT_EQ(wrong, 0u) << c.what;
+
+    const PixmapDescriptor in = c.in.Describe<PixmapDescriptor>(shared.data());
+    const PixmapDescriptor out = c.out.Describe<PixmapDescriptor>(shared.data());
+    const PixmapWalk walk = ChoosePixmapWalk(
+        ViewOf(in), ViewOf(out), PixelIoMode(t->flags, t->inputSpace, t->outputSpace, false), 1024);
+    EXPECT_EQ(walk.stage       ? Walk::kStaged
+              : walk.backwards ? Walk::kBackwards
+                               : Walk::kForwards,
+              c.walk)
+        << c.what;
+  }
+}
+
+namespace {
+
+OrxStatus InvertGray(Context*, void* pixels, void*, uint16_t count) {
+  auto* records = static_cast<WorkPixel4*>(pixels);
+  for (uint16_t i = 0; i < count; ++i) records[i].slot[3] = 255 - records[i].slot[3];
+  return ORX_OK;
+}
+
+}  // namespace
+
+TEST(PixmapOverlap, TheSourceCopyHasABoundAndBeyondItNothingMoves) {
+  TestContext ctx;
+  XformHolder invert(ctx, NewTestTransform(ctx, 1, 1, 0, 1, icc::kSpaceGray, icc::kSpaceGray));
+  int32_t index = 0;
+  ASSERT_EQ(InstallStage(invert.get(), &index, StageCode::kChannelCurves3, &InvertGray, &NoDispose,
+                         nullptr),
+            ORX_OK);
+  // Every pixel reads and writes one byte, so in either order each chunk writes what the next
+  // one reads; the copy takes a byte a pixel.
+  uint8_t byte = 0x5A;
+  PixmapDescriptor d = Interleave(&byte, 1, 8, static_cast<uint32_t>(kMaxStagedPixmapBytes + 1));
+  d.pixelStride = 0;
+  const uint64_t allocations = ctx.allocator().allocations();
+  const size_t live = ctx.liveBlocks();
+  EXPECT_EQ(ORX_MatchPixmap(ctx, invert.get(), &d, &d, nullptr, nullptr), ORX_ERR_PIXMAP_MISMATCH);
+  EXPECT_EQ(byte, 0x5A);
+  EXPECT_EQ(ctx.allocator().allocations(), allocations);
+  // At the bound every pixel inverts the byte as it was; read afresh, an even number of
+  // chunks would hand it back.
+  d.pixelCount = static_cast<uint32_t>(kMaxStagedPixmapBytes);
+  EXPECT_EQ(ORX_MatchPixmap(ctx, invert.get(), &d, &d, nullptr, nullptr), ORX_OK);
+  EXPECT_EQ(byte, 255 - 0x5A);
+  EXPECT_EQ(ctx.liveBlocks(), live);
 }
