@@ -13,6 +13,7 @@
 #include "export/ps2_api.h"
 #include "frame/context.h"
 #include "frame/library_api.h"
+#include "profile/icc_layout.h"
 #include "xform/element_list.h"
 #include "xform/mapping.h"
 #include "xform/xform.h"
@@ -134,7 +135,7 @@ enum PsDirection : uint32_t {
 };
 
 // The D50 white of the PostScript connection space, on the 0 to 100 scale.
-inline constexpr float kPsD50[3] = {96.42f, 100.0f, 82.49f};
+inline constexpr const float (&kPsD50)[3] = icc::kD50Percent;
 
 // needA: the mapping is a private sequence; needB: a table, or procedures cannot express
 // its connection side or white. Both all ones when set; the caller zeroes them.

@@ -37,10 +37,6 @@ uint32_t Word(const uint8_t* record, uint32_t index) {
   return ByteView(record, kPrivateRecordSize).Native32Or0(uint64_t{index} * 4);
 }
 
-void DisposeMapping(Context* context, ProfileMapping* mapping) {
-  ORX_DisposeMapping(context, mapping);
-}
-using MappingHolder = ContextHolder<ProfileMapping, DisposeMapping>;
 
 OrxStatus BuildList(Context* context, ElementList* list, const ProfileMapping* const* mappings,
                     uint16_t count, uint32_t flags, float inWhite[3], const float outWhite[3],

@@ -32,10 +32,6 @@ void CreationDate(PsText& t, const uint16_t dateTime[6]) {
   for (int i = 1; i < 6; ++i) TwoDigits(t, dateTime[i]);
 }
 
-void DisposeMapping(Context* context, ProfileMapping* mapping) {
-  ORX_DisposeMapping(context, mapping);
-}
-using MappingHolder = ContextHolder<ProfileMapping, DisposeMapping>;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "clut/clut.h"
 #include "export/ps2.h"
 #include "profile/icc_layout.h"
+#include "stages/lab_xyz_stages.h"
 #include "xform/element_prepare.h"
 #include "xform/installers.h"
 #include "xform/lut_elements.h"
@@ -344,11 +345,15 @@ void WritePSLookupProcStride8(PsText& text, const WorkPixel4* records, uint32_t 
 }
 
 void FillPSNeutralRamp(WorkPixel4 ramp[kPsRampPoints]) {
-  constexpr double kSteps[3] = {30.839333, 31.984373, 26.38391};
+  // The ramp runs from black to the D50 white in 11-bit XYZ.
+  double steps[3];
+  for (int c = 0; c < 3; ++c) {
+    steps[c] = double{kPsD50[c]} * double{kXyz11PerPercent} / (kPsRampPoints - 1);
+  }
   for (uint32_t i = 0; i < kPsRampPoints; ++i) {
     ramp[i].slot[0] = 0;
     for (int c = 0; c < 3; ++c) {
-      const uint32_t v = static_cast<uint32_t>(i * kSteps[c] + 0.5);
+      const uint32_t v = static_cast<uint32_t>(i * steps[c] + 0.5);
       ramp[i].slot[c + 1] = static_cast<uint16_t>(v > 2047 ? 2047 : v);
     }
   }

@@ -4,12 +4,6 @@
 
 namespace orx {
 
-const float kBradford[9] = {0.8951f, 0.2664f, -0.1614f, -0.7502f, 1.7135f,
-                            0.0367f, 0.0389f, -0.0685f, 1.0296f};
-// Stored, not computed: adaptation results must not depend on a run-time inversion.
-const float kBradfordInverse[9] = {0.9870f, -0.1471f, 0.1600f, 0.4323f, 0.5184f,
-                                   0.0493f, -0.0085f, 0.0400f, 0.9685f};
-
 void CopyMatrix3x3(float* destination, const float* source) {
   for (int i = 0; i < 9; ++i) destination[i] = source[i];
 }

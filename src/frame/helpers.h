@@ -33,8 +33,12 @@ OrxStatus BuildPrimariesMatrix(const float* a, const float* w, float* out, int32
 // out = n^-1 x m; 1660 with out = m when n is singular.
 OrxStatus UndoAdaptationMatrix(const float* m, const float* n, float* out);
 
-extern const float kBradford[9];
-extern const float kBradfordInverse[9];
+// The Bradford cone matrix and its inverse, row order. The inverse is stored, not computed:
+// adaptation results must not depend on a run-time inversion.
+inline constexpr float kBradford[9] = {0.8951f,  0.2664f, -0.1614f, -0.7502f, 1.7135f,
+                                       0.0367f,  0.0389f, -0.0685f, 1.0296f};
+inline constexpr float kBradfordInverse[9] = {0.9870f,  -0.1471f, 0.1600f, 0.4323f, 0.5184f,
+                                              0.0493f,  -0.0085f, 0.0400f, 0.9685f};
 
 // base to the power exponent with 32-bit wrap; 1 for exponent 0.
 uint32_t IntPower(uint8_t base, uint8_t exponent);

@@ -17,6 +17,17 @@ constexpr uint32_t Sig(const char (&s)[5]) {
 
 namespace icc {
 
+// The D50 white of the connection space, in percent, and as the s15Fixed16 words a header or
+// an 'XYZ ' body holds.
+inline constexpr float kD50Percent[3] = {96.42f, 100.0f, 82.49f};
+constexpr int32_t S15Fixed16Word(double v) {
+  return static_cast<int32_t>(v * 65536.0 + (v < 0 ? -0.5 : 0.5));
+}
+inline constexpr int32_t kD50Words[3] = {S15Fixed16Word(kD50Percent[0] / 100.0),
+                                         S15Fixed16Word(kD50Percent[1] / 100.0),
+                                         S15Fixed16Word(kD50Percent[2] / 100.0)};
+static_assert(kD50Words[0] == 0xF6D6 && kD50Words[1] == 0x10000 && kD50Words[2] == 0xD32D);
+
 // Header and tag table: the 128-byte header, the tag count, then 12-byte entries.
 inline constexpr uint32_t kAcsp = Sig("acsp");
 inline constexpr uint32_t kHeaderSize = 128;

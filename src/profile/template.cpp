@@ -30,7 +30,6 @@ static_assert(8 + (sizeof kCopyrightLead - 1) + 4 + sizeof kCopyrightTail <= kCo
 constexpr char kTemplateDescription[] = "Template Profiles created by Tintwerk";
 constexpr char kLinkDescription[] = "Linked Profiles created by Tintwerk";
 
-constexpr int32_t kD50[3] = {0xF6D6, 0x10000, 0xD32D};
 constexpr float kTemplateWhite[3] = {0.95f, 1.0f, 1.09f};
 
 struct Colorants {
@@ -48,7 +47,7 @@ constexpr Colorants kColorants[] = {
 
 // Where a monitor description's primaries are taken as chromaticities: the white they are
 // scaled to.
-constexpr float kMonitorWhite[3] = {96.42f, 100.0f, 82.49f};
+constexpr const float (&kMonitorWhite)[3] = icc::kD50Percent;
 constexpr double kTwoPow30 = 1073741824.0;
 
 // The tag head every body starts with: its type and the reserved word.
@@ -89,7 +88,7 @@ ProfileHeader TemplateHeader(uint32_t deviceClass, uint32_t colorSpace) {
   header.signature = icc::kAcsp;
   header.platform = Sig("MSFT");
   header.manufacturer = Sig("QUOR");
-  for (int i = 0; i < 3; ++i) header.illuminant[i] = kD50[i];
+  for (int i = 0; i < 3; ++i) header.illuminant[i] = icc::kD50Words[i];
   header.creator = Sig("QUOR");
   return header;
 }

@@ -3,6 +3,7 @@
 // single-precision values the model is defined with (0.01f is slightly below 0.01).
 #include <cmath>
 
+#include "frame/helpers.h"
 #include "stages/cam97.h"
 #include "stages/guarded_convert.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-constexpr float kBradford97[9] = {0.8951f, 0.2664f, -0.1614f, -0.7502f, 1.7135f,
-                                  0.0367f, 0.0389f, -0.0685f, 1.0296f};
-constexpr float kBradford97Inverse[9] = {0.987f,   -0.1471f, 0.16f, 0.4323f, 0.5184f,
-                                         0.0493f, -0.0085f, 0.04f, 0.9685f};
 // Hunt-Pointer-Estevez times the Bradford inverse, and its inverse.
 constexpr float kHuntFromBradford[9] = {0.6831586f,  0.29669368f, 0.020118734f,
                                         0.28436688f, 0.649136f,   0.0665201f,
@@ -78,7 +75,7 @@ void WhiteCones(const float* white, float cones[3]) {
     cones[0] = cones[1] = cones[2] = 0.0f;
     return;
   }
-  Multiply(kBradford97, white[0] / white[1], 1.0f, white[2] / white[1], cones);
+  Multiply(kBradford, white[0] / white[1], 1.0f, white[2] / white[1], cones);
 }
 
 // What both term sets are made of.
@@ -234,7 +231,7 @@ Cam97Correlates Cam97Forward(const Cam97ForwardTerms& t, float X, float Y, float
   if (Y == 0.0f) {
     cones[0] = cones[1] = cones[2] = 0.0f;
   } else {
-    Multiply(kBradford97, X / Y, 1.0f, Z / Y, cones);
+    Multiply(kBradford, X / Y, 1.0f, Z / Y, cones);
   }
   const float Rc = t.adaptRed * cones[0];
   const float Gc = t.adaptGreen * cones[1];
@@ -338,7 +335,7 @@ void Cam97Inverse(const Cam97InverseTerms& t, const Cam97Correlates& in, bool de
   } else {
     Yr = U = V = B = 0.0f;
   }
-  Multiply(kBradford97Inverse, U, V, B * Yr, xyz);
+  Multiply(kBradfordInverse, U, V, B * Yr, xyz);
   for (int i = 0; i < 3; ++i) {
     if (xyz[i] < 0.0f) xyz[i] = 0.0f;
   }

@@ -114,7 +114,7 @@ void FillXyzToLab11Axes(XyzToLab11Data* d, uint32_t entries, const int32_t thres
 
 void FillXyzToLab8Axis(uint16_t* table, int32_t threshold, float k, float scale, float offset,
                        float white, float bias) {
-  const float units = white * 10.235f;  // index units of the white
+  const float units = white * kXyz11PerPercent;  // index units of the white
   const int32_t linearEnd = std::min<int32_t>(threshold, kXyz11Max);
   // The linear part is accumulated step by step, as the tables always were.
   const float step = kLinearSlope * scale * k / units;

@@ -14,6 +14,9 @@
 
 namespace orx {
 
+// XYZ11 index units per percent of XYZ: Y = 100 is 1023.5.
+inline constexpr float kXyz11PerPercent = 10.235f;
+
 // Code 157: Lab8 to white-relative 11-bit XYZ. X and Z share one table.
 struct Lab8ToXyzNormData {
   uint16_t fy[256];   // f(Y) x 2048 by L

@@ -50,6 +50,33 @@ void FreeElementList(Context* context, ElementList* list) {
   Release(context, list);
 }
 
+void WriteMatrixPayload(MappingElement& e, ElementType type, const float matrix[9],
+                        const float offsets[3], uint16_t inputPrecision,
+                        uint16_t outputPrecision, uint16_t curvePrecision, uint32_t encoding,
+                        uint32_t pendingScale, uint32_t dataVersion) {
+  e.type = type;
+  MatrixPayload& m = e.payload.matrix;
+  for (int i = 0; i < 9; ++i) m.matrix[i] = matrix[i];
+  for (int i = 0; i < 3; ++i) {
+    m.gamma[i] = -1.0f;
+    m.offset[i] = offsets[i];
+  }
+  m.curveTable = nullptr;
+  m.inputPrecision = inputPrecision;
+  m.outputPrecision = outputPrecision;
+  m.curvePrecision = curvePrecision;
+  m.encoding = encoding;
+  m.pendingScale = pendingScale;
+  m.dataVersion = dataVersion;
+  m.followsTable = 0;
+}
+
+void WriteCurveTablesPayload(MappingElement& e, ElementType type, const CurveTablesSpec& s) {
+  e.type = type;
+  e.payload.curves = {s.table,   s.inputBits,     s.outputBits, s.channels,    s.xyzOutput,
+                      s.entries, s.bytesPerEntry, s.invert,     s.gamutMarker, s.labAxes};
+}
+
 OrxStatus AppendXyzToLabElement(ElementList* list, const float white[3], int32_t* index) {
   return AppendConversionElement(list->elements, index, ElementType::kXyzToLab, white[0],
                                  white[1], white[2], 11, 8);

@@ -178,6 +178,29 @@ OrxStatus AppendLabToXyzNormElement(MappingElement* elements, float whiteX, floa
 // A zero-filled list on the context, or null.
 ElementList* NewElementList(Context* context);
 
+// ---- Payload makers: the builders write these payloads through them ----
+
+// A matrix element (type 0 or 22): the matrix and offsets with their precisions, no folded
+// power curve or table, not after a table. The payload's other fields keep their values.
+void WriteMatrixPayload(MappingElement& e, ElementType type, const float matrix[9],
+                        const float offsets[3], uint16_t inputPrecision,
+                        uint16_t outputPrecision, uint16_t curvePrecision, uint32_t encoding,
+                        uint32_t pendingScale, uint32_t dataVersion);
+// A curve-table element: the fields of CurveTablePayload, those with a default left out.
+struct CurveTablesSpec {
+  void* table;
+  uint16_t inputBits;
+  uint16_t outputBits;
+  uint16_t channels;
+  uint16_t xyzOutput = 0;
+  uint32_t entries;
+  uint16_t bytesPerEntry;
+  uint16_t invert = 0;
+  uint16_t gamutMarker = 0;
+  uint16_t labAxes = kLabAxesNone;
+};
+void WriteCurveTablesPayload(MappingElement& e, ElementType type, const CurveTablesSpec& s);
+
 // Frees the tables of the list's active elements (FreeElementData from 0), then the list.
 void FreeElementList(Context* context, ElementList* list);
 // Owns an element list while it is built: unless handed on by release(), the list is freed by

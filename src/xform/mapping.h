@@ -73,6 +73,12 @@ enum MappingSource : uint32_t {
   kSourceMatrixTrcGamut = 4,
 };
 
+// Owns a mapping from ORX_GetMappingFromProfile until released.
+inline void DisposeHeldMapping(Context* context, ProfileMapping* mapping) {
+  (void)ORX_DisposeMapping(context, mapping);
+}
+using MappingHolder = ContextHolder<ProfileMapping, DisposeHeldMapping>;
+
 // The override flag of a table that a private sequence replaces.
 inline constexpr uint32_t kSequenceOverride = 0xFFFFFFFFu;
 

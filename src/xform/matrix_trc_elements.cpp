@@ -80,18 +80,15 @@ enum class CurveSide {
 void WriteCurveElement(MappingElement& element, TrcCurves& curves, uint16_t channels,
                        uint16_t inputBits, uint16_t outputBits, CurveSide side) {
   if (curves.table) {
-    element.type = ElementType::kCurveTables;
-    CurveTablePayload& c = element.payload.curves;
-    c.table = curves.table.release();
-    c.inputBits = inputBits;
-    c.outputBits = outputBits;
-    c.channels = channels;
-    c.xyzOutput = 0;
-    c.entries = curves.entries;
-    c.bytesPerEntry = curves.bytesPerEntry;
-    c.invert = side == CurveSide::kBefore ? 0 : kInvertedTable;
-    c.gamutMarker = 0;
-    c.labAxes = kLabAxesNone;
+    WriteCurveTablesPayload(
+        element, ElementType::kCurveTables,
+        {.table = curves.table.release(),
+         .inputBits = inputBits,
+         .outputBits = outputBits,
+         .channels = channels,
+         .entries = curves.entries,
+         .bytesPerEntry = curves.bytesPerEntry,
+         .invert = side == CurveSide::kBefore ? uint16_t{0} : kInvertedTable});
     return;
   }
   element.type = ElementType::kParametricCurves;
@@ -106,26 +103,6 @@ void WriteCurveElement(MappingElement& element, TrcCurves& curves, uint16_t chan
   p.inputBits = inputBits;
   p.outputBits = outputBits;
   p.channels = channels;
-}
-
-void WriteMatrixElement(MappingElement& element, ElementType type, const float matrix[9],
-                        const float offsets[3], const Precisions& precisions,
-                        uint32_t dataVersion) {
-  element.type = type;
-  MatrixPayload& m = element.payload.matrix;
-  for (int i = 0; i < 9; ++i) m.matrix[i] = matrix[i];
-  for (int i = 0; i < 3; ++i) {
-    m.gamma[i] = -1.0f;
-    m.offset[i] = offsets[i];
-  }
-  m.curveTable = nullptr;
-  m.inputPrecision = precisions.matrixIn;
-  m.outputPrecision = precisions.matrixOut;
-  m.curvePrecision = precisions.matrixCurve;
-  m.encoding = kMatrixPlainAdjustable;
-  m.pendingScale = 0;
-  m.dataVersion = dataVersion;
-  m.followsTable = 0;
 }
 
 // The curve and the colorant matrix of one matrix/TRC mapping. Nothing is written until the
@@ -156,7 +133,8 @@ OrxStatus AppendCurveAndMatrix(Context* context, ElementList* list, int32_t* ind
     WriteCurveElement(list->elements[at++], curves, 3, precisions.curveIn, precisions.curveOut,
                       CurveSide::kBefore);
   }
-  WriteMatrixElement(list->elements[at++], matrixType, matrix, offsets, precisions,
+  WriteMatrixPayload(list->elements[at++], matrixType, matrix, offsets, precisions.matrixIn,
+                     precisions.matrixOut, precisions.matrixCurve, kMatrixPlainAdjustable, 0,
                      dataVersion);
   if (withCurve && !curveFirst) {
     const CurveSide side = view.direction == kConnectionToDevice ? CurveSide::kAfterInverted
@@ -331,18 +309,14 @@ OrxStatus AppendNeutralTailElements(Context* context, ElementList* list, int32_t
   const uint16_t channels = outputSpace == icc::kSpaceRgb ? 3 : 1;
   MappingElement& curve = list->elements[*index + 1];
   if (table) {
-    curve.type = ElementType::kCurveTables;
-    CurveTablePayload& c = curve.payload.curves;
-    c.table = table.release();
-    c.inputBits = kBits8;
-    c.outputBits = kBits8;
-    c.channels = channels;
-    c.xyzOutput = 0;
-    c.entries = entries;
-    c.bytesPerEntry = bytesPerEntry;
-    c.invert = kInvertedTable;
-    c.gamutMarker = 0;
-    c.labAxes = kLabAxesNone;
+    WriteCurveTablesPayload(curve, ElementType::kCurveTables,
+                            {.table = table.release(),
+                             .inputBits = kBits8,
+                             .outputBits = kBits8,
+                             .channels = channels,
+                             .entries = entries,
+                             .bytesPerEntry = bytesPerEntry,
+                             .invert = kInvertedTable});
   } else {
     curve.type = ElementType::kParametricCurves;
     ParametricCurvesParams& p = curve.payload.parametric;

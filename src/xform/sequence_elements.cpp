@@ -210,16 +210,16 @@ OrxStatus AppendPrivateCurveElement(const Operation& op, int32_t* at) {
   const ElementType type =
       op.info.type == 6 ? ElementType::kCurvesSkipNeutral : ElementType::kCurveTables;
   MappingElement& e = NextSlot(op, *at, type);
-  CurveTablePayload& c = e.payload.curves;
-  c.table = table.release();
-  c.inputBits = kBits8;
-  c.outputBits = kBits8;
-  c.channels = static_cast<uint16_t>(channels);
-  c.entries = entries;
-  c.bytesPerEntry = static_cast<uint16_t>(width);
-  c.gamutMarker = op.view.direction == kGamutCheck ? kGamutCurves : 0;
-  c.labAxes = kLabAxesNone;
-  op.tables->Add(&c.table);
+  WriteCurveTablesPayload(
+      e, type,
+      {.table = table.release(),
+       .inputBits = kBits8,
+       .outputBits = kBits8,
+       .channels = static_cast<uint16_t>(channels),
+       .entries = entries,
+       .bytesPerEntry = static_cast<uint16_t>(width),
+       .gamutMarker = op.view.direction == kGamutCheck ? kGamutCurves : uint16_t{0}});
+  op.tables->Add(&e.payload.curves.table);
   ++*at;
   return ORX_OK;
 }
@@ -443,17 +443,17 @@ OrxStatus AppendPrivateCurvesElement(const Operation& op, int32_t* at) {
       if (!table) return ORX_ERR_NO_MEMORY;
       (void)p.Copy(kEntriesOffset, table.get(), bytes);
       MappingElement& e = NextSlot(op, *at, ElementType::kCurveTables);
-      CurveTablePayload& c = e.payload.curves;
-      c.table = table.release();
-      c.inputBits = kBits8;
-      c.outputBits = kBits8;
-      c.channels = static_cast<uint16_t>(channels);
-      c.entries = kind;
-      c.bytesPerEntry = 2;
-      c.invert = op.view.direction == kNatural || op.view.direction == kDeviceToConnection
-                     ? 0
-                     : kInvertedTable;
-      op.tables->Add(&c.table);
+      const bool forwards =
+          op.view.direction == kNatural || op.view.direction == kDeviceToConnection;
+      WriteCurveTablesPayload(e, ElementType::kCurveTables,
+                              {.table = table.release(),
+                               .inputBits = kBits8,
+                               .outputBits = kBits8,
+                               .channels = static_cast<uint16_t>(channels),
+                               .entries = kind,
+                               .bytesPerEntry = 2,
+                               .invert = forwards ? uint16_t{0} : kInvertedTable});
+      op.tables->Add(&e.payload.curves.table);
       ++*at;
       return ORX_OK;
     }
