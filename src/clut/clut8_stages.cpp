@@ -5,16 +5,16 @@
 #include "clut/clut_simd.h"
 #include "frame/context.h"
 #include "stages/cielab.h"
+#include "stages/lab_xyz_stages.h"
 
 namespace orx {
 
 namespace {
 
 // L* codes 0 to 255 to Y on the scale 0 to 1023.5, through Y in percent rounded to single
-// precision. The scale stays single precision too: a double one would turn code 255 into
-// 1024, which a byte writer wraps to 0.
+// precision and the single-precision scale: a double one would turn code 255 into 1024, which
+// a byte writer wraps to 0.
 void FillLuminance8(uint16_t (&table)[256]) {
-  constexpr float kXyz11PerPercent = 10.235f;
   for (uint32_t v = 0; v < 256; ++v) {
     const auto y = static_cast<float>(cielab::YOfLightness(v * (100.0 / 255)) * 100.0);
     table[v] = static_cast<uint16_t>(double{y} * double{kXyz11PerPercent} + 0.5);
