@@ -14,8 +14,6 @@ namespace {
 using C = StageCode;
 using Form = ClutRecordForm;
 
-bool Has(uint32_t flags, uint32_t bit) { return (flags & bit) != 0; }
-
 // A kernel with its codes: every kernel of the family list, and the float path's two tables.
 struct Kernel {
   StageCode code;
@@ -65,7 +63,7 @@ bool EqualGrids(const ClutChoiceQuery& q) {
 }
 
 ClutChoice Choose8NonUniform(const ClutChoiceQuery& q) {
-  if (q.centreTable || Has(q.flags, kXformCollapse) || Has(q.flags, kXformFloat)) {
+  if (q.centreTable || HasFlag(q.flags, kXformCollapse) || HasFlag(q.flags, kXformFloat)) {
     return Refusal(ORX_ERR_UNSUPPORTED_VARIANT, true);
   }
   if (q.inputs == 3) return Stage(kClut8In3NonUniform);
@@ -76,7 +74,7 @@ ClutChoice Choose8NonUniform(const ClutChoiceQuery& q) {
 
 // Both the 16-bit and the 11-bit installers: the per-input families have one code each.
 ClutChoice Choose16NonUniform(const ClutChoiceQuery& q) {
-  if (q.centreTable || Has(q.flags, kXformFloat)) {
+  if (q.centreTable || HasFlag(q.flags, kXformFloat)) {
     return Refusal(ORX_ERR_UNSUPPORTED_VARIANT, true);
   }
   if (q.inputs == 3) return Stage(kClut16In3NonUniform);
@@ -91,11 +89,11 @@ bool MmxAllowed(const ClutChoiceQuery& q) { return q.mmx != 0 && q.mmxAllowed !=
 
 // Packed records serve only the collapse, which passes no centre table.
 ClutChoice Choose8Packed(const ClutChoiceQuery& q) {
-  if (Has(q.flags, kXformFloat)) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
+  if (HasFlag(q.flags, kXformFloat)) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
   if (q.inputs == 4) return Stage(kClut8In4Packed);
   if (q.inputs == 1) return Stage(kClut8In1Packed);
   if (Wide(q.inputs)) return Stage(WideOf(k8WidePacked, q.inputs));
-  if (Has(q.flags, kXformDenseGrid)) return Stage(kClut8In3Packed);
+  if (HasFlag(q.flags, kXformDenseGrid)) return Stage(kClut8In3Packed);
   // The three-output packed kernels shift by 4, the shift of a 17-point grid.
   if (q.outputs == 3 && SpecialAllowed(q) && q.grid[0] == 17) {
     if (MmxAllowed(q)) return Stage(kClut8In3Out3PackedMmx);
@@ -106,12 +104,12 @@ ClutChoice Choose8Packed(const ClutChoiceQuery& q) {
 
 ClutChoice Choose8(const ClutChoiceQuery& q) {
   if (!EqualGrids(q)) return Choose8NonUniform(q);
-  const bool floatPath = Has(q.flags, kXformFloat);
+  const bool floatPath = HasFlag(q.flags, kXformFloat);
   if (q.centreTable) {
     if (q.inputs == 1 || q.inputs >= 4 || floatPath) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
     return Stage(kClut8In3Centred);
   }
-  if (Has(q.flags, kXformCollapse)) return Choose8Packed(q);
+  if (HasFlag(q.flags, kXformCollapse)) return Choose8Packed(q);
   if (q.inputs == 4) return Stage(floatPath ? kClutFloatIn4 : kClut8In4);
   if (q.inputs == 1) {
     return floatPath ? Refusal(ORX_ERR_UNSUPPORTED_VARIANT) : Stage(kClut8In1);
@@ -137,7 +135,7 @@ ClutChoice Choose8(const ClutChoiceQuery& q) {
 
 ClutChoice Choose16(const ClutChoiceQuery& q) {
   if (!EqualGrids(q)) return Choose16NonUniform(q);
-  if (q.centreTable || Has(q.flags, kXformCollapse) || Has(q.flags, kXformFloat)) {
+  if (q.centreTable || HasFlag(q.flags, kXformCollapse) || HasFlag(q.flags, kXformFloat)) {
     return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
   }
   if (q.inputs == 1) return Stage(kClut16In1);
@@ -148,7 +146,7 @@ ClutChoice Choose16(const ClutChoiceQuery& q) {
 
 ClutChoice Choose11(const ClutChoiceQuery& q) {
   if (!EqualGrids(q)) return Choose16NonUniform(q);
-  if (Has(q.flags, kXformFloat)) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT, true);
+  if (HasFlag(q.flags, kXformFloat)) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT, true);
   if (q.centreTable) {
     if (q.inputs == 1 || q.inputs >= 4) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
     return Stage11(kClut16In3Centred);
