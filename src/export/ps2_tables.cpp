@@ -62,7 +62,7 @@ void TableString(PsText& t, const TableJob& job, const uint8_t* at) {
     return;
   }
   t.Text("< ").LineEnd();
-  for (uint32_t r = 0; r < job.grid; ++r) t.Hex(at + r * row, row).LineEnd();
+  for (size_t r = 0; r < job.grid; ++r) t.Hex(at + r * row, row).LineEnd();
   t.Text("> ").LineEnd();
 }
 
@@ -178,12 +178,12 @@ OrxStatus WriteGrayDecode(Context* context, const void* stageData, uint32_t flag
     uint16_t values[33 * 3];
     std::memcpy(values, view.table, sizeof(uint16_t) * 3 * grid);
     if (lab) LookupEveryThirdWord(values, luminance, grid);
-    for (uint32_t i = 0; i < grid; ++i) points[i] = static_cast<uint8_t>(values[3 * i] & 0xFF);
+    for (size_t i = 0; i < grid; ++i) points[i] = static_cast<uint8_t>(values[3 * i] & 0xFF);
   } else {
     uint8_t values[33 * 3];
-    std::memcpy(values, view.table, 3u * grid);
+    std::memcpy(values, view.table, size_t{3} * grid);
     if (lab) LookupEveryThirdByte(values, luminance, grid);
-    for (uint32_t i = 0; i < grid; ++i) points[i] = values[3 * i];
+    for (size_t i = 0; i < grid; ++i) points[i] = values[3 * i];
   }
   status = BuildPsPieceWith(
       context,

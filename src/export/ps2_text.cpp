@@ -90,30 +90,30 @@ uint32_t CopyStringNoNul(uint8_t* destination, const char* fragment) {
 
 void CopyEvery4thByte(const uint8_t* source, uint8_t* destination, uint32_t count,
                       uint32_t* counter) {
-  for (uint32_t i = 0; i < count; ++i) Put(destination, i, source[4u * i]);
+  for (uint32_t i = 0; i < count; ++i) Put(destination, i, source[size_t{4} * i]);
   *counter += count;
 }
 
 void CopyEvery6thByte(const uint8_t* source, uint8_t* destination, uint32_t count,
                       uint32_t* counter) {
-  for (uint32_t i = 0; i < count; ++i) Put(destination, i, source[6u * i]);
+  for (uint32_t i = 0; i < count; ++i) Put(destination, i, source[size_t{6} * i]);
   *counter += count;
 }
 
 // The luminance tables run to 1024 (Y of white rounded up), one past what a byte holds after
 // the shift: white must stay 255, not wrap to 0.
 void LookupEveryThirdByte(uint8_t* bytes, const uint16_t table[256], uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t y = table[bytes[3u * i]] >> 2;
-    bytes[3u * i] = static_cast<uint8_t>(y > 255 ? 255 : y);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t y = table[bytes[3 * i]] >> 2;
+    bytes[3 * i] = static_cast<uint8_t>(y > 255 ? 255 : y);
   }
 }
 
 void LookupEveryThirdWord(uint16_t* values, const uint16_t table[2048], uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint16_t v = values[3u * i];
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t v = values[3 * i];
     const uint32_t y = table[v < 2048 ? v : 2047] >> 2;
-    values[3u * i] = static_cast<uint16_t>((v & 0xFF00u) | (y > 255 ? 255 : y));
+    values[3 * i] = static_cast<uint16_t>((v & 0xFF00u) | (y > 255 ? 255 : y));
   }
 }
 
@@ -186,7 +186,7 @@ PsText& PsText::Hex(const uint8_t* bytes, uint32_t count) {
   uint8_t* at = At(2 * count);
   if (status_ != ORX_OK) return *this;
   if (at != nullptr) {
-    for (uint32_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
       at[2 * i] = static_cast<uint8_t>(kHexDigits[bytes[i] >> 4]);
       at[2 * i + 1] = static_cast<uint8_t>(kHexDigits[bytes[i] & 15]);
     }

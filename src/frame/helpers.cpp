@@ -29,7 +29,7 @@ OrxStatus InvertMatrix3x3(float* m) {
 
 float* MultiplyMatrix3x3Vector(const float* m, float* v) {
   const double x = v[0], y = v[1], z = v[2];
-  for (int r = 0; r < 3; ++r) {
+  for (size_t r = 0; r < 3; ++r) {
     v[r] = static_cast<float>(m[3 * r] * x + m[3 * r + 1] * y + m[3 * r + 2] * z);
   }
   return v;
@@ -37,8 +37,8 @@ float* MultiplyMatrix3x3Vector(const float* m, float* v) {
 
 float* MultiplyMatrix3x3(float* a, const float* b) {
   double product[9];
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) {
+  for (size_t r = 0; r < 3; ++r) {
+    for (size_t c = 0; c < 3; ++c) {
       product[3 * r + c] = static_cast<double>(a[3 * r]) * b[c] +
                            static_cast<double>(a[3 * r + 1]) * b[3 + c] +
                            static_cast<double>(a[3 * r + 2]) * b[6 + c];
@@ -88,16 +88,16 @@ OrxStatus ScalePrimariesToWhite(const float* m, const float* w, float* out) {
 }
 
 void ScaleMatrixRowsToWhite(const float* m, const float* w, float* out) {
-  for (int r = 0; r < 3; ++r) {
+  for (size_t r = 0; r < 3; ++r) {
     const float sum = m[3 * r] + m[3 * r + 1] + m[3 * r + 2];
     const double factor = static_cast<double>(w[r]) / sum;
-    for (int c = 0; c < 3; ++c) out[3 * r + c] = static_cast<float>(m[3 * r + c] * factor);
+    for (size_t c = 0; c < 3; ++c) out[3 * r + c] = static_cast<float>(m[3 * r + c] * factor);
   }
 }
 
 float* AdaptMatrixBradford(const float* m, const float* w, float* out) {
   float ws[3];
-  for (int r = 0; r < 3; ++r) {
+  for (size_t r = 0; r < 3; ++r) {
     ws[r] = static_cast<float>(static_cast<double>(m[3 * r]) + m[3 * r + 1] + m[3 * r + 2]);
   }
   float coneSource[3] = {ws[0], ws[1], ws[2]};

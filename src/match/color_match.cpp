@@ -68,7 +68,7 @@ OrxStatus RunColorList(Context* context, XformRecord* transform, const void* sou
   const ColorMoveFn unpack = inputMovers.unpack[static_cast<int>(UnpackScale(mode))];
   const ColorMoveFn pack = outputMovers.pack[static_cast<int>(PackScale(mode))];
   const CheckExtractFn extract = kCheckExtractors[static_cast<int>(CheckScale(mode))];
-  constexpr uint32_t kRecordBytes = kExt ? sizeof(ExtColorRecord) : sizeof(ColorRecord);
+  constexpr size_t kRecordBytes = kExt ? sizeof(ExtColorRecord) : sizeof(ColorRecord);
 
   const auto* in = static_cast<const uint8_t*>(source);
   auto* out = static_cast<uint8_t*>(destination);

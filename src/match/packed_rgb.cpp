@@ -199,7 +199,7 @@ void EncodeChunk(const PixmapView& view, const PackedChunk& chunk, const uint8_t
 
 // Slot c + 1 of the first four-slot record.
 uint8_t* SlotOf(void* records, uint32_t channel, bool packedRecords) {
-  return static_cast<uint8_t*>(records) + (1 + channel) * (packedRecords ? 1 : 2);
+  return static_cast<uint8_t*>(records) + (size_t{channel} + 1) * (packedRecords ? 1 : 2);
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ OrxStatus UnpackPackedRgbView(Context* context, const PixmapView& source, void* 
   PackedChunk chunk;
   OrxStatus status = BeginChunk(context, source, start, backwards, chunkSize, &chunk);
   if (status != ORX_OK) return status;
-  const uint32_t valueBytes = route16 ? 2 : 1;
+  const size_t valueBytes = route16 ? 2 : 1;
   ContextBlock values(context, Allocate(context, uint64_t{chunkSize} * 3 * valueBytes));
   if (!values) return ORX_ERR_NO_MEMORY;
   auto* bytes = values.as<uint8_t>();
@@ -239,7 +239,7 @@ OrxStatus PackPackedRgbView(Context* context, const void* records, const PixmapV
   PackedChunk chunk;
   OrxStatus status = BeginChunk(context, destination, *done, backwards, chunkSize, &chunk);
   if (status != ORX_OK) return status;
-  const uint32_t valueBytes = route16 ? 2 : 1;
+  const size_t valueBytes = route16 ? 2 : 1;
   ContextBlock values(context, Allocate(context, uint64_t{chunkSize} * (route16 ? 6 : 4)));
   if (!values) return ORX_ERR_NO_MEMORY;
   auto* bytes = values.as<uint8_t>();

@@ -108,7 +108,7 @@ OrxStatus TransferChannels(const PixmapView& view, uint8_t* records, bool tenSlo
   if (mover == nullptr) return ORX_ERR_NOT_SUPPORTED;
   const bool asRun = view.rectMode == 0 || (mode & kIoSelfSampling) != 0;
   for (uint16_t i = 0; i < view.channelCount; ++i) {
-    uint8_t* slot = records + (slots - view.channelCount + i) * slotBytes;
+    uint8_t* slot = records + size_t{slots - view.channelCount + i} * slotBytes;
     uint8_t* channel = view.address[i];
     ForEachSegment(view, asRun, first, n, strideBytes,
                    [&](uint64_t offset, uint32_t record, uint32_t pixels) {

@@ -607,6 +607,8 @@ DescTextLayout LocateTextDescription(const uint8_t* body, uint32_t size, uint32_
   const bool tightFits = place(unicode, false, &tight);
   const bool paddedFits = place(unicode + pad(n), true, &padded);
   const Candidate* c = nullptr;
+  // The tests run in order of preference, so the same placing is the answer at two ranks.
+  // NOLINTBEGIN(bugprone-branch-clone)
   if (tightFits && unicodeLikeAscii(tight)) {
     c = &tight;
   } else if (paddedFits && unicodeLikeAscii(padded) && !(tightFits && scriptLikeAscii(tight))) {
@@ -620,6 +622,7 @@ DescTextLayout LocateTextDescription(const uint8_t* body, uint32_t size, uint32_
   } else {
     return layout;
   }
+  // NOLINTEND(bugprone-branch-clone)
   layout.found = true;
   layout.unicodeOffset = static_cast<uint32_t>(c->p);
   layout.unicodeLanguage = c->language;

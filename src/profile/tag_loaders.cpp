@@ -230,7 +230,7 @@ OrxStatus ReadColorantTags(Context* context, ProfileRecord* profile, int32_t col
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (colorants == nullptr) return ORX_ERR_BAD_ARGUMENT;
   constexpr uint32_t kXyzBody = 20;
-  for (uint32_t i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < 3; ++i) {
     alignas(4) uint8_t bytes[kXyzBody] = {};
     uint32_t size = kXyzBody;
     const OrxStatus status =

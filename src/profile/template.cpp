@@ -142,7 +142,7 @@ OrxStatus WriteMonitorColorants(Context* context, ProfileRecord* profile,
   double v[9];
   for (int i = 0; i < 9; ++i) v[i] = description.primaries[i] / kTwoPow30;
   bool chromaticities = true;
-  for (int p = 0; p < 3; ++p) {
+  for (size_t p = 0; p < 3; ++p) {
     chromaticities =
         chromaticities && std::fabs(v[3 * p] + v[3 * p + 1] + v[3 * p + 2] - 1.0) < 0.01;
   }

@@ -37,7 +37,8 @@ inline void StoreOutput(uint16_t* slot, float v[3], bool neutral, uint16_t max) 
     if (!(v[k] > 0.0f)) v[k] = 0.0f;
   }
   if (neutral) {
-    slot[1] = slot[2] = slot[3] = OutputCode((v[0] + v[1] + v[2]) * max / 300.0f, max);
+    slot[1] = slot[2] = slot[3] =
+        OutputCode((v[0] + v[1] + v[2]) * static_cast<float>(max) / 300.0f, max);
   } else {
     const float scale = static_cast<float>(max) / 100.0f;
     for (int k = 0; k < 3; ++k) slot[k + 1] = OutputCode(v[k] * scale, max);

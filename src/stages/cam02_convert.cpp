@@ -246,12 +246,13 @@ OrxStatus ApplyCam02Convert(Context* context, void* pixels, void* data, uint16_t
   if (d == nullptr) return ORX_ERR_MISSING_DATA;
   if (count == 0) return ORX_OK;
 
-  const float scale = 100.0f / d->inputMax;
+  const float scale = 100.0f / static_cast<float>(d->inputMax);
   const int32_t threshold = appearance::NeutralThreshold(d->inputMax + 1u);
   ApplyWithMemo(static_cast<WorkPixel4*>(pixels), count, [d, scale, threshold](uint16_t* slot) {
     const bool neutral =
         appearance::IsNeutral(d->keepNeutral, slot[1], slot[2], slot[3], threshold);
-    float v[3] = {slot[1] * scale, slot[2] * scale, slot[3] * scale};
+    float v[3] = {static_cast<float>(slot[1]) * scale, static_cast<float>(slot[2]) * scale,
+                  static_cast<float>(slot[3]) * scale};
     MultiplyMatrix3x3Vector(d->toXyz, v);
     const Cam02Correlates c = Cam02Forward(*d, v);
     float J = c.J, C = c.C;

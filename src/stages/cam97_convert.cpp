@@ -90,7 +90,8 @@ OrxStatus ApplyCam97Convert(Context* context, void* pixels, void* data, uint16_t
                 [d, scale, threshold, byBrightness](uint16_t* slot) {
     const bool neutral =
         appearance::IsNeutral(d->keepNeutral, slot[1], slot[2], slot[3], threshold);
-    float v[3] = {slot[1] * scale, slot[2] * scale, slot[3] * scale};
+    float v[3] = {static_cast<float>(slot[1]) * scale, static_cast<float>(slot[2]) * scale,
+                  static_cast<float>(slot[3]) * scale};
     MultiplyMatrix3x3Vector(d->toXyz, v);
     Cam97Correlates c = Cam97Forward(d->forward, v[0], v[1], v[2], true);
     if (byBrightness) {

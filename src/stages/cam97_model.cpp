@@ -142,12 +142,12 @@ float Cam97ForwardResponse(const Cam97ForwardTerms& terms, float value, bool dec
   if (x > 2.0f) x = 2.0f;
   const uint32_t i = GuardedTruncate<uint32_t>(x * 8191.0f + 0.5f);
   uint16_t& entry = terms.responseTable[i];
-  if (entry != 0) return entry * kDecode;
+  if (entry != 0) return static_cast<float>(entry) * kDecode;
   const double u = std::pow(static_cast<double>(x * terms.luminanceLevel), 0.73);
   float r = static_cast<float>(40.0 * u / (u + 2.0) + 1.0);
   if (r > 21.0f) r = 21.0f;
   entry = GuardedTruncate<uint16_t>(r * 3120.7144f + 0.5f);
-  return decoded ? entry * kDecode : r;
+  return decoded ? static_cast<float>(entry) * kDecode : r;
 }
 
 float Cam97InverseResponse(const Cam97InverseTerms& terms, float value, bool decoded) {
@@ -160,7 +160,7 @@ float Cam97InverseResponse(const Cam97InverseTerms& terms, float value, bool dec
   uint32_t i = GuardedTruncate<uint32_t>(y * 744.6818f + 0.5f);
   if (i >= kCam97ResponseEntries) i = kCam97ResponseEntries - 1;
   int16_t& entry = terms.responseTable[i];
-  if (entry != 0) return entry * kDecode;
+  if (entry != 0) return static_cast<float>(entry) * kDecode;
   const double invFL = terms.luminanceLevel;
   float v;
   if (y >= 1.0f) {
@@ -173,7 +173,7 @@ float Cam97InverseResponse(const Cam97InverseTerms& terms, float value, bool dec
     v = static_cast<float>(-100.0 * invFL * std::pow((2.0 - 2.0 * y) / (39.0 + y), kExponent));
     entry = GuardedTruncate<int16_t>(v * kEncode - 0.5f);
   }
-  return decoded ? entry * kDecode : v;
+  return decoded ? static_cast<float>(entry) * kDecode : v;
 }
 
 OrxStatus PrepareCam97ForwardTerms(const Cam97Condition& condition, Cam97ForwardTerms* terms,

@@ -84,10 +84,10 @@ OrxStatus PrepareCie94Adaptation(Context* context, const void* params, void** da
   int16_t* cone = coneTables.as<int16_t>();
   for (uint32_t m = 0; m < 9; ++m) {
     const float a = A[m];
-    const float step = a * 1023.0f / inputMax;
+    const float step = a * 1023.0f / static_cast<float>(inputMax);
     const float offset = a > 0.0f ? kThird : -kThird;
     float v = 0.0f;
-    int16_t* table = cone + m * entries;
+    int16_t* table = cone + size_t{m} * entries;
     for (uint32_t i = 0; i < entries; ++i) {
       table[i] = GuardedTruncate<int16_t>(v + offset);
       v += step;
@@ -118,8 +118,8 @@ OrxStatus PrepareCie94Adaptation(Context* context, const void* params, void** da
   int32_t* out = outputTables.as<int32_t>();
   for (uint32_t m = 0; m < 9; ++m) {
     const float scale = scales[m];
-    const float* response = r + (m % 3) * kCie94OutputEntries;
-    int32_t* table = out + m * kCie94OutputEntries;
+    const float* response = r + size_t{m % 3} * kCie94OutputEntries;
+    int32_t* table = out + size_t{m} * kCie94OutputEntries;
     for (uint32_t j = 0; j < kCie94OutputEntries; ++j) {
       const float value = response[j] * scale;
       const int32_t code = GuardedTruncate<int32_t>(scale > 0.0f ? value + kThird : value - kThird);
@@ -158,7 +158,7 @@ OrxStatus ApplyCie94Adaptation(Context* context, void* pixels, void* data, uint1
     const bool neutral = appearance::IsNeutral(d->keepNeutral, in[0], in[1], in[2], threshold);
     uint32_t sums[3];
     for (uint32_t r = 0; r < 3; ++r) {
-      const int16_t* row = cone + 3 * r * entries;
+      const int16_t* row = cone + size_t{3} * r * entries;
       int32_t sum = row[in[0]] + row[entries + in[1]] + row[2 * entries + in[2]];
       if (sum < 0) sum = 0;
       if (sum > 2047) sum = 2047;
@@ -166,7 +166,7 @@ OrxStatus ApplyCie94Adaptation(Context* context, void* pixels, void* data, uint1
     }
     int32_t o[3];
     for (uint32_t r = 0; r < 3; ++r) {
-      const int32_t* row = out + 3 * r * kCie94OutputEntries;
+      const int32_t* row = out + size_t{3} * r * kCie94OutputEntries;
       // Arithmetic shift of a signed sum.
       o[r] = (row[sums[0]] + row[kCie94OutputEntries + sums[1]] +
               row[2 * kCie94OutputEntries + sums[2]]) >>

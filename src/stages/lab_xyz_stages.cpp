@@ -97,7 +97,8 @@ struct XyzToLab11Kernel {
 
 void FillXyzToLab11Axes(XyzToLab11Data* d, uint32_t entries, const int32_t threshold[3], float e,
                         float s, const float white[3]) {
-  const float half = static_cast<float>(entries / 2);
+  const uint32_t centre = entries / 2;  // a whole index: the tables hold 2^n entries
+  const float half = static_cast<float>(centre);
   FillXyzToLab11Chroma(d->axis[0], entries, threshold[0], kAFromF, kAxisScale, e, s, 16, white[0],
                        half);
   FillXyzToLab11Chroma(d->axis[1], entries, threshold[1], kAFromF, kAxisScale, e, s, 0, white[1],
@@ -311,9 +312,10 @@ OrxStatus PrepareLab11ToXyzNorm(Context* context, const void* params, void** dat
       d->y[i] = RoundHalfUp<uint16_t>(f * f * f * half);
     }
   }
-  const float centre = static_cast<float>(entries / 2);
+  const int32_t centreIndex = entries / 2;  // a whole index: the table holds 2^n entries
+  const float centre = static_cast<float>(centreIndex);
   for (int32_t j = 0; j < entries; ++j) {
-    const float t = static_cast<float>(j - entries / 2);
+    const float t = static_cast<float>(j - centreIndex);
     d->fa[j] = RoundAway<int16_t>(t * kFPerA / centre * 128.0f);
     d->fb[j] = RoundAway<int16_t>(t * kFPerB / centre * 128.0f);
   }
@@ -378,7 +380,8 @@ OrxStatus PrepareXyzToLab11(Context* context, const void* params, void** data) {
             : RoundHalfUp<int32_t>((kLFromF * std::cbrt(fi * 2.0f / (w[1] * s)) - kLOffset) * o);
     d->l[i] = static_cast<uint16_t>(std::clamp(l, 0, kMax));
   }
-  FillXyzToLab11Axes(d, kEntries, threshold, static_cast<float>(kEntries / 256), s, w);
+  constexpr uint32_t k11BitCodesPer8BitCode = kEntries / 256;
+  FillXyzToLab11Axes(d, kEntries, threshold, static_cast<float>(k11BitCodesPer8BitCode), s, w);
   d->inMax = kMax;
   d->outMax = kMax;
   d->mask = -(int32_t{1} << p.outputBits);
@@ -420,7 +423,8 @@ OrxStatus PrepareXyzToLab11Norm(Context* context, const void* params, void** dat
     d->l[i] = static_cast<uint16_t>(std::clamp(l, 0, outMax));
   }
   const float e = static_cast<float>(entries) / 256.0f;
-  const float half = static_cast<float>(entries / 2);
+  const uint32_t centre = entries / 2;  // a whole index: the table holds 2^n entries
+  const float half = static_cast<float>(centre);
   FillXyzToLab11NormChroma(d->axis[0], entries, t, kAFromF, kAxisScale, e, 16, half);
   FillXyzToLab11NormChroma(d->axis[1], entries, t, kAFromF, kAxisScale, e, 0, 0);
   FillXyzToLab11NormChroma(d->axis[2], entries, t, kBFromF, kAxisScale, e, 16, half);

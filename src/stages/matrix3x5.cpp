@@ -58,8 +58,8 @@ OrxStatus PrepareMatrix3x5(Context* context, const void* params, void** data) {
   if (!terms) return ORX_ERR_NO_MEMORY;
 
   int16_t* tables = terms.as<int16_t>();
-  for (int r = 0; r < 3; ++r) {
-    for (int t = 0; t < 5; ++t) {
+  for (size_t r = 0; r < 3; ++r) {
+    for (size_t t = 0; t < 5; ++t) {
       FillMatrix3x5Terms(tables + (5 * r + t) * entries, p.matrix[5 * r + t], entries,
                          kTermScale, t == 0 ? kRoundingBias : 0.0f, t == 4, p.dataVersion);
     }
@@ -101,7 +101,7 @@ OrxStatus ApplyMatrix3x5(Context* context, void* pixels, void* data, uint16_t co
     }
     int32_t s[3];
     for (uint32_t r = 0; r < 3; ++r) {
-      const int16_t* row = d->terms + 5 * r * entries;
+      const int16_t* row = d->terms + size_t{5} * r * entries;
       int32_t sum = row[c1] + row[entries + c2] + row[2 * entries + c3] + row[3 * entries + w] +
                     row[4 * entries + w];
       sum >>= d->shift;

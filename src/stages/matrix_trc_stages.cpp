@@ -144,11 +144,11 @@ OrxStatus PrepareMatrixTrc(Context* context, const void* params, void** data) {
   const float tableMax = std::ldexp(1.0f, p.curveTableBits) - 1.0f;
   for (unsigned r = 0; r < 3; ++r) {
     for (unsigned c = 0; c < 3; ++c) {
-      int32_t* out = t + (3 * r + c) * entries;
+      int32_t* out = t + (size_t{3} * r + c) * entries;
       const float k0 = k[3 * r + c];
       if (fromTable) {
-        FillMatrixTrcTermsFromTable(out, entries, p.curveTable + c * entries, k0, tableMax, outMax,
-                                    scale);
+        FillMatrixTrcTermsFromTable(out, entries, p.curveTable + size_t{c} * entries, k0, tableMax,
+                                    outMax, scale);
       } else if (fromFloats) {
         FillMatrixTrcTermsFromFloats(out, entries, floatCurve[c], k0);
       } else {
@@ -194,7 +194,7 @@ struct MatrixKernel {
     const uint32_t i1 = n + std::min(in[1], last);
     const uint32_t i2 = 2 * n + std::min(in[2], last);
     for (unsigned r = 0; r < 3; ++r) {
-      const int32_t* row = terms + 3 * r * n;
+      const int32_t* row = terms + size_t{3} * r * n;
       sum[r] = (row[i0] + row[i1] + row[i2]) >> shift;
     }
   }

@@ -131,7 +131,7 @@ OrxStatus AppendConeAdaptation(ElementList* list, int32_t* index, const float wh
   MultiplyMatrix3x3Vector(cones, c1);
   MultiplyMatrix3x3Vector(cones, c2);
   float diagonal[9] = {};
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < 3; ++i) {
     diagonal[4 * i] = static_cast<float>(static_cast<double>(c2[i]) / c1[i]);
   }
   float m[9];

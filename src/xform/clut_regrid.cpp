@@ -58,14 +58,14 @@ void Regrid(const Axis* axes, uint32_t inputs, uint32_t outputs, const uint64_t*
     const float fLast = fraction[inputs - 1];
     for (uint32_t o = 0; o < outputs; ++o) {
       const Value* cell = oldValues + base + o;
-      for (uint32_t j = 0; j < pairs; ++j) {
+      for (size_t j = 0; j < pairs; ++j) {
         work[j] = static_cast<float>(cell[corners[2 * j + 1]]) * fLast +
                   static_cast<float>(cell[corners[2 * j]]) * (1.0f - fLast);
       }
       for (uint32_t i = inputs - 1, width = pairs; i-- > 0;) {
         width /= 2;
         const float f = fraction[i];
-        for (uint32_t j = 0; j < width; ++j) {
+        for (size_t j = 0; j < width; ++j) {
           work[j] = work[2 * j + 1] * f + work[2 * j] * (1.0f - f);
         }
       }

@@ -41,7 +41,7 @@ void FillDescriptor(PixmapDescriptorExt* d, uint16_t channels, void* buffer, uin
   std::memset(d, 0, sizeof(*d));
   d->kind = 1;
   d->channelCount = channels;
-  for (uint32_t k = 0; k < kMaxGridInputs; ++k) {
+  for (size_t k = 0; k < kMaxGridInputs; ++k) {
     d->channelAddress[k] = static_cast<uint8_t*>(buffer) + k * sampleBytes;
     d->channelBits[k] = static_cast<uint16_t>(sampleBytes * 8);
   }

@@ -289,7 +289,7 @@ OrxStatus ReadLutMatrix(ByteView body, int32_t values[12], bool* present) {
   if (offset < icc::kLutABHeadSize) return ORX_ERR_BAD_PROFILE;
   if (!body.Has(offset, icc::kLutABMatrixSize)) return ORX_ERR_TAG_TOO_SHORT;
   for (uint32_t i = 0; i < kLutABMatrixWords; ++i) {
-    values[i] = static_cast<int32_t>(body.Native32Or0(uint64_t{offset} + 4 * i));
+    values[i] = static_cast<int32_t>(body.Native32Or0(uint64_t{offset} + uint64_t{4} * i));
   }
   *present = true;
   return ORX_OK;
@@ -384,9 +384,8 @@ OrxStatus ParseCurvTriplet(Context* context, const ByteView curves[], uint8_t co
     counts[i] = v.Native32Or0(8);
     if (counts[i] > kMostCurveEntries) return ORX_ERR_BAD_PROFILE;
     if (!v.Has(icc::kCurveHeadSize, 2 * uint64_t{counts[i]})) return ORX_ERR_TAG_TOO_SHORT;
-    gamma[i] = counts[i] == 0   ? 1.0f
-               : counts[i] == 1 ? v.Native16Or0(icc::kCurveHeadSize) / kGammaScale
-                                : 0.0f;
+    const float stored = static_cast<float>(v.Native16Or0(icc::kCurveHeadSize));
+    gamma[i] = counts[i] == 0 ? 1.0f : counts[i] == 1 ? stored / kGammaScale : 0.0f;
     if (counts[i] >= 2) total += counts[i];
   }
   if (total == 0) {

@@ -345,7 +345,7 @@ OrxStatus AppendPrivateHueRemapElement(const Operation& op, int32_t* at) {
   if (!p.Has(0, 8)) return ORX_ERR_BAD_PROFILE;
   MappingElement& e = NextSlot(op, *at, ElementType::kHueRemap);
   for (uint32_t i = 0; i < 4; ++i) {
-    e.payload.hueRemap.anchors[i] = static_cast<float>(p.Native16Or0(2 * i)) / 256.0f;
+    e.payload.hueRemap.anchors[i] = static_cast<float>(p.Native16Or0(uint64_t{2} * i)) / 256.0f;
   }
   ++*at;
   return ORX_OK;
@@ -387,8 +387,8 @@ OrxStatus AppendPrivateUcrElement(const Operation& op, int32_t* at) {
   uint16_t widths[4] = {};
   for (uint32_t i = 0; i < 4; ++i) {
     uint8_t* table = nullptr;
-    status = ReadPITableCurve(op.context, op.profile, kUcrTableTypes[i], p.Native32Or0(4 * i),
-                              &table, &entries[i], &widths[i]);
+    status = ReadPITableCurve(op.context, op.profile, kUcrTableTypes[i],
+                              p.Native32Or0(uint64_t{4} * i), &table, &entries[i], &widths[i]);
     if (status != ORX_OK) return status;
     tables[i].reset(table);
   }

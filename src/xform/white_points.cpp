@@ -109,10 +109,9 @@ OrxStatus AdaptColorants(Context* context, ProfileRecord* profile, const Profile
     return UndoAdaptationMatrix(m, chad, out);
   }
   if (Unreadable(status)) return status;
-  if (header.manufacturer == kSrgbManufacturer && header.model == kSrgbModel) {
-    AdaptMatrixBradford(m, white, out);
-  } else if (context->interfaceVersion >= kCallerWithVersionedAdaptation &&
-             header.version >= kProfileVersionBradford) {
+  const bool srgb = header.manufacturer == kSrgbManufacturer && header.model == kSrgbModel;
+  if (srgb || (context->interfaceVersion >= kCallerWithVersionedAdaptation &&
+               header.version >= kProfileVersionBradford)) {
     AdaptMatrixBradford(m, white, out);
   } else {
     ScaleMatrixRowsToWhite(m, white, out);
@@ -271,7 +270,7 @@ OrxStatus GetColorantMatrix(Context* context, ProfileRecord* profile, MappingVie
   status = ORX_GetProfileInfo(context, profile, &header);
   if (status != ORX_OK) return status;
   float d = 0.0f;
-  for (int r = 0; r < 3; ++r) {
+  for (size_t r = 0; r < 3; ++r) {
     d += std::fabs(m[3 * r] + m[3 * r + 1] + m[3 * r + 2] - FromFixed(header.illuminant[r]));
   }
 
