@@ -134,19 +134,19 @@ const uint16_t* GetClutLuminanceTable(const void* stageData, uint32_t* entries);
 
 // The four families of n inputs. The tags' low byte is the input count.
 #define ORX_CLUT_WIDE_FAMILIES(n, FAMILY, KERNEL)                                                  \
-  FAMILY(Clut8In##n, 0x38570000 | n, n, kEqual, Clut8WideBlock<n>, ORX_ERR_NO_XFORM)               \
+  FAMILY(Clut8In##n, 0x38570000 | (n), n, kEqual, Clut8WideBlock<n>, ORX_ERR_NO_XFORM)               \
   KERNEL(Clut8In##n, Clut8In##n, Clut8In##n, Clut8In##n, kEqual8, kSlots, kClut8In##n,             \
          kClut8In##n)                                                                              \
   KERNEL(Clut8In##n##Packed, Clut8In##n, Clut8In##n##Packed, Clut8In##n##Packed, kEqual8, kPacked, \
          kClut8In##n##Packed, kClut8In##n##Packed)                                                 \
-  FAMILY(Clut16In##n, 0x31570000 | n, n, kEqual, Clut16Block<n>, ORX_ERR_NO_XFORM)                 \
+  FAMILY(Clut16In##n, 0x31570000 | (n), n, kEqual, Clut16Block<n>, ORX_ERR_NO_XFORM)                 \
   KERNEL(Clut16In##n, Clut16In##n, Clut16In##n, Clut16In##n, kEqual16, kSlots, kClut16In##n,       \
          kClut16In##n##Path11)                                                                     \
-  FAMILY(Clut8In##n##NonUniform, 0x38500000 | n, n, kPerInput, Clut8PerInputBlock<n>,              \
+  FAMILY(Clut8In##n##NonUniform, 0x38500000 | (n), n, kPerInput, Clut8PerInputBlock<n>,              \
          ORX_ERR_NO_XFORM)                                                                         \
   KERNEL(Clut8In##n##NonUniform, Clut8In##n##NonUniform, Clut8In##n##NonUniform,                   \
          Clut8In##n##NonUniform, kPerInput8, kSlots, kClut8In##n, kClut8In##n)                     \
-  FAMILY(Clut16In##n##NonUniform, 0x31500000 | n, n, kPerInput, Clut16PerInputBlock<n>,            \
+  FAMILY(Clut16In##n##NonUniform, 0x31500000 | (n), n, kPerInput, Clut16PerInputBlock<n>,            \
          ORX_ERR_NO_XFORM)                                                                         \
   KERNEL(Clut16In##n##NonUniform, Clut16In##n##NonUniform, Clut16In##n##NonUniform,                \
          Clut16In##n##NonUniform, kPerInput16, kSlots, kClut16In##n, kClut16In##n)

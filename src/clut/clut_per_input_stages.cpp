@@ -47,8 +47,8 @@ void FillPerInput(Block& b, const ClutStageParamsNonUniform& p, uint32_t range, 
   uint32_t multiplier[N];
   FillCornerOffsets<N>(p.outputs, p.gridPoints, multiplier, b.corner);
   for (unsigned i = 0; i < N; ++i) {
-    uint32_t* node = nodes + i * entries;
-    uint32_t* fraction = fractions + i * entries;
+    uint32_t* node = nodes + size_t{i} * entries;
+    uint32_t* fraction = fractions + size_t{i} * entries;
     const uint32_t mask = step[i] - 1;
     for (uint32_t v = 0; v <= range; ++v) {
       node[v] = (v >> b.shiftOf[i]) * multiplier[i];
@@ -119,14 +119,14 @@ OrxStatus ApplyPerInput(Context* context, void* pixels, void* data, uint16_t cou
   }                                                                                                \
   OrxStatus ApplyClut8In##n##NonUniform(Context* context, void* pixels, void* data,                \
                                         uint16_t count) {                                          \
-    return ApplyPerInput<Clut8PerInputBlock<n>, Path8PerInput<n>>(context, pixels, data, count);   \
+    return ApplyPerInput<Clut8PerInputBlock<(n)>, Path8PerInput<(n)>>(context, pixels, data, count);   \
   }                                                                                                \
   OrxStatus PrepareClut16In##n##NonUniform(Context* context, const void* params, void** data) {    \
     return PreparePerInput16<n>(context, params, data, ClutFamily::kClut16In##n##NonUniform);      \
   }                                                                                                \
   OrxStatus ApplyClut16In##n##NonUniform(Context* context, void* pixels, void* data,               \
                                          uint16_t count) {                                         \
-    return ApplyPerInput<Clut16PerInputBlock<n>, Path16PerInput<n>>(context, pixels, data, count); \
+    return ApplyPerInput<Clut16PerInputBlock<(n)>, Path16PerInput<(n)>>(context, pixels, data, count); \
   }
 ORX_PER_INPUT_STAGES(3)
 ORX_PER_INPUT_STAGES(4)

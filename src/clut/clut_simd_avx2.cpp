@@ -111,7 +111,7 @@ struct RunMemo {
 // ---- Records ----
 
 struct SlotIo {  // code 52: 8-byte records, the low bytes of slots 0 to 3 read
-  static uint16_t* At(void* pixels, uint32_t p) { return static_cast<uint16_t*>(pixels) + 4 * p; }
+  static uint16_t* At(void* pixels, uint32_t p) { return static_cast<uint16_t*>(pixels) + size_t{4} * p; }
   ORX_AVX2 static __m256i Load(void* pixels, uint32_t p) {
     const uint16_t* s = At(pixels, p);
     const __m256i low = _mm256_set1_epi16(0xFF);
@@ -134,7 +134,7 @@ struct SlotIo {  // code 52: 8-byte records, the low bytes of slots 0 to 3 read
 
 template <unsigned M>
 struct PackedIo {  // 4-byte records
-  static uint8_t* At(void* pixels, uint32_t p) { return static_cast<uint8_t*>(pixels) + 4 * p; }
+  static uint8_t* At(void* pixels, uint32_t p) { return static_cast<uint8_t*>(pixels) + size_t{4} * p; }
   ORX_AVX2 static __m256i Load(void* pixels, uint32_t p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(At(pixels, p)));
   }
@@ -146,7 +146,7 @@ struct PackedIo {  // 4-byte records
       alignas(32) uint32_t words[kGroup];
       _mm256_store_si256(reinterpret_cast<__m256i*>(words), outputs);
       uint8_t* record = At(pixels, p);
-      for (uint32_t k = 0; k < kGroup; ++k) StoreOutputs<3>(record + 4 * k, words[k]);
+      for (uint32_t k = 0; k < kGroup; ++k) StoreOutputs<3>(record + size_t{4} * k, words[k]);
     }
   }
 };

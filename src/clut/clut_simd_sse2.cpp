@@ -51,11 +51,11 @@ void Kernel(const Clut8Block<N>& b, void* pixels, uint32_t count, uint32_t shift
 // Where a body reads its inputs and writes its outputs.
 struct SlotIo {  // code 52
   static uint32_t Key(const void* pixels, uint32_t p) {
-    return SlotKey3(static_cast<const uint16_t*>(pixels) + 4 * p);
+    return SlotKey3(static_cast<const uint16_t*>(pixels) + size_t{4} * p);
   }
   static void Store(void* pixels, uint32_t p, __m128i lanes) {
     // (0, out0, out1, out2): slot 0 cleared, the outputs as whole slots.
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(static_cast<uint16_t*>(pixels) + 4 * p),
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(static_cast<uint16_t*>(pixels) + size_t{4} * p),
                      _mm_slli_si128(lanes, 2));
   }
 };
@@ -63,11 +63,11 @@ struct SlotIo {  // code 52
 template <unsigned N, unsigned M>
 struct PackedIo {
   static uint32_t Key(const void* pixels, uint32_t p) {
-    return PackedKey<N>(static_cast<const uint8_t*>(pixels) + 4 * p);
+    return PackedKey<N>(static_cast<const uint8_t*>(pixels) + size_t{4} * p);
   }
   static void Store(void* pixels, uint32_t p, __m128i lanes) {
     const auto bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
-    StoreOutputs<M>(static_cast<uint8_t*>(pixels) + 4 * p, bytes);
+    StoreOutputs<M>(static_cast<uint8_t*>(pixels) + size_t{4} * p, bytes);
   }
 };
 

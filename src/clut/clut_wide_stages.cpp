@@ -31,7 +31,7 @@ OrxStatus PrepareWide8(Context* context, const void* params, void** data, ClutFa
   ContextBlock product(context, NewClutProducts(context, b->step, b->productRow));
   if (product.get() == nullptr) return ORX_ERR_NO_MEMORY;
   auto* nodes = node.as<uint32_t>();
-  for (unsigned i = 0; i < N; ++i) FillNodes8(b->step, multiplier[i], nodes + i * 256);
+  for (unsigned i = 0; i < N; ++i) FillNodes8(b->step, multiplier[i], nodes + size_t{i} * 256);
 
   b->node = static_cast<uint32_t*>(node.release());
   b->product = static_cast<uint16_t*>(product.release());
