@@ -12,6 +12,8 @@
 
 #include "frame/context.h"
 #include "mapping_readers.h"
+#include "memory_files.h"
+#include "postscript.h"
 #include "profile/byte_view.h"
 #include "profile/profile.h"
 #include "profile_pairs.h"
@@ -19,77 +21,9 @@
 #include "profile_to_srgb.h"
 
 using namespace orx;
-using fuzz::kLargestBlock;
+using fuzz::kInputName;
 
 namespace {
-
-void* Allocate(void*, uint32_t size) {
-  return size <= kLargestBlock ? std::malloc(size == 0 ? 1 : size) : nullptr;
-}
-void* Reallocate(void*, void* block, uint32_t size) {
-  return size <= kLargestBlock ? std::realloc(block, size == 0 ? 1 : size) : nullptr;
-}
-void Free(void*, void* block) { std::free(block); }
-
-// The input as the one file there is, under this name.
-constexpr char kInputName[] = "input.icc";
-
-struct Input {
-  const uint8_t* data;
-  size_t size;
-};
-struct Stream {
-  size_t position;
-};
-
-void* Open(Context*, void*, ProfileLocation* location, const char* mode) {
-  if (std::strcmp(mode, "wb") == 0 || std::strcmp(location->u.name, kInputName) != 0) {
-    return nullptr;
-  }
-  return new Stream{0};
-}
-int32_t Close(Context*, void*, void* stream) {
-  delete static_cast<Stream*>(stream);
-  return 0;
-}
-int32_t Delete(Context*, void*, ProfileLocation*) { return -1; }
-uint32_t Read(Context*, void* user, void* buffer, uint32_t size, uint32_t count, void* stream) {
-  const auto* input = static_cast<const Input*>(user);
-  auto* s = static_cast<Stream*>(stream);
-  if (size == 0 || s->position > input->size) return 0;
-  const uint64_t items = std::min<uint64_t>(count, (input->size - s->position) / size);
-  std::memcpy(buffer, input->data + s->position, static_cast<size_t>(items * size));
-  s->position += static_cast<size_t>(items * size);
-  return static_cast<uint32_t>(items);
-}
-uint32_t Write(Context*, void*, const void*, uint32_t, uint32_t, void*) { return 0; }
-int32_t Seek(Context*, void* user, void* stream, int32_t offset, int32_t origin) {
-  const auto* input = static_cast<const Input*>(user);
-  auto* s = static_cast<Stream*>(stream);
-  const int64_t base = origin == SEEK_SET   ? 0
-                       : origin == SEEK_CUR ? static_cast<int64_t>(s->position)
-                                            : static_cast<int64_t>(input->size);
-  if (base + offset < 0) return -1;
-  s->position = static_cast<size_t>(base + offset);
-  return 0;
-}
-int32_t Tell(Context*, void*, void* stream) {
-  return static_cast<int32_t>(static_cast<Stream*>(stream)->position);
-}
-
-Input gInput;
-
-Context* FuzzContext() {
-  static Context* context = [] {
-    ContextCallbacks callbacks{nullptr, Allocate, Reallocate, Free,
-                               &gInput, Open, Close, Delete, Read, Write, Seek, Tell};
-    const uint32_t version = ORX_INTERFACE_VERSION;
-    Context* made = nullptr;
-    if (ORX_Initialize(&version, &callbacks, &made) != ORX_OK) std::abort();
-    return made;
-  }();
-  return context;
-}
 
 // The ways an input is opened.
 enum class Path : uint32_t {
@@ -108,6 +42,7 @@ struct Choice {
   Path path;
   bool alternateKind;  // the second location kind of a file or an image
   bool createMode;     // a new profile in create mode rather than read-write
+  uint32_t variant;    // what the readers vary over inputs: intents, PostScript forms
 };
 
 // Taken from the input's length and its last bytes: most mutations keep both, so an input's
@@ -121,18 +56,20 @@ Choice ChoosePath(const uint8_t* data, size_t size) {
   for (int k = 0; k < 8; ++k) mix((size >> (8 * k)) & 0xFF);
   for (size_t i = size - std::min<size_t>(size, 8); i < size; ++i) mix(data[i]);
   hash ^= hash >> 29;
-  return {static_cast<Path>(hash % kPathCount),
-          ((hash >> 40) & 1) != 0, ((hash >> 41) & 1) != 0};
+  return {static_cast<Path>(hash % kPathCount), ((hash >> 40) & 1) != 0,
+          ((hash >> 41) & 1) != 0, static_cast<uint32_t>(hash >> 42)};
 }
 
-// Every reader and every mapping, conversions to and from sRGB, then for a profile that can be
-// written, a new private information record and every tag read again.
-void ReadAndClose(Context* context, ProfileRecord* profile, uint32_t mode) {
+// Every reader and every mapping, conversions to and from sRGB and the PostScript exports,
+// then for a profile that can be written, a new private information record and every tag
+// read again.
+void ReadAndClose(Context* context, ProfileRecord* profile, uint32_t mode, uint32_t variant) {
   fuzz::TagTypes tags;
   tags.ReadAll(context, profile);
   fuzz::ExerciseProfileReaders(context, profile, mode, tags);
   fuzz::ExerciseMappings(context, profile);
-  fuzz::ExerciseSrgbConversions(context, profile);
+  fuzz::ExerciseSrgbConversions(context, profile, static_cast<uint16_t>(1 + variant % 4));
+  fuzz::ExercisePostScript(context, profile, variant >> 2);
   if (mode != ORX_MODE_READ_ONLY) {
     const uint32_t record[2] = {0x01070000, 0x01070000};
     (void)ORX_SetPrivateInfo(context, profile, record, sizeof record);
@@ -141,26 +78,26 @@ void ReadAndClose(Context* context, ProfileRecord* profile, uint32_t mode) {
   if (ORX_CloseProfile(context, profile) != ORX_OK) std::abort();
 }
 
-void OpenAndRead(Context* context, ProfileLocation* location, uint32_t mode) {
+void OpenAndRead(Context* context, ProfileLocation* location, uint32_t mode, uint32_t variant) {
   ProfileRecord* profile = nullptr;
   if (ORX_OpenProfile(context, location, &profile, mode) != ORX_OK) return;
-  ReadAndClose(context, profile, mode);
+  ReadAndClose(context, profile, mode, variant);
 }
 
 // An image is as long as its size field says: the field gets the input's length, in file
 // order or, for an image flagged native, in native order.
-void OpenImage(Context* context, const ProfileLocation& file, uint32_t kind, bool native,
-               uint32_t mode) {
-  if (gInput.size < 4 || gInput.size > UINT32_MAX) return;
-  std::vector<uint8_t> image(gInput.data, gInput.data + gInput.size);
-  const auto length = static_cast<uint32_t>(gInput.size);
+void OpenImage(Context* context, const ProfileLocation& file, ByteView input, uint32_t kind,
+               bool native, uint32_t mode, uint32_t variant) {
+  if (input.size() < 4 || input.size() > UINT32_MAX) return;
+  std::vector<uint8_t> image(input.data(), input.data() + input.size());
+  const auto length = static_cast<uint32_t>(input.size());
   const uint32_t field = native ? length : ByteSwap32(length);
   std::memcpy(image.data(), &field, 4);
   ProfileLocation memory = file;
   memory.kind = kind;
   memory.nativeOrder = native ? 1 : 0;
   memory.u.address = image.data();
-  OpenAndRead(context, &memory, mode);
+  OpenAndRead(context, &memory, mode, variant);
 }
 
 constexpr uint32_t kMaxCopiedTags = 64;
@@ -174,7 +111,7 @@ constexpr uint32_t kLongestOwnBody = 16u << 10;
 // reader would receive them; an entry that shares an earlier one's body becomes a reference
 // to it.
 void CreateFromInput(Context* context, const ProfileLocation& base, ByteView input,
-                     bool createMode) {
+                     bool createMode, uint32_t variant) {
   ProfileLocation location = base;
   std::strcpy(location.u.name, "new.icc");
   const uint32_t mode = createMode ? ORX_MODE_CREATE : ORX_MODE_READ_WRITE;
@@ -212,7 +149,7 @@ void CreateFromInput(Context* context, const ProfileLocation& base, ByteView inp
       copied.push_back(entry);
     }
   }
-  ReadAndClose(context, profile, mode);
+  ReadAndClose(context, profile, mode, variant);
 }
 
 // The input's start as a tag body: both directions, and the pieces the private-tag readers
@@ -234,8 +171,8 @@ void ConvertAsTagBody(Context* context, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Context* context = FuzzContext();
-  gInput = Input{data, size};
+  Context* context = fuzz::FuzzContext();
+  fuzz::SetInput(data, size);
   if (fuzz::IsProfilePair(data, size)) {
     fuzz::ExerciseProfilePair(context, data, size);
     return 0;
@@ -251,25 +188,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   switch (choice.path) {
     case Path::kFileReadOnly:
-      OpenAndRead(context, &file, ORX_MODE_READ_ONLY);
+      OpenAndRead(context, &file, ORX_MODE_READ_ONLY, choice.variant);
       break;
     case Path::kFileReadWrite:
-      OpenAndRead(context, &file, ORX_MODE_READ_WRITE);
+      OpenAndRead(context, &file, ORX_MODE_READ_WRITE, choice.variant);
       break;
     case Path::kImageReadOnly:
-      OpenImage(context, file, memoryKind, false, ORX_MODE_READ_ONLY);
+      OpenImage(context, file, ByteView(data, size), memoryKind, false, ORX_MODE_READ_ONLY,
+                choice.variant);
       break;
     case Path::kImageReadWrite:
-      OpenImage(context, file, memoryKind, false, ORX_MODE_READ_WRITE);
+      OpenImage(context, file, ByteView(data, size), memoryKind, false, ORX_MODE_READ_WRITE,
+                choice.variant);
       break;
     case Path::kNativeImageReadOnly:
-      OpenImage(context, file, memoryKind, true, ORX_MODE_READ_ONLY);
+      OpenImage(context, file, ByteView(data, size), memoryKind, true, ORX_MODE_READ_ONLY,
+                choice.variant);
       break;
     case Path::kNativeImageReadWrite:
-      OpenImage(context, file, memoryKind, true, ORX_MODE_READ_WRITE);
+      OpenImage(context, file, ByteView(data, size), memoryKind, true, ORX_MODE_READ_WRITE,
+                choice.variant);
       break;
     case Path::kCreated:
-      CreateFromInput(context, file, ByteView(data, size), choice.createMode);
+      CreateFromInput(context, file, ByteView(data, size), choice.createMode, choice.variant);
       break;
     case Path::kTagBody:
       ConvertAsTagBody(context, data, size);

@@ -119,6 +119,34 @@ uint64_t GridBytes(const SamplePlan& plan, uint32_t points, uint32_t narrow, uin
   return uint64_t{points} * (small ? narrow : wide);
 }
 
+// The skeleton both samplers share: the plan's cell centres (when it has any) and then its
+// main grid, each allocated at `narrow` or `wide` bytes a point, filled by
+// fill(source, destination, table, points, centres) and converted through the transform in
+// place.
+template <typename Fill>
+OrxStatus SampleGrids(Context* context, XformRecord* transform, const SamplePlan& plan,
+                      uint32_t narrow, uint32_t wide, Fill fill, ContextBlock* main,
+                      ContextBlock* centre, StepProgressReporter* reporter) {
+  OrxStatus status = FirstReport(plan, reporter);
+  if (status != ORX_OK) return status;
+  PixmapDescriptorExt source;
+  PixmapDescriptorExt destination;
+  if (plan.centrePoints > 0) {
+    centre->reset(Allocate(context, GridBytes(plan, plan.centrePoints, narrow, wide)));
+    if (!*centre) return ORX_ERR_NO_MEMORY;
+    status = fill(&source, &destination, centre->get(), plan.centrePoints, true);
+    if (status != ORX_OK) return status;
+    status =
+        ConvertGrid(context, transform, source, destination, plan.centrePoints, plan.c, reporter);
+    if (status != ORX_OK) return status;
+  }
+  main->reset(Allocate(context, GridBytes(plan, plan.mainPoints, narrow, wide)));
+  if (!*main) return ORX_ERR_NO_MEMORY;
+  status = fill(&source, &destination, main->get(), plan.mainPoints, false);
+  if (status != ORX_OK) return status;
+  return ConvertGrid(context, transform, source, destination, plan.mainPoints, plan.g, reporter);
+}
+
 }  // namespace
 
 uint16_t LinkChannelCount(uint32_t colorSpace) {
@@ -151,30 +179,16 @@ OrxStatus SampleXformToGrid16(Context* context, XformRecord* transform, uint16_t
       path11 || transform->inputSpace == icc::kSpaceXyz ? kSampleBits11 : kSampleBits8;
   const uint32_t outBits =
       path11 || transform->outputSpace == icc::kSpaceXyz ? kSampleBits11 : kSampleBits8;
-  status = FirstReport(plan, reporter);
-  if (status != ORX_OK) return status;
-
-  PixmapDescriptorExt source;
-  PixmapDescriptorExt destination;
-  ContextBlock centre(context);
-  if (plan.centrePoints > 0) {
-    centre.reset(Allocate(context, GridBytes(plan, plan.centrePoints, 8, 20)));
-    if (!centre) return ORX_ERR_NO_MEMORY;
-    status = FillSamplingGrid16(&source, &destination, plan.inputs, plan.outputs,
-                                centre.as<uint16_t>(), static_cast<uint16_t>(plan.c),
-                                plan.centrePoints, true, static_cast<uint16_t>(inBits));
-    if (status != ORX_OK) return status;
-    status =
-        ConvertGrid(context, transform, source, destination, plan.centrePoints, plan.c, reporter);
-    if (status != ORX_OK) return status;
-  }
-  ContextBlock main(context, Allocate(context, GridBytes(plan, plan.mainPoints, 8, 20)));
-  if (!main) return ORX_ERR_NO_MEMORY;
-  status = FillSamplingGrid16(&source, &destination, plan.inputs, plan.outputs, main.as<uint16_t>(),
-                              static_cast<uint16_t>(plan.g), plan.mainPoints, false,
+  auto fill = [&](PixmapDescriptorExt* source, PixmapDescriptorExt* destination, void* table,
+                  uint32_t points, bool centres) {
+    return FillSamplingGrid16(source, destination, plan.inputs, plan.outputs,
+                              static_cast<uint16_t*>(table),
+                              static_cast<uint16_t>(centres ? plan.c : plan.g), points, centres,
                               static_cast<uint16_t>(inBits));
-  if (status != ORX_OK) return status;
-  status = ConvertGrid(context, transform, source, destination, plan.mainPoints, plan.g, reporter);
+  };
+  ContextBlock main(context);
+  ContextBlock centre(context);
+  status = SampleGrids(context, transform, plan, 8, 20, fill, &main, &centre, reporter);
   if (status != ORX_OK) return status;
 
   uint16_t* values = main.as<uint16_t>();
@@ -203,30 +217,17 @@ OrxStatus SampleXformToGrid8(Context* context, XformRecord* transform, uint8_t**
   SamplePlan plan;
   OrxStatus status = PlanSampling(transform, inputSpace, outputSpace, true, &plan);
   if (status != ORX_OK) return status;
-  status = FirstReport(plan, reporter);
-  if (status != ORX_OK) return status;
-
-  PixmapDescriptorExt source;
-  PixmapDescriptorExt destination;
+  // Cell centres lie half a step from the grid's nodes.
   const uint32_t step = kAxisEnd8 / (plan.g - 1);
+  auto fill = [&](PixmapDescriptorExt* source, PixmapDescriptorExt* destination, void* table,
+                  uint32_t points, bool centres) {
+    return FillSamplingGrid8(source, destination, plan.inputs, plan.outputs,
+                             static_cast<uint8_t*>(table), static_cast<uint16_t>(plan.g), points,
+                             plan.outputs, static_cast<uint16_t>(centres ? step / 2 : 0));
+  };
+  ContextBlock main(context);
   ContextBlock centre(context);
-  if (plan.centrePoints > 0) {
-    centre.reset(Allocate(context, GridBytes(plan, plan.centrePoints, 16, 40)));
-    if (!centre) return ORX_ERR_NO_MEMORY;
-    status = FillSamplingGrid8(&source, &destination, plan.inputs, plan.outputs,
-                               centre.as<uint8_t>(), static_cast<uint16_t>(plan.g),
-                               plan.centrePoints, plan.outputs, static_cast<uint16_t>(step / 2));
-    if (status != ORX_OK) return status;
-    status =
-        ConvertGrid(context, transform, source, destination, plan.centrePoints, plan.c, reporter);
-    if (status != ORX_OK) return status;
-  }
-  ContextBlock main(context, Allocate(context, GridBytes(plan, plan.mainPoints, 16, 40)));
-  if (!main) return ORX_ERR_NO_MEMORY;
-  status = FillSamplingGrid8(&source, &destination, plan.inputs, plan.outputs, main.as<uint8_t>(),
-                             static_cast<uint16_t>(plan.g), plan.mainPoints, plan.outputs, 0);
-  if (status != ORX_OK) return status;
-  status = ConvertGrid(context, transform, source, destination, plan.mainPoints, plan.g, reporter);
+  status = SampleGrids(context, transform, plan, 16, 40, fill, &main, &centre, reporter);
   if (status != ORX_OK) return status;
 
   *grid = static_cast<uint8_t*>(main.release());

@@ -98,7 +98,7 @@ OrxStatus MakeDescription(Context* context, ProfileRecord* profile, uint32_t sig
     } else {
       out->block.reset(Allocate(context, length));
       if (!out->block) return ORX_ERR_NO_MEMORY;
-      std::memcpy(out->block.get(), tag.get(), length);
+      std::memcpy(out->block.get(), tag.get(), static_cast<size_t>(length));
     }
     out->size = static_cast<uint32_t>(length);
     return ORX_OK;
@@ -110,10 +110,10 @@ OrxStatus MakeDescription(Context* context, ProfileRecord* profile, uint32_t sig
   if (!text) return ORX_ERR_NO_MEMORY;
   if (available != 0) {
     const uint8_t* from = bytes.data() + icc::kDescAsciiTextOffset;
-    const void* end = std::memchr(from, 0, available);
+    const void* end = std::memchr(from, 0, static_cast<size_t>(available));
     const uint64_t n =
         end == nullptr ? available : static_cast<uint64_t>(static_cast<const uint8_t*>(end) - from);
-    std::memcpy(text.get(), from, n);
+    std::memcpy(text.get(), from, static_cast<size_t>(n));
   }
   return TextDescription(context, text.as<char>(), out);
 }

@@ -126,11 +126,11 @@ OrxStatus WritePSCurveProcs(Context* context, const ParametricCurvesParams* curv
     for (uint32_t i = 0; i < (decodeA ? 1u : 3u); ++i) {
       const uint32_t c = channel(i);
       const uint16_t kind = curves->curveType[c];
-      if ((kind & ~kInverseCurve) > 4 || (kind & kInverseCurve) != marker) {
+      if (CurveFunctionType(kind) > 4 || (kind & kInverseCurve) != marker) {
         return ORX_ERR_BAD_PROFILE;
       }
       const OrxStatus status =
-          WritePSCurveProc(t, kind & ~kInverseCurve, curves->gamma[c], curves->params[c], target);
+          WritePSCurveProc(t, CurveFunctionType(kind), curves->gamma[c], curves->params[c], target);
       if (status != ORX_OK) return status;
     }
     if (!decodeA) t.Text("] ");

@@ -52,14 +52,14 @@ BlockWriter& BlockWriter::Big32(uint32_t v) {
 
 BlockWriter& BlockWriter::Bytes(const void* data, uint64_t n) {
   if (n == 0 || !Room(n)) return *this;
-  std::memcpy(bytes_ + size_, data, n);
+  std::memcpy(bytes_ + size_, data, static_cast<size_t>(n));
   size_ += n;
   return *this;
 }
 
 BlockWriter& BlockWriter::Zeros(uint64_t n) {
   if (n == 0 || !Room(n)) return *this;
-  std::memset(bytes_ + size_, 0, n);
+  std::memset(bytes_ + size_, 0, static_cast<size_t>(n));
   size_ += n;
   return *this;
 }
@@ -80,7 +80,7 @@ BlockWriter& BlockWriter::PatchBytes(uint64_t offset, const void* data, uint64_t
     status_ = ORX_ERR_BAD_ARGUMENT;
     return *this;
   }
-  if (n != 0) std::memcpy(bytes_ + offset, data, n);
+  if (n != 0) std::memcpy(bytes_ + offset, data, static_cast<size_t>(n));
   return *this;
 }
 

@@ -1,9 +1,10 @@
 // Default memory and file callbacks: the C heap and C stdio. The file callbacks serve
-// locations of kind 0 only.
+// locations of kind 0 only; a delete removes a regular file or a link, nothing else.
 #include <cstdio>
 #include <cstdlib>
 
 #include "frame/context.h"
+#include "platform/file_services.h"
 #include "platform/os_path.h"
 
 namespace orx {
@@ -56,7 +57,7 @@ int32_t DefaultDeleteFile(Context* /*context*/, void* /*userData*/, ProfileLocat
   if (location == nullptr || location->kind != ORX_LOCATION_FILE) return -1;
   char path[platform::kNameFieldSize];
   if (!platform::OsPathFromNameField(location->u.name, sizeof location->u.name, path)) return -1;
-  return std::remove(path);
+  return platform::RemoveFile(path) ? 0 : -1;
 }
 
 uint32_t DefaultReadFile(Context* /*context*/, void* /*userData*/, void* buffer, uint32_t itemSize,

@@ -262,35 +262,13 @@ OrxStatus PackPackedRgbView(Context* context, const void* records, const PixmapV
   return ORX_OK;
 }
 
-#define ORX_PACKED_UNPACK(name, Descriptor, route16)                                            \
-  OrxStatus name(Context* context, const Descriptor* source, void* records, uint32_t start,     \
-                 uint32_t backwards, uint32_t* count, uint32_t chunkSize, uint32_t mode) {      \
-    if (context == nullptr) return ORX_ERR_NO_CONTEXT;                                          \
-    if (source == nullptr || records == nullptr || count == nullptr) {                          \
-      return ORX_ERR_BAD_ARGUMENT;                                                              \
-    }                                                                                           \
-    return UnpackPackedRgbView(context, ViewOf(*source), records, start, backwards != 0, count, \
-                               chunkSize, mode, route16);                                       \
-  }
-#define ORX_PACKED_PACK(name, Descriptor, route16)                                         \
-  OrxStatus name(Context* context, const void* records, const Descriptor* destination,     \
-                 uint32_t* done, uint32_t backwards, uint32_t chunkSize, uint32_t mode) {  \
-    if (context == nullptr) return ORX_ERR_NO_CONTEXT;                                     \
-    if (destination == nullptr || records == nullptr || done == nullptr) {                 \
-      return ORX_ERR_BAD_ARGUMENT;                                                         \
-    }                                                                                      \
-    return PackPackedRgbView(context, records, ViewOf(*destination), done, backwards != 0, \
-                             chunkSize, mode, route16);                                    \
-  }
-ORX_PACKED_UNPACK(UnpackPackedRgbTo8, PixmapDescriptor, false)
-ORX_PACKED_UNPACK(UnpackPackedRgbTo16, PixmapDescriptor, true)
-ORX_PACKED_UNPACK(UnpackPackedRgbExtTo8, PixmapDescriptorExt, false)
-ORX_PACKED_UNPACK(UnpackPackedRgbExtTo16, PixmapDescriptorExt, true)
-ORX_PACKED_PACK(PackPackedRgbFrom8, PixmapDescriptor, false)
-ORX_PACKED_PACK(PackPackedRgbFrom16, PixmapDescriptor, true)
-ORX_PACKED_PACK(PackPackedRgbExtFrom8, PixmapDescriptorExt, false)
-ORX_PACKED_PACK(PackPackedRgbExtFrom16, PixmapDescriptorExt, true)
-#undef ORX_PACKED_UNPACK
-#undef ORX_PACKED_PACK
+ORX_DEFINE_UNPACK_DRIVER(UnpackPackedRgbTo8, PixmapDescriptor, UnpackPackedRgbView, false)
+ORX_DEFINE_UNPACK_DRIVER(UnpackPackedRgbTo16, PixmapDescriptor, UnpackPackedRgbView, true)
+ORX_DEFINE_UNPACK_DRIVER(UnpackPackedRgbExtTo8, PixmapDescriptorExt, UnpackPackedRgbView, false)
+ORX_DEFINE_UNPACK_DRIVER(UnpackPackedRgbExtTo16, PixmapDescriptorExt, UnpackPackedRgbView, true)
+ORX_DEFINE_PACK_DRIVER(PackPackedRgbFrom8, PixmapDescriptor, PackPackedRgbView, false)
+ORX_DEFINE_PACK_DRIVER(PackPackedRgbFrom16, PixmapDescriptor, PackPackedRgbView, true)
+ORX_DEFINE_PACK_DRIVER(PackPackedRgbExtFrom8, PixmapDescriptorExt, PackPackedRgbView, false)
+ORX_DEFINE_PACK_DRIVER(PackPackedRgbExtFrom16, PixmapDescriptorExt, PackPackedRgbView, true)
 
 }  // namespace orx

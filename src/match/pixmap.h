@@ -155,12 +155,35 @@ OrxStatus StagePixmapSource(Context* context, const PixmapView& source, uint32_t
                             ContextBlock* copy, PixmapView* staged);
 
 // The walk itself, on a view: the drivers above and the engines' views share it.
-OrxStatus UnpackPixmapView(Context* context, const PixmapView& source, void* records, bool tenSlots,
+OrxStatus UnpackPixmapView(Context* context, const PixmapView& source, void* records,
                            uint32_t start, bool backwards, uint32_t* count, uint32_t chunkSize,
-                           uint32_t mode);
+                           uint32_t mode, bool tenSlots);
 OrxStatus PackPixmapView(Context* context, const void* records, const PixmapView& destination,
-                         bool tenSlots, uint32_t* done, bool backwards, uint32_t chunkSize,
-                         uint32_t mode);
+                         uint32_t* done, bool backwards, uint32_t chunkSize, uint32_t mode,
+                         bool tenSlots);
+
+// The drivers of the descriptor records: their argument checks, then the walk of the
+// descriptor's view, whose last argument (ten slots, or the 16-bit route) the driver fixes.
+#define ORX_DEFINE_UNPACK_DRIVER(name, Descriptor, walk, last)                              \
+  OrxStatus name(Context* context, const Descriptor* source, void* records, uint32_t start, \
+                 uint32_t backwards, uint32_t* count, uint32_t chunkSize, uint32_t mode) {  \
+    if (context == nullptr) return ORX_ERR_NO_CONTEXT;                                      \
+    if (source == nullptr || records == nullptr || count == nullptr) {                      \
+      return ORX_ERR_BAD_ARGUMENT;                                                          \
+    }                                                                                       \
+    return walk(context, ViewOf(*source), records, start, backwards != 0, count, chunkSize, \
+                mode, last);                                                                \
+  }
+#define ORX_DEFINE_PACK_DRIVER(name, Descriptor, walk, last)                                   \
+  OrxStatus name(Context* context, const void* records, const Descriptor* destination,         \
+                 uint32_t* done, uint32_t backwards, uint32_t chunkSize, uint32_t mode) {      \
+    if (context == nullptr) return ORX_ERR_NO_CONTEXT;                                         \
+    if (destination == nullptr || records == nullptr || done == nullptr) {                     \
+      return ORX_ERR_BAD_ARGUMENT;                                                             \
+    }                                                                                          \
+    return walk(context, records, ViewOf(*destination), done, backwards != 0, chunkSize, mode, \
+                last);                                                                         \
+  }
 
 // Packed RGB words (one 16- or 32-bit word per pixel at channelAddress[0]) to and from the
 // channels of four-slot records at slots 1 to 3, through a temporary buffer of the whole chunk

@@ -146,12 +146,12 @@ OrxStatus RunPixmap(Context* context, XformRecord* transform, const Descriptor* 
       inPlaceChunks.Run(context, transform, static_cast<uint8_t*>(runner.records()), done, n);
       done += n;
     } else {
-      status = UnpackPixmapView(context, reading, runner.records(), wideInput, done, backwards, &n,
-                                capacity, mode);
+      status = UnpackPixmapView(context, reading, runner.records(), done, backwards, &n, capacity,
+                                mode, wideInput);
       if (status != ORX_OK) return status;
       runner.Run(static_cast<uint16_t>(n));
-      status = PackPixmapView(context, runner.records(), out, wideOutput, &done, backwards,
-                              capacity, mode);
+      status = PackPixmapView(context, runner.records(), out, &done, backwards, capacity, mode,
+                              wideOutput);
       if (status != ORX_OK) return status;
     }
     if (report.ChunkDone()) return ORX_OK;

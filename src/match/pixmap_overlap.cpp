@@ -172,7 +172,8 @@ OrxStatus StagePixmapSource(Context* context, const PixmapView& source, uint32_t
                    for (uint32_t k = 0; k < pixels; ++k, pixel += pixelBytes) {
                      const uintptr_t at = static_cast<uintptr_t>(offset + k * side.step);
                      for (uint16_t i = 0; i < side.channels; ++i) {
-                       std::memcpy(pixel + i * side.extent, source.address[i] + at, side.extent);
+                       std::memcpy(pixel + i * side.extent, source.address[i] + at,
+                                   static_cast<size_t>(side.extent));
                      }
                    }
                  });

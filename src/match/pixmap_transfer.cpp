@@ -186,9 +186,9 @@ OrxStatus CheckPixmapView(const PixmapView& view, uint32_t mode) {
   return ORX_OK;
 }
 
-OrxStatus UnpackPixmapView(Context* context, const PixmapView& source, void* records, bool tenSlots,
+OrxStatus UnpackPixmapView(Context* context, const PixmapView& source, void* records,
                            uint32_t start, bool backwards, uint32_t* count, uint32_t chunkSize,
-                           uint32_t mode) {
+                           uint32_t mode, bool tenSlots) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (source.layoutSelector != 0) {
     if (tenSlots) return ORX_ERR_NOT_SUPPORTED;
@@ -206,8 +206,8 @@ OrxStatus UnpackPixmapView(Context* context, const PixmapView& source, void* rec
 }
 
 OrxStatus PackPixmapView(Context* context, const void* records, const PixmapView& destination,
-                         bool tenSlots, uint32_t* done, bool backwards, uint32_t chunkSize,
-                         uint32_t mode) {
+                         uint32_t* done, bool backwards, uint32_t chunkSize, uint32_t mode,
+                         bool tenSlots) {
   if (context == nullptr) return ORX_ERR_NO_CONTEXT;
   if (destination.layoutSelector != 0) {
     if (tenSlots) return ORX_ERR_NOT_SUPPORTED;
@@ -226,33 +226,11 @@ OrxStatus PackPixmapView(Context* context, const void* records, const PixmapView
   return ORX_OK;
 }
 
-#define ORX_UNPACK_DRIVER(name, Descriptor, tenSlots)                                           \
-  OrxStatus name(Context* context, const Descriptor* source, void* records, uint32_t start,     \
-                 uint32_t backwards, uint32_t* count, uint32_t chunkSize, uint32_t mode) {      \
-    if (context == nullptr) return ORX_ERR_NO_CONTEXT;                                          \
-    if (source == nullptr || records == nullptr || count == nullptr) {                          \
-      return ORX_ERR_BAD_ARGUMENT;                                                              \
-    }                                                                                           \
-    return UnpackPixmapView(context, ViewOf(*source), records, tenSlots, start, backwards != 0, \
-                            count, chunkSize, mode);                                            \
-  }
-#define ORX_PACK_DRIVER(name, Descriptor, tenSlots)                                               \
-  OrxStatus name(Context* context, const void* records, const Descriptor* destination,            \
-                 uint32_t* done, uint32_t backwards, uint32_t chunkSize, uint32_t mode) {         \
-    if (context == nullptr) return ORX_ERR_NO_CONTEXT;                                            \
-    if (destination == nullptr || records == nullptr || done == nullptr) {                        \
-      return ORX_ERR_BAD_ARGUMENT;                                                                \
-    }                                                                                             \
-    return PackPixmapView(context, records, ViewOf(*destination), tenSlots, done, backwards != 0, \
-                          chunkSize, mode);                                                       \
-  }
-ORX_UNPACK_DRIVER(UnpackPixmap, PixmapDescriptor, false)
-ORX_UNPACK_DRIVER(UnpackPixmapExt, PixmapDescriptorExt, false)
-ORX_UNPACK_DRIVER(UnpackPixmapExtWide, PixmapDescriptorExt, true)
-ORX_PACK_DRIVER(PackPixmap, PixmapDescriptor, false)
-ORX_PACK_DRIVER(PackPixmapExt, PixmapDescriptorExt, false)
-ORX_PACK_DRIVER(PackPixmapExtWide, PixmapDescriptorExt, true)
-#undef ORX_UNPACK_DRIVER
-#undef ORX_PACK_DRIVER
+ORX_DEFINE_UNPACK_DRIVER(UnpackPixmap, PixmapDescriptor, UnpackPixmapView, false)
+ORX_DEFINE_UNPACK_DRIVER(UnpackPixmapExt, PixmapDescriptorExt, UnpackPixmapView, false)
+ORX_DEFINE_UNPACK_DRIVER(UnpackPixmapExtWide, PixmapDescriptorExt, UnpackPixmapView, true)
+ORX_DEFINE_PACK_DRIVER(PackPixmap, PixmapDescriptor, PackPixmapView, false)
+ORX_DEFINE_PACK_DRIVER(PackPixmapExt, PixmapDescriptorExt, PackPixmapView, false)
+ORX_DEFINE_PACK_DRIVER(PackPixmapExtWide, PixmapDescriptorExt, PackPixmapView, true)
 
 }  // namespace orx

@@ -64,11 +64,13 @@ class ByteView {
   // Copies n bytes out; false (nothing copied) when they are not all inside.
   bool Copy(uint64_t offset, void* out, uint64_t n) const {
     if (!Has(offset, n)) return false;
-    if (n != 0) std::memcpy(out, bytes_ + offset, n);
+    // Inside the view, so n fits a size_t.
+    if (n != 0) std::memcpy(out, bytes_ + offset, static_cast<size_t>(n));
     return true;
   }
   bool BeginsWith(uint64_t offset, const void* bytes, uint64_t n) const {
-    return Has(offset, n) && (n == 0 || std::memcmp(bytes_ + offset, bytes, n) == 0);
+    return Has(offset, n) &&
+           (n == 0 || std::memcmp(bytes_ + offset, bytes, static_cast<size_t>(n)) == 0);
   }
 
  private:

@@ -64,7 +64,8 @@ void ScanDirectory(Context* context, const char* directory, Visit visit) {
   char pattern[kPathLimit];
   if (!JoinPath(directory, length, kAllFiles, pattern)) return;
   platform::FindData found{};
-  platform::FindHandle handle = platform::FindFirstFileA(pattern, &found);
+  platform::FindState scan{};
+  platform::FindHandle handle = platform::FindFirstFileA(pattern, &found, &scan);
   if (handle == platform::kInvalidFindHandle) return;
   do {
     ProfileLocation location{};

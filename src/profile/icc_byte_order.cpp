@@ -132,7 +132,7 @@ void ConvertLutAB(Span& b, const SwapArgs& args, bool aToB) {
   const uint8_t in = b.Byte(8);
   const uint8_t out = b.Byte(9);
   uint32_t offsets[5];  // B curves, matrix, M curves, CLUT, A curves
-  for (int k = 0; k < 5; ++k) offsets[k] = b.Word(icc::kLutABOffsets + 4 * k);
+  for (uint32_t k = 0; k < 5; ++k) offsets[k] = b.Word(icc::kLutABOffsets + 4 * k);
   if (b.fromFile()) b.Swap32Run(icc::kLutABOffsets, icc::kLutABHeadSize);
 
   const uint8_t bmCount = aToB ? out : in;

@@ -188,7 +188,7 @@ OrxStatus SeparateOverlappingBlocks(Context* context, ProfileRecord* profile,
   if (end + kDataSpare > profile->dataCapacity) {
     auto* grown = static_cast<uint8_t*>(AllocateZeroed(context, end + kDataSpare));
     if (grown == nullptr) return ORX_ERR_NO_MEMORY;
-    std::memcpy(grown, profile->data, *used);
+    std::memcpy(grown, profile->data, static_cast<size_t>(*used));
     Release(context, profile->data);
     profile->data = grown;
     profile->dataCapacity = static_cast<uint32_t>(end + kDataSpare);

@@ -131,11 +131,33 @@ ORX_API OrxStatus ORX_GetIndexProfileTag(Context* context, ProfileRecord* profil
                                          uint32_t* index, const uint32_t* signature);
 ORX_API OrxStatus ORXGetIndexProfileTag(ProfileRecord* profile, uint32_t* index,
                                         const uint32_t* signature);
+/* A save never loses the file it replaces: the new file is written whole before the old one
+ * is given up, and a failure of the file services answers 1130.
+ * With the library's own file callbacks (all seven left null at ORX_Initialize) the new file
+ * is written beside the target under a temporary name, which one rename puts in its place;
+ * after a failure the target is as it was and no temporary file is left. Only a regular file
+ * or a free name is replaced. A symbolic link is written through: the regular file it names
+ * gets the new bytes, the link stays. A dangling link, a directory, a device, a fifo or a
+ * socket is refused with 1130 before anything is written or deleted.
+ * A caller's own callbacks cannot rename, so they see, for the target <name> and a temporary
+ * <temp> = <name>~XXXX.tmp (XXXX four hex digits, <name> cut short where the field needs it):
+ *   1. open "rb" <temp>; while that opens: close, and the same with another XXXX;
+ *   2. open "wb" <temp>, write, close: the whole new file (a failed write or close: delete
+ *      <temp>);
+ *   3. open "rb" <name>, close, and when it opened: delete <name>;
+ *   4. open "wb" <name>, write, close: the whole new file again (a failed write or close:
+ *      delete <name>);
+ *   5. delete <temp>, whose failure leaves the save successful.
+ * A failure in step 3 deletes <temp>, unless <name> no longer opens. So after a failure
+ * <name> holds the old file, or <temp> the whole new one. A save-as of a read-only file
+ * profile writes by copying (open "rb", seek, tell, seek, read, close) from the profile's
+ * file in step 2 and from <temp> in step 4. */
 ORX_API OrxStatus ORX_SaveProfile(Context* context, ProfileRecord* profile);
 ORX_API OrxStatus ORXSaveProfile(ProfileRecord* profile);
 ORX_API OrxStatus ORX_SaveProfileAs(Context* context, ProfileRecord* profile,
                                     ProfileLocation* newLocation);
 ORX_API OrxStatus ORXSaveProfileAs(ProfileRecord* profile, ProfileLocation* newLocation);
+/* The library's own delete callback removes a regular file or a link itself, nothing else. */
 ORX_API OrxStatus ORX_DeleteProfile(Context* context, ProfileLocation* location);
 ORX_API OrxStatus ORXDeleteProfile(ProfileLocation* location);
 /* Class 'scnr' or 'mntr' with 'RGB ', or 'link' with any colour space. */

@@ -1,5 +1,6 @@
-// Saving, closing and deleting profiles. A profile is always written whole, in one write
-// call, to a stream opened "wb"; the open profile itself never changes.
+// Saving, closing and deleting profiles. A save writes the whole new file before the old one
+// is given up, so that a failure at any step leaves the old file, or the new one whole; the
+// open profile itself never changes.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,8 @@
 #include "frame/context.h"
 #include "frame/helpers.h"
 #include "frame/paired_forms.h"
+#include "platform/file_services.h"
+#include "platform/os_path.h"
 #include "profile/profile.h"
 #include "profile/profile_io.h"
 #include "profile/tag_builders.h"
@@ -15,35 +18,151 @@ namespace orx {
 namespace {
 
 constexpr uint32_t kCopyChunk = 2048;
+// Temporary names tried before a save through the caller's callbacks gives up.
+constexpr uint32_t kTemporaryNameAttempts = 16;
 
 bool CloseStream(Context* context, void* stream) {
   return context->closeFile(context, context->fileUserData, stream) == 0;
 }
 
-// Removes the file at the location when there is one; a missing file calls no delete.
-OrxStatus DeleteExistingFile(Context* context, ProfileLocation* location) {
+// Whether the location opens for reading. A probe whose close fails fails the save, as every
+// failed callback does.
+enum class Probe { kAbsent, kPresent, kFailed };
+
+Probe ProbeFile(Context* context, ProfileLocation* location) {
   void* probe = context->openFile(context, context->fileUserData, location, "rb");
-  if (probe == nullptr) return ORX_OK;
-  if (!CloseStream(context, probe)) return ORX_ERR_FILE_IO;
-  if (context->deleteFile(context, context->fileUserData, location) != 0) return ORX_ERR_FILE_IO;
+  if (probe == nullptr) return Probe::kAbsent;
+  return CloseStream(context, probe) ? Probe::kPresent : Probe::kFailed;
+}
+
+// The bytes a save writes: a file image in memory, written in one call, or the bytes of the
+// file at `source`, copied unchanged.
+struct SaveContent {
+  const uint8_t* image = nullptr;
+  uint32_t length = 0;
+  ProfileLocation* source = nullptr;
+};
+
+// Hands the content to sink(data, size), which answers whether it took the bytes.
+template <typename Sink>
+bool WriteContent(Context* context, const SaveContent& content, Sink sink) {
+  if (content.image != nullptr) return sink(content.image, content.length);
+  void* user = context->fileUserData;
+  void* source = context->openFile(context, user, content.source, "rb");
+  if (source == nullptr) return false;
+  int32_t length = -1;
+  bool copied = context->seekFile(context, user, source, 0, SEEK_END) == 0 &&
+                (length = context->tellFile(context, user, source)) >= 0 &&
+                context->seekFile(context, user, source, 0, SEEK_SET) == 0;
+  uint8_t chunk[kCopyChunk];
+  for (uint32_t left = copied ? static_cast<uint32_t>(length) : 0; left > 0;) {
+    const uint32_t n = std::min(left, kCopyChunk);
+    if (context->readFile(context, user, chunk, n, 1, source) != 1 || !sink(chunk, n)) {
+      copied = false;
+      break;
+    }
+    left -= n;
+  }
+  return CloseStream(context, source) && copied;
+}
+
+// Only the library's own callbacks are known to name operating-system files, which a rename
+// may replace; a caller's names mean what the caller's callbacks make of them.
+bool UsesDefaultFileServices(const Context* context) {
+  return context->openFile == &DefaultOpenFile && context->closeFile == &DefaultCloseFile &&
+         context->deleteFile == &DefaultDeleteFile && context->readFile == &DefaultReadFile &&
+         context->writeFile == &DefaultWriteFile && context->seekFile == &DefaultSeekFile &&
+         context->tellFile == &DefaultTellFile;
+}
+
+// The default services replace the file by a rename, and refuse a target that is not a
+// regular file (or a link to one) before anything is written.
+OrxStatus ReplaceThroughDefaultServices(Context* context, ProfileLocation* target,
+                                        const SaveContent& content) {
+  // As the default open: kind 0 only.
+  if (target->kind != ORX_LOCATION_FILE) return ORX_ERR_FILE_IO;
+  char path[platform::kNameFieldSize];
+  if (!platform::OsPathFromNameField(target->u.name, sizeof target->u.name, path)) {
+    return ORX_ERR_FILE_IO;
+  }
+  platform::FileReplacement replacement;
+  if (!replacement.Begin(path)) return ORX_ERR_FILE_IO;
+  const bool written = WriteContent(context, content, [&](const void* data, uint32_t size) {
+    return replacement.Write(data, size);
+  });
+  return written && replacement.Commit() ? ORX_OK : ORX_ERR_FILE_IO;
+}
+
+// Opens the location "wb" (its access mode field says create for the call only), writes the
+// content and closes it; false unless all of it succeeded.
+bool WriteNewFile(Context* context, ProfileLocation* location, const SaveContent& content) {
+  const uint32_t mode = location->accessMode;
+  location->accessMode = ORX_MODE_CREATE;
+  void* stream = context->openFile(context, context->fileUserData, location, "wb");
+  location->accessMode = mode;
+  if (stream == nullptr) return false;
+  const bool written = WriteContent(context, content, [&](const void* data, uint32_t size) {
+    return context->writeFile(context, context->fileUserData, data, size, 1, stream) == 1;
+  });
+  const bool closed = CloseStream(context, stream);
+  if (written && closed) return true;
+  (void)context->deleteFile(context, context->fileUserData, location);
+  return false;
+}
+
+// A name beside the target that does not open for reading: a whole copy left by an earlier
+// failed save is never overwritten.
+bool FindTemporaryName(Context* context, const ProfileLocation* target,
+                       ProfileLocation* temporary) {
+  *temporary = *target;
+  const size_t length = strnlen(target->u.name, sizeof target->u.name);
+  if (length == sizeof target->u.name) return false;
+  for (uint32_t attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    if (!platform::FormatTemporaryName(target->u.name, length, platform::TemporaryNumber(),
+                                       temporary->u.name, sizeof temporary->u.name)) {
+      return false;
+    }
+    const Probe probe = ProbeFile(context, temporary);
+    if (probe != Probe::kPresent) return probe == Probe::kAbsent;
+  }
+  return false;
+}
+
+// A caller's callbacks cannot rename, so the new file is written twice: whole under a
+// temporary name first, then under its own name once the old file is deleted. At every step
+// the old file or a whole new one exists; the call order is told in profile_api.h.
+OrxStatus ReplaceThroughCallbacks(Context* context, ProfileLocation* target,
+                                  const SaveContent& content) {
+  void* user = context->fileUserData;
+  ProfileLocation temporary;
+  if (!FindTemporaryName(context, target, &temporary)) return ORX_ERR_FILE_IO;
+  if (!WriteNewFile(context, &temporary, content)) return ORX_ERR_FILE_IO;
+
+  const Probe old = ProbeFile(context, target);
+  if (old == Probe::kFailed) {
+    (void)context->deleteFile(context, user, &temporary);
+    return ORX_ERR_FILE_IO;
+  }
+  if (old == Probe::kPresent && context->deleteFile(context, user, target) != 0) {
+    // A delete that failed may still have removed the old file; the copy goes only when the
+    // old file is still there.
+    if (ProbeFile(context, target) != Probe::kAbsent) {
+      (void)context->deleteFile(context, user, &temporary);
+    }
+    return ORX_ERR_FILE_IO;
+  }
+  // A copied file is copied again from the temporary file: its source may be the old file.
+  SaveContent again = content;
+  if (again.image == nullptr) again.source = &temporary;
+  if (!WriteNewFile(context, target, again)) return ORX_ERR_FILE_IO;
+  // The save has succeeded; a copy that cannot be removed is only clutter.
+  (void)context->deleteFile(context, user, &temporary);
   return ORX_OK;
 }
 
-// Opens the location "wb" (its access mode field says create for the call only), lets write
-// fill the stream and closes it. A file that was not written whole is removed again, so that
-// a failed save leaves no file at that name.
-template <typename Write>
-OrxStatus WriteNewFile(Context* context, ProfileLocation* location, Write write) {
-  const uint32_t mode = location->accessMode;
-  location->accessMode = ORX_MODE_CREATE;
-  void* stream = OpenProfileStream(context, location);
-  location->accessMode = mode;
-  if (stream == nullptr) return ORX_ERR_FILE_IO;
-  const bool written = write(stream);
-  const bool closed = CloseStream(context, stream);
-  if (written && closed) return ORX_OK;
-  (void)context->deleteFile(context, context->fileUserData, location);
-  return ORX_ERR_FILE_IO;
+OrxStatus ReplaceFile(Context* context, ProfileLocation* target, const SaveContent& content) {
+  return UsesDefaultFileServices(context) ? ReplaceThroughDefaultServices(context, target, content)
+                                          : ReplaceThroughCallbacks(context, target, content);
 }
 
 void StoreEntry(uint8_t* image, uint32_t i, const TagEntry& entry) {
@@ -104,34 +223,9 @@ OrxStatus BuildFileImage(Context* context, ProfileRecord* profile, ContextBlock*
 
 // Save-as of a read-only file profile: the file's bytes, copied unchanged.
 OrxStatus CopyProfileFile(Context* context, ProfileRecord* profile, ProfileLocation* target) {
-  void* user = context->fileUserData;
-  void* source = OpenProfileStream(context, &profile->location);
-  if (source == nullptr) return ORX_ERR_FILE_IO;
-  OrxStatus status = ORX_OK;
-  int32_t length = -1;
-  if (context->seekFile(context, user, source, 0, SEEK_END) != 0 ||
-      (length = context->tellFile(context, user, source)) < 0 ||
-      context->seekFile(context, user, source, 0, SEEK_SET) != 0) {
-    status = ORX_ERR_FILE_IO;
-  }
-  if (status == ORX_OK) status = DeleteExistingFile(context, target);
-  if (status == ORX_OK) {
-    status = WriteNewFile(context, target, [&](void* stream) {
-      if (context->seekFile(context, user, stream, 0, SEEK_SET) != 0) return false;
-      uint8_t chunk[kCopyChunk];
-      for (uint32_t left = static_cast<uint32_t>(length); left > 0;) {
-        const uint32_t n = std::min(left, kCopyChunk);
-        if (context->readFile(context, user, chunk, n, 1, source) != 1 ||
-            context->writeFile(context, user, chunk, n, 1, stream) != 1) {
-          return false;
-        }
-        left -= n;
-      }
-      return true;
-    });
-  }
-  if (!CloseStream(context, source) && status == ORX_OK) status = ORX_ERR_FILE_IO;
-  return status;
+  SaveContent content;
+  content.source = &profile->location;
+  return ReplaceFile(context, target, content);
 }
 
 }  // namespace
@@ -172,12 +266,10 @@ ORX_API OrxStatus ORX_SaveProfile(Context* context, ProfileRecord* profile) {
   uint32_t length = 0;
   OrxStatus status = BuildFileImage(context, profile, &image, &length);
   if (status != ORX_OK) return status;
-  // The old file goes before the new image is written; callers' file callbacks rely on it.
-  status = DeleteExistingFile(context, &location);
-  if (status != ORX_OK) return status;
-  return WriteNewFile(context, &location, [&](void* stream) {
-    return context->writeFile(context, context->fileUserData, image.get(), length, 1, stream) == 1;
-  });
+  SaveContent content;
+  content.image = image.as<uint8_t>();
+  content.length = length;
+  return ReplaceFile(context, &location, content);
 }
 
 ORX_PLAIN_FORM(SaveProfile, (ProfileRecord* profile), profile)

@@ -298,7 +298,7 @@ ORX_API OrxStatus ORX_RemoveProfileTag(Context* context, ProfileRecord* profile,
     freed = removed.size;
   }
   std::memmove(entries + index, entries + index + 1,
-               (uint64_t{directory->count} - index - 1) * sizeof(TagEntry));
+               static_cast<size_t>(uint64_t{directory->count} - index - 1) * sizeof(TagEntry));
   directory->count -= 1;
   directory->header.size -= kTagEntrySize + freed;
   return ORX_OK;

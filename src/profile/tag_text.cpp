@@ -257,8 +257,10 @@ OrxStatus GetPlainText(uint32_t kind, const uint8_t* body, uint32_t tagSize, uin
   if (!IsKnownKind(kind)) return ORX_ERR_BAD_ARGUMENT;
   if (tagSize < kPlainTextOffset) return ORX_ERR_TAG_TOO_SHORT;
   const ByteView text = ByteView(body, tagSize).From(kPlainTextOffset);
-  const void* nul = std::memchr(text.data(), 0, text.size());
-  const uint64_t t = nul != nullptr ? static_cast<const uint8_t*>(nul) - text.data() : text.size();
+  const void* nul = std::memchr(text.data(), 0, static_cast<size_t>(text.size()));
+  const uint64_t t = nul != nullptr
+                         ? static_cast<uint64_t>(static_cast<const uint8_t*>(nul) - text.data())
+                         : text.size();
   if (buffer == nullptr) {
     const uint64_t needed = kind == ORX_TEXT_ASCII ? t + 1
                             : kind == ORX_TEXT_UNICODE

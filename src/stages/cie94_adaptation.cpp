@@ -82,7 +82,7 @@ OrxStatus PrepareCie94Adaptation(Context* context, const void* params, void** da
   CopyMatrix3x3(A, kCone94);
   MultiplyMatrix3x3(A, p.toXyz);
   int16_t* cone = coneTables.as<int16_t>();
-  for (int m = 0; m < 9; ++m) {
+  for (uint32_t m = 0; m < 9; ++m) {
     const float a = A[m];
     const float step = a * 1023.0f / inputMax;
     const float offset = a > 0.0f ? kThird : -kThird;
@@ -101,7 +101,7 @@ OrxStatus PrepareCie94Adaptation(Context* context, const void* params, void** da
   for (int m = 0; m < 9; ++m) scales[m] = B[m] * 2047.0f / 100.0f;
 
   float* r = responses.as<float>();
-  for (int k = 0; k < 3; ++k) {
+  for (uint32_t k = 0; k < 3; ++k) {
     const double ratio = static_cast<double>(s1.beta[k]) / s2.beta[k];
     const double coef = (Yb * s2.cones[k] + kNoise) * std::pow(K, 1.0 / s2.beta[k]) /
                         std::pow(Yb * s1.cones[k] + kNoise, ratio);
@@ -116,7 +116,7 @@ OrxStatus PrepareCie94Adaptation(Context* context, const void* params, void** da
   // one, so that a colour beyond the top of the range came out nearly black. The limit only
   // keeps the sum of three entries inside 32 bits.
   int32_t* out = outputTables.as<int32_t>();
-  for (int m = 0; m < 9; ++m) {
+  for (uint32_t m = 0; m < 9; ++m) {
     const float scale = scales[m];
     const float* response = r + (m % 3) * kCie94OutputEntries;
     int32_t* table = out + m * kCie94OutputEntries;
@@ -156,16 +156,16 @@ OrxStatus ApplyCie94Adaptation(Context* context, void* pixels, void* data, uint1
     uint16_t* slot = px[n].slot;
     const uint16_t in[3] = {slot[1], slot[2], slot[3]};
     const bool neutral = appearance::IsNeutral(d->keepNeutral, in[0], in[1], in[2], threshold);
-    int32_t sums[3];
-    for (int r = 0; r < 3; ++r) {
+    uint32_t sums[3];
+    for (uint32_t r = 0; r < 3; ++r) {
       const int16_t* row = cone + 3 * r * entries;
       int32_t sum = row[in[0]] + row[entries + in[1]] + row[2 * entries + in[2]];
       if (sum < 0) sum = 0;
       if (sum > 2047) sum = 2047;
-      sums[r] = sum;
+      sums[r] = static_cast<uint32_t>(sum);
     }
     int32_t o[3];
-    for (int r = 0; r < 3; ++r) {
+    for (uint32_t r = 0; r < 3; ++r) {
       const int32_t* row = out + 3 * r * kCie94OutputEntries;
       // Arithmetic shift of a signed sum.
       o[r] = (row[sums[0]] + row[kCie94OutputEntries + sums[1]] +

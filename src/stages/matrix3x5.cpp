@@ -100,7 +100,7 @@ OrxStatus ApplyMatrix3x5(Context* context, void* pixels, void* data, uint16_t co
       if (c3 < w) w = c3;
     }
     int32_t s[3];
-    for (int r = 0; r < 3; ++r) {
+    for (uint32_t r = 0; r < 3; ++r) {
       const int16_t* row = d->terms + 5 * r * entries;
       int32_t sum = row[c1] + row[entries + c2] + row[2 * entries + c3] + row[3 * entries + w] +
                     row[4 * entries + w];

@@ -57,7 +57,7 @@ bool AreMatrixTrcCurvesEqual(const MatrixTrcParams& p) {
   for (unsigned c = 1; c < 3; ++c) {
     if (p.gamma[c] != p.gamma[0] || p.curveKind[c] != p.curveKind[0]) return false;
   }
-  const unsigned base = p.curveKind[0] & ~kInverseCurve;
+  const unsigned base = CurveFunctionType(p.curveKind[0]);
   const unsigned n = base <= 4 ? kParamsUsed[base] : 6;
   for (unsigned c = 1; c < 3; ++c) {
     if (!std::equal(p.curveParams[0], p.curveParams[0] + n, p.curveParams[c])) return false;

@@ -54,7 +54,7 @@ struct ParametricCurves {
   static Fn Find(uint16_t type) {
     static constexpr Fn kForward[] = {&Type0, &Type1, &Type2, &Type3, &Type4};
     static constexpr Fn kInverse[] = {&Type0, &Inverse1, &Inverse2, &Inverse3, &Inverse4};
-    const uint16_t base = type & ~kInverseCurve;
+    const uint16_t base = CurveFunctionType(type);
     if (base > 4) return nullptr;
     return (type & kInverseCurve) != 0 ? kInverse[base] : kForward[base];
   }

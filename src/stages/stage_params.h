@@ -30,6 +30,10 @@ struct ChannelCurvesBitsParams {
 
 // Curve types: the ICC function types 0 to 4; the inverse of type t is kInverseCurve | t.
 inline constexpr uint16_t kInverseCurve = 0x8000;
+// The function type of a curve type, its inverse mark cleared.
+constexpr uint16_t CurveFunctionType(uint16_t type) {
+  return static_cast<uint16_t>(type & ~uint32_t{kInverseCurve});
+}
 
 struct ParametricCurvesParams {
   float gamma[10];  // the exponent g (its reciprocal for an inverse curve)

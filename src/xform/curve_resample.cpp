@@ -254,77 +254,62 @@ OrxStatus ResampleCurveTable(const void* source, uint32_t entries, uint32_t form
   return ORX_OK;
 }
 
-OrxStatus InvertCurveTable(Context* context, const void* source, void* destination,
-                           uint32_t entries, uint16_t bytesPerEntry, uint16_t outputBits) {
-  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  if (bytesPerEntry != 1 && bytesPerEntry != 2) return ORX_ERR_CANNOT_COMPLETE;
-  if (entries == 0) return ORX_OK;
-  const uint32_t width = bytesPerEntry;
-  const int32_t v = width == 1 ? 8 : 16;
-  const int32_t o = width == 1 ? std::min<int32_t>(outputBits, 8) : outputBits;
-  const uint64_t max = MaxOfBits(static_cast<uint32_t>(o));
-  const uint64_t top = MaxOfBits(static_cast<uint32_t>(v));
-  int32_t q = 0;
-  while ((uint64_t{entries} >> (q + 1)) != 0) ++q;
-  const int32_t s = v - q;
-  // A table longer than the value scale can index has no inverse on it.
-  if (s < 0) return ORX_ERR_CANNOT_COMPLETE;
-  const uint64_t n = entries;
-  // Positions and values go between the table's n entries and the value scales by the ratio
-  // of the full scales, rounded: shifts by log2(n) are only right for n a power of two, and
-  // send every position past 2^q of a longer table beyond the value scale.
-  const uint64_t last = n > 1 ? n - 1 : 1;
-  auto rescale = [](uint64_t value, uint64_t from, uint64_t to) {
-    return (value * to * 2 + from) / (from * 2);
-  };
+namespace {
 
-  ContextBlock block(context, Allocate(context, n * width + n));
-  if (!block) return ORX_ERR_NO_MEMORY;
-  void* work = block.get();
-  uint8_t* pending = block.as<uint8_t>() + n * width;
-  std::fill(pending, pending + n, uint8_t{1});
-
-  auto in = [&](uint64_t i) -> uint64_t { return ReadEntry(source, i, width); };
-  const uint64_t first = in(0);
-  const uint64_t lastValue = in(n - 1);
-  const bool rising = first < lastValue;
-  const uint64_t lowFill = rising ? 0 : max;
-  const uint64_t highFill = rising ? max : 0;
-  auto pin = [&](uint64_t k, uint64_t value) {
-    WriteEntry(work, k, width, value);
-    pending[k] = 0;
-  };
-  auto ends = [&](uint64_t distance) { return rescale(std::min(distance, top), top, last); };
-
-  const uint64_t c0 = ends(rising ? first : top - first);
-  if (c0 > 0) {
-    for (uint64_t k = 0; k <= c0 && k < n; ++k) pin(k, lowFill);
-  } else {
-    uint64_t equal = 0;
-    while (equal < n && in(equal) == first) ++equal;
-    if (n < 3 || equal < n / 100) pin(0, lowFill);
-  }
-  const uint64_t cE = ends(rising ? top - lastValue : lastValue);
-  if (cE > 0) {
-    for (uint64_t k = 0; k <= cE && k < n; ++k) pin(n - 1 - k, highFill);
-  } else {
-    uint64_t equal = 0;
-    while (equal < n && in(n - 1 - equal) == lastValue) ++equal;
-    if (n < 3 || equal < n / 100) pin(n - 1, highFill);
+// The inversion of one curve table of n entries: where each output position meets the curve,
+// on the value scale. Positions and values go between the table's n entries and the value
+// scales by the ratio of the full scales, rounded: shifts by log2(n) are only right for n a
+// power of two, and send every position past 2^q of a longer table beyond the value scale.
+class CurveInversion {
+ public:
+  CurveInversion(const void* source, uint32_t entries, uint32_t width, uint64_t max,
+                 uint64_t top, void* work, uint8_t* pending)
+      : source_(source),
+        n_(entries),
+        last_(entries > 1 ? entries - 1u : 1u),
+        width_(width),
+        max_(max),
+        top_(top),
+        work_(work),
+        pending_(pending) {
+    std::fill(pending_, pending_ + n_, uint8_t{1});
   }
 
-  auto scaled = [&](uint64_t r) -> uint64_t { return std::min({rescale(r, last, max), max, top}); };
-  auto position = [&](uint64_t k) -> uint64_t { return rescale(k, last, top); };
+  bool Rising() const { return In(0) < In(n_ - 1); }
 
-  if (rising) {
+  // Positions beyond the curve's first and last values take the ends of the scale; a flat
+  // run at an end pins only its end entry, and only when the run is short.
+  void PinEnds() {
+    const bool rising = Rising();
+    const uint64_t first = In(0);
+    const uint64_t lastValue = In(n_ - 1);
+    const uint64_t lowFill = rising ? 0 : max_;
+    const uint64_t highFill = rising ? max_ : 0;
+    const uint64_t c0 = Ends(rising ? first : top_ - first);
+    if (c0 > 0) {
+      for (uint64_t k = 0; k <= c0 && k < n_; ++k) Pin(k, lowFill);
+    } else if (ShortFlat(0, first, +1)) {
+      Pin(0, lowFill);
+    }
+    const uint64_t cE = Ends(rising ? top_ - lastValue : lastValue);
+    if (cE > 0) {
+      for (uint64_t k = 0; k <= cE && k < n_; ++k) Pin(n_ - 1 - k, highFill);
+    } else if (ShortFlat(n_ - 1, lastValue, -1)) {
+      Pin(n_ - 1, highFill);
+    }
+  }
+
+  // Each entry not pinned: the nearer of the two entries whose values enclose its position,
+  // searched on from the last one found.
+  void FillRising() {
     uint64_t p = 0;
-    for (uint64_t k = 0; k < n; ++k) {
-      if (pending[k] == 0) continue;
-      const uint64_t y = position(k);
+    for (uint64_t k = 0; k < n_; ++k) {
+      if (pending_[k] == 0) continue;
+      const uint64_t y = Position(k);
       uint64_t r = p;
-      for (uint64_t i = p; i + 1 < n; ++i) {
-        const uint64_t a = in(i);
-        const uint64_t b = in(i + 1);
+      for (uint64_t i = p; i + 1 < n_; ++i) {
+        const uint64_t a = In(i);
+        const uint64_t b = In(i + 1);
         if (a <= y && y < b) {
           r = (y != a && b - y < y - a) ? i + 1 : i;
           p = i;
@@ -335,33 +320,96 @@ OrxStatus InvertCurveTable(Context* context, const void* source, void* destinati
           break;
         }
       }
-      WriteEntry(work, k, width, scaled(r));
+      WriteEntry(work_, k, width_, Scaled(r));
     }
-  } else {
-    uint64_t p = n - 1;
-    for (uint64_t k = 0; k < n; ++k) {
-      if (pending[k] == 0) continue;
-      const uint64_t y = position(k);
-      uint64_t r = p == 0 ? n - 1 : 0;
+  }
+
+  // The same for a falling curve, searched from its end.
+  void FillFalling() {
+    uint64_t p = n_ - 1;
+    for (uint64_t k = 0; k < n_; ++k) {
+      if (pending_[k] == 0) continue;
+      const uint64_t y = Position(k);
+      uint64_t r = p == 0 ? n_ - 1 : 0;
       for (uint64_t i = p; i >= 1; --i) {
-        const uint64_t a = in(i);
-        const uint64_t b = in(i - 1);
+        const uint64_t a = In(i);
+        const uint64_t b = In(i - 1);
         if (a <= y && y < b) {
           const uint64_t t = (y != a && b - y < y - a) ? i - 1 : i;
           p = i;
-          r = n - 1 - t;
+          r = n_ - 1 - t;
           break;
         }
         if (a < y && y == b) {
           p = i - 1;
-          r = n - 1 - p;
+          r = n_ - 1 - p;
           break;
         }
       }
-      WriteEntry(work, k, width, max - scaled(r));
+      WriteEntry(work_, k, width_, max_ - Scaled(r));
     }
   }
-  std::copy_n(static_cast<const uint8_t*>(work), n * width, static_cast<uint8_t*>(destination));
+
+ private:
+  static uint64_t Rescale(uint64_t value, uint64_t from, uint64_t to) {
+    return (value * to * 2 + from) / (from * 2);
+  }
+  uint64_t In(uint64_t i) const { return ReadEntry(source_, i, width_); }
+  void Pin(uint64_t k, uint64_t value) {
+    WriteEntry(work_, k, width_, value);
+    pending_[k] = 0;
+  }
+  uint64_t Ends(uint64_t distance) const {
+    return Rescale(std::min(distance, top_), top_, last_);
+  }
+  // The run of entries equal to `value` from `from` in direction `step` is under 1 % of the
+  // table (or the table is tiny).
+  bool ShortFlat(uint64_t from, uint64_t value, int step) const {
+    uint64_t equal = 0;
+    while (equal < n_ && In(step > 0 ? from + equal : from - equal) == value) ++equal;
+    return n_ < 3 || equal < n_ / 100;
+  }
+  uint64_t Scaled(uint64_t r) const { return std::min({Rescale(r, last_, max_), max_, top_}); }
+  uint64_t Position(uint64_t k) const { return Rescale(k, last_, top_); }
+
+  const void* source_;
+  uint64_t n_;
+  uint64_t last_;
+  uint32_t width_;
+  uint64_t max_;
+  uint64_t top_;
+  void* work_;
+  uint8_t* pending_;
+};
+
+}  // namespace
+
+OrxStatus InvertCurveTable(Context* context, const void* source, void* destination,
+                           uint32_t entries, uint16_t bytesPerEntry, uint16_t outputBits) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (bytesPerEntry != 1 && bytesPerEntry != 2) return ORX_ERR_CANNOT_COMPLETE;
+  if (entries == 0) return ORX_OK;
+  const uint32_t width = bytesPerEntry;
+  const int32_t v = width == 1 ? 8 : 16;
+  const int32_t o = width == 1 ? std::min<int32_t>(outputBits, 8) : outputBits;
+  int32_t q = 0;
+  while ((uint64_t{entries} >> (q + 1)) != 0) ++q;
+  // A table longer than the value scale can index has no inverse on it.
+  if (v - q < 0) return ORX_ERR_CANNOT_COMPLETE;
+  const uint64_t n = entries;
+
+  ContextBlock block(context, Allocate(context, n * width + n));
+  if (!block) return ORX_ERR_NO_MEMORY;
+  CurveInversion inversion(source, entries, width, MaxOfBits(static_cast<uint32_t>(o)),
+                           MaxOfBits(static_cast<uint32_t>(v)), block.get(),
+                           block.as<uint8_t>() + n * width);
+  inversion.PinEnds();
+  if (inversion.Rising()) {
+    inversion.FillRising();
+  } else {
+    inversion.FillFalling();
+  }
+  std::copy_n(block.as<const uint8_t>(), n * width, static_cast<uint8_t*>(destination));
   return ORX_OK;
 }
 

@@ -366,62 +366,100 @@ bool GammasPositive(const LutCurveSet& set, bool aSet, bool minimumThree) {
   return true;
 }
 
-OrxStatus AppendLutABParts(Context* context, ElementList* list, int32_t* index,
-                           ProfileRecord* profile, MappingView view, uint32_t outputIsXyz,
-                           uint32_t inputIsXyz, uint32_t dataVersion, bool xyzSide,
-                           LutABContents& t) {
-  const Part* order = t.aToB ? kAToBOrder : kBToAOrder;
-  int firstPresent = -1;
-  int lastPresent = -1;
-  for (int i = 0; i < kPartCount; ++i) {
-    if (!t.present[order[i]]) continue;
-    if (firstPresent < 0) firstPresent = i;
-    lastPresent = i;
-  }
-  // Marks: the first gives 11-bit input, the last 11-bit output.
-  int firstMark = -1;
-  int lastMark = -1;
-  if (xyzSide || inputIsXyz != 0) firstMark = firstPresent;
-  if (xyzSide || outputIsXyz != 0) lastMark = lastPresent;
-  const LutCurveSet& bSet = t.sets[2];
-  if (!xyzSide && t.present[kBCurves] && t.present[kMatrixPart] &&
-      IsIdentityCurveSet(bSet) == -1) {
-    // Identity B curves next to the connection side pass their mark to the matrix, so they
-    // can be left out.
-    const int bAt = t.aToB ? kPartCount - 1 : 0;
-    const int matrixAt = t.aToB ? kPartCount - 2 : 1;
-    if (t.aToB && lastMark == bAt) lastMark = matrixAt;
-    if (!t.aToB && firstMark == bAt) firstMark = matrixAt;
-  }
-  auto inBits = [&](int at) -> uint16_t {
-    if (xyzSide) return at == firstMark && inputIsXyz == 0 ? kBits8 : kBits11;
-    return at == firstMark ? kBits11 : kBits8;
-  };
-  auto outBits = [&](int at) -> uint16_t {
-    if (xyzSide) return at == lastMark && outputIsXyz == 0 ? kBits8 : kBits11;
-    return at == lastMark ? kBits11 : kBits8;
-  };
+// The sides of a version 4 table's elements: XYZ at the input or output end, and whether the
+// elements run on the 11-bit XYZ form.
+struct LutABSides {
+  uint32_t inputIsXyz;
+  uint32_t outputIsXyz;
+  bool xyzSide;
+};
 
-  uint16_t labEncoding = kGridLabNone;
-  bool labConnection = false;
-  if (!xyzSide && (t.present[kGrid] || (!t.aToB && t.b))) {
-    uint32_t space = 0;
-    const OrxStatus status = ConnectionSpace(context, profile, &space);
-    if (status != ORX_OK) return status;
-    labConnection = space == icc::kSpaceLab;
-  }
-  if (!xyzSide && t.present[kGrid]) {
-    if (labConnection) {
-      const bool grid16 = t.valueBytes == kSixteenBitGrid;
-      labEncoding = t.aToB ? (grid16 ? kGridLabAToB16Output : kGridLab8BitOutput)
-                           : (grid16 ? kGridLabBToA16Input : kGridLabNone);
+// The precision marks of a version 4 table: the first element present takes 11-bit input and
+// the last gives 11-bit output where an XYZ end or the XYZ form asks for it.
+class PrecisionMarks {
+ public:
+  PrecisionMarks(const LutABContents& t, const Part* order, LutABSides sides) : sides_(sides) {
+    int firstPresent = -1;
+    int lastPresent = -1;
+    for (int i = 0; i < kPartCount; ++i) {
+      if (!t.present[order[i]]) continue;
+      if (firstPresent < 0) firstPresent = i;
+      lastPresent = i;
+    }
+    if (sides.xyzSide || sides.inputIsXyz != 0) first_ = firstPresent;
+    if (sides.xyzSide || sides.outputIsXyz != 0) last_ = lastPresent;
+    if (!sides.xyzSide && t.present[kBCurves] && t.present[kMatrixPart] &&
+        IsIdentityCurveSet(t.sets[2]) == -1) {
+      // Identity B curves next to the connection side pass their mark to the matrix, so they
+      // can be left out.
+      const int bAt = t.aToB ? kPartCount - 1 : 0;
+      const int matrixAt = t.aToB ? kPartCount - 2 : 1;
+      if (t.aToB && last_ == bAt) last_ = matrixAt;
+      if (!t.aToB && first_ == bAt) first_ = matrixAt;
     }
   }
+  bool Marked(int at) const { return at == first_ || at == last_; }
+  bool Last(int at) const { return at == last_; }
+  uint16_t In(int at) const {
+    if (sides_.xyzSide) return at == first_ && sides_.inputIsXyz == 0 ? kBits8 : kBits11;
+    return at == first_ ? kBits11 : kBits8;
+  }
+  uint16_t Out(int at) const {
+    if (sides_.xyzSide) return at == last_ && sides_.outputIsXyz == 0 ? kBits8 : kBits11;
+    return at == last_ ? kBits11 : kBits8;
+  }
 
-  ElementRun run(list, index);
+ private:
+  LutABSides sides_;
+  int first_ = -1;
+  int last_ = -1;
+};
+
+// How a version 4 table on the 8-bit form meets a Lab connection space: the grid's Lab
+// encoding and whether B curves read version 4 Lab.
+struct LutABLab {
+  uint16_t gridEncoding = kGridLabNone;
+  bool connection = false;
+};
+
+OrxStatus ChooseLutABLab(Context* context, ProfileRecord* profile, const LutABContents& t,
+                         bool xyzSide, LutABLab* lab) {
+  *lab = {};
+  if (xyzSide || (!t.present[kGrid] && (t.aToB || !t.b))) return ORX_OK;
+  uint32_t space = 0;
+  const OrxStatus status = ConnectionSpace(context, profile, &space);
+  if (status != ORX_OK) return status;
+  lab->connection = space == icc::kSpaceLab;
+  if (t.present[kGrid] && lab->connection) {
+    const bool grid16 = t.valueBytes == kSixteenBitGrid;
+    lab->gridEncoding = t.aToB ? (grid16 ? kGridLabAToB16Output : kGridLab8BitOutput)
+                               : (grid16 ? kGridLabBToA16Input : kGridLabNone);
+  }
+  return ORX_OK;
+}
+
+void WriteParametricSet(MappingElement& e, const LutCurveSet& set, uint16_t inputBits,
+                        uint16_t outputBits) {
+  e.type = ElementType::kParametricCurves;
+  ParametricCurvesParams& p = e.payload.parametric;
+  p.inputBits = inputBits;
+  p.outputBits = outputBits;
+  p.channels = set.count;
+  for (uint32_t i = 0; i < set.count && i < kMaxSetCurves; ++i) {
+    p.gamma[i] = set.gamma[i];
+    p.curveType[i] = set.curveType[i];
+    for (uint32_t k = 0; k < kCurveParams; ++k) p.params[i][k] = set.params[i][k];
+  }
+}
+
+// The elements of a version 4 table, in its order, with the marks and Lab encoding chosen.
+OrxStatus WriteLutABElements(ElementRun& run, MappingView view, uint32_t dataVersion,
+                             LutABSides sides, const Part* order, const PrecisionMarks& marks,
+                             const LutABLab& lab, LutABContents& t) {
+  const bool xyzSide = sides.xyzSide;
   MappingElement* e = nullptr;
-  const bool scaleXyz = !t.present[kMatrixPart] &&
-                        (t.aToB ? outputIsXyz != 0 : inputIsXyz != 0);
+  const bool scaleXyz =
+      !t.present[kMatrixPart] && (t.aToB ? sides.outputIsXyz != 0 : sides.inputIsXyz != 0);
   if (scaleXyz && !t.aToB) {
     if ((e = run.Next()) == nullptr) return ORX_ERR_LIST_FULL;
     WriteScalingCurve(*e, kHalving);
@@ -430,28 +468,28 @@ OrxStatus AppendLutABParts(Context* context, ElementList* list, int32_t* index,
   for (int at = 0; at < kPartCount; ++at) {
     const Part part = order[at];
     if (!t.present[part]) continue;
-    const bool marked = at == firstMark || at == lastMark;
     if (part == kGrid) {
       if ((e = run.Next()) == nullptr) return ORX_ERR_LIST_FULL;
       WriteClut(*e, xyzSide ? ElementType::kClut16 : ElementType::kClut8, run.Hand(t.grid),
-                t.points, false, t.inputs, t.outputs, inBits(at), outBits(at), t.valueBytes,
-                labEncoding);
+                t.points, false, t.inputs, t.outputs, marks.In(at), marks.Out(at), t.valueBytes,
+                lab.gridEncoding);
       e->payload.clut.centreTable = run.Hand(t.centre);
       continue;
     }
     if (part == kMatrixPart) {
       uint32_t encoding = kMatrixPlain;
       uint32_t pending = kNoScale;
-      if (t.aToB && outputIsXyz != 0) {
+      if (t.aToB && sides.outputIsXyz != 0) {
         encoding = kMatrixPlainAdjustable;
         pending = kDouble;
-      } else if (!t.aToB && inputIsXyz != 0) {
+      } else if (!t.aToB && sides.inputIsXyz != 0) {
         encoding = kMatrixPlainAdjustable;
         pending = kHalve;
       }
       if ((e = run.Next()) == nullptr) return ORX_ERR_LIST_FULL;
-      WriteMatrixPayload(*e, ElementType::kMatrix, t.matrix, t.offsets, inBits(at), outBits(at),
-                         xyzSide ? kBits11 : kBits8, encoding, pending, dataVersion);
+      WriteMatrixPayload(*e, ElementType::kMatrix, t.matrix, t.offsets, marks.In(at),
+                         marks.Out(at), xyzSide ? kBits11 : kBits8, encoding, pending,
+                         dataVersion);
       continue;
     }
     const int s = SetOf(part);
@@ -460,19 +498,20 @@ OrxStatus AppendLutABParts(Context* context, ElementList* list, int32_t* index,
     if (table) {
       if ((e = run.Next()) == nullptr) return ORX_ERR_LIST_FULL;
       const bool gamut = xyzSide && part == kBCurves && t.aToB && view.direction == kGamutCheck;
-      const uint16_t xyzOutput = xyzSide ? (at == lastMark ? 0 : 1) : (at == lastMark ? 1 : 0);
+      // XYZ leaves the XYZ form's curves but at the last element, and the 8-bit form's at it.
+      const uint16_t xyzOutput = xyzSide ? (marks.Last(at) ? 0 : 1) : (marks.Last(at) ? 1 : 0);
       WriteCurveTablesPayload(
           *e, xyzSide ? ElementType::kCurveTablesBits : ElementType::kCurveTables,
           {.table = run.Hand(table),
-           .inputBits = inBits(at),
-           .outputBits = outBits(at),
+           .inputBits = marks.In(at),
+           .outputBits = marks.Out(at),
            .channels = set.count,
            .xyzOutput = xyzOutput,
            .entries = set.entries,
            .bytesPerEntry = set.bytesPerEntry,
            .gamutMarker = gamut ? kGamutCheckCurves : uint16_t{0}});
       // B curves from Lab read version 4 Lab, whose a and b sit on the 8-bit scale.
-      if (labConnection && !t.aToB && part == kBCurves && set.count == 3) {
+      if (lab.connection && !t.aToB && part == kBCurves && set.count == 3) {
         e->payload.curves.labAxes = kLabAxes8;
       }
       continue;
@@ -480,18 +519,11 @@ OrxStatus AppendLutABParts(Context* context, ElementList* list, int32_t* index,
     if (!GammasPositive(set, part == kACurves, xyzSide && part != kACurves)) {
       return ORX_ERR_NOT_SUPPORTED;
     }
-    if (!marked && IsIdentityCurveSet(set) == -1 && !(part == kBCurves && t.bOnly)) continue;
-    if ((e = run.Next()) == nullptr) return ORX_ERR_LIST_FULL;
-    e->type = ElementType::kParametricCurves;
-    ParametricCurvesParams& p = e->payload.parametric;
-    p.inputBits = inBits(at);
-    p.outputBits = outBits(at);
-    p.channels = set.count;
-    for (uint32_t i = 0; i < set.count && i < kMaxSetCurves; ++i) {
-      p.gamma[i] = set.gamma[i];
-      p.curveType[i] = set.curveType[i];
-      for (uint32_t k = 0; k < kCurveParams; ++k) p.params[i][k] = set.params[i][k];
+    if (!marks.Marked(at) && IsIdentityCurveSet(set) == -1 && !(part == kBCurves && t.bOnly)) {
+      continue;
     }
+    if ((e = run.Next()) == nullptr) return ORX_ERR_LIST_FULL;
+    WriteParametricSet(*e, set, marks.In(at), marks.Out(at));
   }
   if (scaleXyz && t.aToB) {
     if ((e = run.Next()) == nullptr) return ORX_ERR_LIST_FULL;
@@ -501,6 +533,20 @@ OrxStatus AppendLutABParts(Context* context, ElementList* list, int32_t* index,
       WriteIdentityCurve(*e);
     }
   }
+  return ORX_OK;
+}
+
+OrxStatus AppendLutABParts(Context* context, ElementList* list, int32_t* index,
+                           ProfileRecord* profile, MappingView view, uint32_t dataVersion,
+                           LutABSides sides, LutABContents& t) {
+  const Part* order = t.aToB ? kAToBOrder : kBToAOrder;
+  const PrecisionMarks marks(t, order, sides);
+  LutABLab lab;
+  OrxStatus status = ChooseLutABLab(context, profile, t, sides.xyzSide, &lab);
+  if (status != ORX_OK) return status;
+  ElementRun run(list, index);
+  status = WriteLutABElements(run, view, dataVersion, sides, order, marks, lab, t);
+  if (status != ORX_OK) return status;
   run.Commit();
   return ORX_OK;
 }
@@ -529,8 +575,8 @@ OrxStatus AppendLutAB(Context* context, ElementList* list, int32_t* index,
   status = ReadLutAB(context, profile, view, body, &contents);
   if (status != ORX_OK) return status;
   tag.reset();
-  return AppendLutABParts(context, list, index, profile, view, outputIsXyz, inputIsXyz,
-                          dataVersion, xyzForm, contents);
+  return AppendLutABParts(context, list, index, profile, view, dataVersion,
+                          {inputIsXyz, outputIsXyz, xyzForm}, contents);
 }
 
 }  // namespace

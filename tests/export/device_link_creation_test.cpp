@@ -337,11 +337,12 @@ TEST_F(LinkCreation, EveryFileCallFailingInTurnLeavesNoFileOrTheOldOne) {
       EXPECT_EQ(dir_.FilesInColorDirectory(), 0u);
       const auto it = files.files.find("link.icc");
       if (status == ORX_OK) {
-        // Only the read probe of a read-write open may fail without failing the creation.
+        // Only the read probe of a read-write open, or the delete of the save's temporary copy
+        // once the link is in place, may fail without failing the creation.
         ASSERT_NE(it, files.files.end());
         EXPECT_NE(it->second, old);
         if (!triggered) break;
-        EXPECT_EQ(call, MemFiles::kOpen);
+        EXPECT_TRUE(call == MemFiles::kOpen || call == MemFiles::kDelete) << call;
       } else {
         EXPECT_TRUE(triggered);
         ++failures;

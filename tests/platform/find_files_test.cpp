@@ -32,7 +32,8 @@ class ScanDirectory : public ::testing::Test {
   std::set<std::string> Scan(const std::string& pattern, std::set<std::string>* dirs = nullptr) {
     std::set<std::string> names;
     FindData found{};
-    FindHandle handle = FindFirstFileA(pattern.c_str(), &found);
+    FindState state{};
+    FindHandle handle = FindFirstFileA(pattern.c_str(), &found, &state);
     if (handle == kInvalidFindHandle) return names;
     do {
       names.insert(found.fileName);
@@ -68,8 +69,10 @@ TEST_F(ScanDirectory, WindowsSeparatorsAndOtherPatterns) {
 
 TEST(FindFiles, MissingDirectoryGivesInvalidHandle) {
   FindData found{};
-  EXPECT_EQ(FindFirstFileA("/nonexistent-orx-dir/*.*", &found), kInvalidFindHandle);
-  EXPECT_EQ(FindFirstFileA(nullptr, &found), kInvalidFindHandle);
+  FindState state{};
+  EXPECT_EQ(FindFirstFileA("/nonexistent-orx-dir/*.*", &found, &state), kInvalidFindHandle);
+  EXPECT_EQ(FindFirstFileA(nullptr, &found, &state), kInvalidFindHandle);
+  EXPECT_EQ(FindFirstFileA("/tmp/*.*", &found, nullptr), kInvalidFindHandle);
   EXPECT_FALSE(FindNextFileA(kInvalidFindHandle, &found));
   EXPECT_FALSE(FindClose(kInvalidFindHandle));
 }

@@ -1,8 +1,12 @@
 // Saving, save-as, closing and deleting, checked by reading the written files without the
 // library; round trips over every installed real profile; editing a real profile.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -120,7 +124,8 @@ TEST_F(Saving, IdenticalTagsAreStoredOnceAndBlocksFollowEachOtherUnpadded) {
   const ProfileSnapshot before = Snapshot(profile);
 
   ASSERT_EQ(ORX_SaveProfile(ctx_, profile), ORX_OK);
-  EXPECT_EQ(files_.calls(MemFiles::kDelete), 0u) << "no file existed, none is deleted";
+  EXPECT_EQ(files_.calls(MemFiles::kDelete), 1u) << "no file existed: only the temporary copy goes";
+  EXPECT_EQ(files_.files.size(), 1u);
   EXPECT_TRUE(Snapshot(profile) == before);
 
   const IccFileView saved(files_.files["new.icc"]);
@@ -146,7 +151,15 @@ TEST_F(Saving, IdenticalTagsAreStoredOnceAndBlocksFollowEachOtherUnpadded) {
   Close(profile);
 }
 
-TEST_F(Saving, TheOldFileIsDeletedBeforeTheImageIsWrittenInOneCall) {
+// The name a logged call ("open rb <name>", "delete <name>") names.
+std::string NameIn(const std::string& call) { return call.substr(call.find(' ', 5) + 1); }
+
+bool IsTemporaryNameOf(const std::string& name, const std::string& target) {
+  return name.size() == target.size() + 9 && name.rfind(target + "~", 0) == 0 &&
+         name.substr(name.size() - 4) == ".tmp";
+}
+
+TEST_F(Saving, ThroughCallersCallbacksTheWholeImageIsWrittenUnderATemporaryNameFirst) {
   files_.files["a.icc"] = IccProfile().Tag(kCprt, TextBody("old")).Build();
   FileCallLog log(callbacks_);
   ContextCallbacks logged = log.Callbacks();
@@ -159,9 +172,16 @@ TEST_F(Saving, TheOldFileIsDeletedBeforeTheImageIsWrittenInOneCall) {
             ORX_OK);
   log.calls.clear();
   ASSERT_EQ(ORX_SaveProfile(ctx, profile), ORX_OK);
-  const std::vector<std::string> expected = {"open rb a.icc", "close", "delete a.icc",
-                                             "open wb a.icc", "write", "close"};
+  ASSERT_FALSE(log.calls.empty());
+  const std::string temporary = NameIn(log.calls[0]);
+  EXPECT_TRUE(IsTemporaryNameOf(temporary, "a.icc")) << temporary;
+  const std::vector<std::string> expected = {
+      "open rb " + temporary, "open wb " + temporary, "write", "close",
+      "open rb a.icc",        "close",                "delete a.icc",
+      "open wb a.icc",        "write",                "close",
+      "delete " + temporary};
   EXPECT_EQ(log.calls, expected);
+  EXPECT_EQ(files_.files.size(), 1u) << "the temporary copy is gone";
   EXPECT_EQ(profile->location.accessMode, static_cast<uint32_t>(ORX_MODE_READ_WRITE));
   const IccFileView saved(files_.files["a.icc"]);
   ASSERT_TRUE(saved.ok);
@@ -169,6 +189,258 @@ TEST_F(Saving, TheOldFileIsDeletedBeforeTheImageIsWrittenInOneCall) {
   textFile.resize(RoundUp4(textFile.size()), 0);
   EXPECT_EQ(saved.TagBytes(saved.tags.at(0)), textFile);
   EXPECT_EQ(ORX_CloseProfile(ctx, profile), ORX_OK);
+}
+
+// Caller's file callbacks over in-memory files with the faults of a real store, each on the
+// nth call of its kind from now: a write that stops half-way, as on a full disk, and a delete
+// that removes the file yet reports failure. The first temporary names probed are found
+// taken, as when earlier failed saves left their copies.
+class FaultyFiles {
+ public:
+  enum Fault { kWriteStopsHalfWay, kDeleteRemovesYetFails, kFaultCount };
+
+  explicit FaultyFiles(MemFiles& files) : files_(files), inner_(files.Callbacks()) {}
+  ContextCallbacks Callbacks() { return FileCallbacksOf<Calls>(this); }
+  void Inject(Fault fault, uint64_t n) {
+    for (uint64_t& at : faultAt_) at = 0;
+    faultAt_[fault] = counts_[fault] + n;
+    triggered_ = false;
+  }
+  void Clear() {
+    for (uint64_t& at : faultAt_) at = 0;
+  }
+  bool triggered() const { return triggered_; }
+  uint32_t takenNames = 0;
+  std::vector<std::string> taken;
+
+ private:
+  struct Calls {
+    static void* Open(Context* c, void* self, ProfileLocation* location, const char* mode) {
+      auto* f = static_cast<FaultyFiles*>(self);
+      const std::string name = location->u.name;
+      if (std::string(mode) == "rb" && name.size() > 4 && name.substr(name.size() - 4) == ".tmp" &&
+          f->takenNames > 0) {
+        --f->takenNames;
+        f->taken.push_back(name);
+        f->files_.files[name] = Bytes{9, 9};
+      }
+      return f->inner_.openFile(c, f->inner_.fileUserData, location, mode);
+    }
+    static int32_t Close(Context* c, void* self, void* stream) {
+      auto* f = static_cast<FaultyFiles*>(self);
+      return f->inner_.closeFile(c, f->inner_.fileUserData, stream);
+    }
+    static int32_t Delete(Context* c, void* self, ProfileLocation* location) {
+      auto* f = static_cast<FaultyFiles*>(self);
+      const int32_t result = f->inner_.deleteFile(c, f->inner_.fileUserData, location);
+      return f->Hit(kDeleteRemovesYetFails) ? -1 : result;
+    }
+    static uint32_t Read(Context* c, void* self, void* buffer, uint32_t size, uint32_t count,
+                         void* stream) {
+      auto* f = static_cast<FaultyFiles*>(self);
+      return f->inner_.readFile(c, f->inner_.fileUserData, buffer, size, count, stream);
+    }
+    static uint32_t Write(Context* c, void* self, const void* buffer, uint32_t size,
+                          uint32_t count, void* stream) {
+      auto* f = static_cast<FaultyFiles*>(self);
+      if (!f->Hit(kWriteStopsHalfWay)) {
+        return f->inner_.writeFile(c, f->inner_.fileUserData, buffer, size, count, stream);
+      }
+      const uint64_t half = uint64_t{size} * count / 2;
+      f->inner_.writeFile(c, f->inner_.fileUserData, buffer, static_cast<uint32_t>(half), 1,
+                          stream);
+      return 0;
+    }
+    static int32_t Seek(Context* c, void* self, void* stream, int32_t offset, int32_t origin) {
+      auto* f = static_cast<FaultyFiles*>(self);
+      return f->inner_.seekFile(c, f->inner_.fileUserData, stream, offset, origin);
+    }
+    static int32_t Tell(Context* c, void* self, void* stream) {
+      auto* f = static_cast<FaultyFiles*>(self);
+      return f->inner_.tellFile(c, f->inner_.fileUserData, stream);
+    }
+  };
+
+  bool Hit(Fault fault) {
+    if (++counts_[fault] != faultAt_[fault]) return false;
+    triggered_ = true;
+    return true;
+  }
+
+  MemFiles& files_;
+  ContextCallbacks inner_;
+  uint64_t counts_[kFaultCount] = {};
+  uint64_t faultAt_[kFaultCount] = {};
+  bool triggered_ = false;
+};
+
+class SavingThroughCallbacks : public ::testing::Test {
+ protected:
+  MemFiles files_;
+  FaultyFiles faulty_{files_};
+  ContextCallbacks callbacks_ = faulty_.Callbacks();
+  TestContext ctx_{&callbacks_};
+};
+
+TEST_F(SavingThroughCallbacks, TemporaryNamesStayBesideTheTargetAndPassOverTakenNames) {
+  const Bytes file = SmallProfile().Build();
+  files_.files["a.icc"] = file;
+  ProfileLocation source = MemFiles::Location("a.icc");
+  ProfileRecord* profile = nullptr;
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &source, &profile, ORX_MODE_READ_WRITE), ORX_OK);
+  // A name that fills the field: its last component is cut for the suffix.
+  const std::string full = "dir\\" + std::string(251, 'n');
+  // A directory that fills the field: no temporary name fits beside the target.
+  const std::string noRoom = std::string(250, 'd') + "\\x";
+  const struct {
+    std::string target;
+    uint32_t taken;
+    std::string stem;  // what every temporary name starts with
+    OrxStatus status;
+  } cases[] = {
+      {"b.icc", 0, "b.icc~", ORX_OK},
+      {"b.icc", 3, "b.icc~", ORX_OK},
+      {"b.icc", 16, "b.icc~", ORX_ERR_FILE_IO},
+      {full, 0, full.substr(0, 246) + "~", ORX_OK},
+      {noRoom, 0, "", ORX_ERR_FILE_IO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.target.size() << " " << c.taken);
+    files_.files = {{"a.icc", file}};
+    FileCallLog log(callbacks_);
+    ContextCallbacks logged = log.Callbacks();
+    TestContext ctx(&logged);
+    faulty_.taken.clear();
+    faulty_.takenNames = c.taken;
+    ProfileLocation target = MemFiles::Location(c.target);
+    EXPECT_EQ(ORX_SaveProfileAs(ctx, profile, &target), c.status);
+    std::set<std::string> names;
+    for (const std::string& call : log.calls) {
+      if (call.rfind("open", 0) == 0 || call.rfind("delete", 0) == 0) names.insert(NameIn(call));
+    }
+    names.erase(c.target);
+    names.erase("a.icc");
+    for (const std::string& name : names) {
+      EXPECT_EQ(name.rfind(c.stem, 0), 0u) << name;
+      EXPECT_LE(name.size(), 255u);
+    }
+    for (const std::string& name : faulty_.taken) {
+      EXPECT_EQ(files_.files[name], (Bytes{9, 9})) << "a taken name is never written";
+      files_.files.erase(name);
+    }
+    if (c.status == ORX_OK) {
+      EXPECT_EQ(files_.files.size(), 2u) << "the target and a.icc only";
+      ExpectFaithfulCopy(file, files_.files[c.target]);
+    } else {
+      EXPECT_EQ(files_.files.size(), 1u) << "nothing is written";
+    }
+  }
+  EXPECT_EQ(ORX_CloseProfile(ctx_, profile), ORX_OK);
+}
+
+// Every file call failing in turn, every write stopping half-way and every delete failing
+// after it removed its file, for each kind of save: the target keeps its old bytes and no
+// temporary file is left, or (only once the old file is gone) the temporary file holds the
+// whole new file.
+TEST_F(SavingThroughCallbacks, EveryFailureLeavesTheOldFileOrTheWholeNewOne) {
+  const Bytes old = SmallProfile().Tag(Sig4("big "), FileOrderOpaque(3000, 1)).Build();
+  const Bytes otherOld(10, 7);
+  files_.files["a.icc"] = old;
+  ProfileRecord* readWrite = nullptr;
+  ProfileRecord* readOnly = nullptr;
+  ProfileLocation a = MemFiles::Location("a.icc");
+  ProfileLocation b = MemFiles::Location("b.icc");
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &a, &readWrite, ORX_MODE_READ_WRITE), ORX_OK);
+  ASSERT_EQ(ORX_SetProfileTag(ctx_, readWrite, nullptr, Sig4("new "), 40), ORX_OK);
+  ASSERT_EQ(ORX_OpenProfile(ctx_, &a, &readOnly, ORX_MODE_READ_ONLY), ORX_OK);
+  const size_t blocks = ctx_.liveBlocks();
+  const struct {
+    const char* name;
+    std::function<OrxStatus()> run;
+    std::string target;
+  } cases[] = {
+      {"save", [&] { return ORX_SaveProfile(ctx_, readWrite); }, "a.icc"},
+      {"save as over a file", [&] { return ORX_SaveProfileAs(ctx_, readWrite, &b); }, "b.icc"},
+      {"save as of a read-only file over a file",
+       [&] { return ORX_SaveProfileAs(ctx_, readOnly, &b); }, "b.icc"},
+      {"save as of a read-only file onto its own file",
+       [&] { return ORX_SaveProfileAs(ctx_, readOnly, &a); }, "a.icc"},
+  };
+  // The kinds of MemFiles' failing calls, then FaultyFiles' faults.
+  constexpr int kKinds = int{MemFiles::kCallCount} + int{FaultyFiles::kFaultCount};
+  const auto isFault = [](int kind, int fault) {
+    return kind == int{MemFiles::kCallCount} + fault;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reset = [&] { files_.files = {{"a.icc", old}, {"b.icc", otherOld}}; };
+    reset();
+    ASSERT_EQ(c.run(), ORX_OK);
+    ASSERT_EQ(files_.files.size(), 2u);
+    const Bytes expected = files_.files[c.target];
+    const Bytes previous = c.target == "a.icc" ? old : otherOld;
+    int failures = 0;
+    for (int kind = 0; kind < kKinds; ++kind) {
+      for (uint64_t n = 1; n < 1000; ++n) {
+        SCOPED_TRACE(testing::Message() << "failing call kind " << kind << " #" << n);
+        reset();
+        if (kind < MemFiles::kCallCount) {
+          files_.FailCall(static_cast<MemFiles::Call>(kind), n);
+        } else {
+          faulty_.Inject(static_cast<FaultyFiles::Fault>(kind - MemFiles::kCallCount), n);
+        }
+        const OrxStatus status = c.run();
+        const bool triggered =
+            kind < MemFiles::kCallCount ? files_.failureTriggered() : faulty_.triggered();
+        faulty_.Clear();
+        files_.ClearFailures();
+        EXPECT_EQ(ctx_.liveBlocks(), blocks);
+        EXPECT_EQ(files_.openStreams(), 1u) << "only the read-only profile's stream";
+        std::map<std::string, Bytes> rest = files_.files;
+        const auto target = rest.find(c.target);
+        const bool targetKept = target != rest.end();
+        const Bytes saved = targetKept ? target->second : Bytes();
+        if (targetKept) rest.erase(target);
+        if (c.target != "a.icc") {
+          EXPECT_EQ(rest["a.icc"], old);
+          rest.erase("a.icc");
+        } else {
+          EXPECT_EQ(rest["b.icc"], otherOld);
+          rest.erase("b.icc");
+        }
+        if (status == ORX_OK) {
+          EXPECT_EQ(saved, expected);
+          // Passed over: a failed probe (the name looks free) and a failed delete of the copy
+          // once the save is done, which may leave the copy, whole.
+          if (triggered) {
+            EXPECT_TRUE(kind == MemFiles::kOpen || kind == MemFiles::kDelete ||
+                        isFault(kind, FaultyFiles::kDeleteRemovesYetFails));
+          }
+          if (!rest.empty()) {
+            EXPECT_EQ(kind, MemFiles::kDelete);
+            ASSERT_EQ(rest.size(), 1u);
+            EXPECT_EQ(rest.begin()->second, expected);
+          }
+        } else {
+          ++failures;
+          EXPECT_TRUE(triggered);
+          EXPECT_EQ(status, ORX_ERR_FILE_IO);
+          if (targetKept) {
+            EXPECT_EQ(saved, previous) << "the old file, untouched";
+            EXPECT_TRUE(rest.empty()) << "no temporary file is left";
+          } else {
+            ASSERT_EQ(rest.size(), 1u) << "a whole copy under a temporary name";
+            EXPECT_TRUE(IsTemporaryNameOf(rest.begin()->first, c.target));
+            EXPECT_EQ(rest.begin()->second, expected);
+          }
+        }
+        if (!triggered) break;
+      }
+    }
+    EXPECT_GT(failures, 8);
+  }
+  EXPECT_EQ(ORX_CloseProfile(ctx_, readWrite), ORX_OK);
+  EXPECT_EQ(ORX_CloseProfile(ctx_, readOnly), ORX_OK);
 }
 
 TEST_F(Saving, RefusalsComeBeforeAnyFileIsTouched) {
@@ -286,6 +558,262 @@ TEST_F(Saving, DeletingAndClosing) {
   EXPECT_EQ(ORX_DeleteProfile(ctx, &location), ORX_OK);
   EXPECT_EQ(files_.files.count("a.icc"), 0u);
   EXPECT_EQ(ORX_DeleteProfile(ctx, &location), ORX_ERR_FILE_IO);
+}
+
+// What a name stands for on the disk: its type, a link's text, a device's number.
+struct NodeState {
+  bool exists = false;
+  mode_t type = 0;
+  std::string link;
+  dev_t device = 0;
+  bool operator==(const NodeState&) const = default;
+};
+
+NodeState StateOf(const std::string& path) {
+  NodeState state;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return state;
+  state.exists = true;
+  state.type = info.st_mode & S_IFMT;
+  state.device = S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? info.st_rdev : 0;
+  if (S_ISLNK(info.st_mode)) {
+    std::error_code error;
+    state.link = std::filesystem::read_symlink(path, error).string();
+  }
+  return state;
+}
+
+std::set<std::string> Listing(const std::string& directory) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A file system that takes no file beyond `bytes`, for the guard's lifetime: a write past it
+// fails (EFBIG, the signal ignored) as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = std::min(bytes, old_.rlim_max);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  rlimit old_{};
+  void (*handler_)(int) = SIG_DFL;
+  bool set_ = false;
+};
+
+TEST(SavingThroughTheDefaultFileServices, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
+  constexpr rlim_t kLimit = 8192;
+  TestContext ctx;
+  TempDir dir;
+  const Bytes old = SmallProfile().Tag(Sig4("big "), FileOrderOpaque(20000, 1)).Build();
+  const Bytes otherOld(100, 7);
+  ProfileLocation a = FileLocation(dir.File("a.icc"));
+  ProfileLocation b = FileLocation(dir.File("b.icc"));
+  const auto reset = [&] {
+    ASSERT_TRUE(WriteFileBytes(dir.File("a.icc"), old));
+    ASSERT_TRUE(WriteFileBytes(dir.File("b.icc"), otherOld));
+  };
+  reset();
+  ProfileRecord* readWrite = nullptr;
+  ProfileRecord* readOnly = nullptr;
+  ASSERT_EQ(ORX_OpenProfile(ctx, &a, &readWrite, ORX_MODE_READ_WRITE), ORX_OK);
+  ASSERT_EQ(ORX_SetProfileTag(ctx, readWrite, nullptr, Sig4("new "), 40), ORX_OK);
+  ASSERT_EQ(ORX_OpenProfile(ctx, &a, &readOnly, ORX_MODE_READ_ONLY), ORX_OK);
+  const struct {
+    const char* name;
+    std::function<OrxStatus()> run;
+    std::string target;
+  } cases[] = {
+      {"save", [&] { return ORX_SaveProfile(ctx, readWrite); }, "a.icc"},
+      {"save as over a file", [&] { return ORX_SaveProfileAs(ctx, readWrite, &b); }, "b.icc"},
+      {"save as of a read-only file over a file",
+       [&] { return ORX_SaveProfileAs(ctx, readOnly, &b); }, "b.icc"},
+      {"save as of a read-only file onto its own file",
+       [&] { return ORX_SaveProfileAs(ctx, readOnly, &a); }, "a.icc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    OrxStatus status = ORX_OK;
+    {
+      FileSizeLimit full(kLimit);
+      ASSERT_TRUE(full.set());
+      status = c.run();
+    }
+    EXPECT_EQ(status, ORX_ERR_FILE_IO);
+    EXPECT_EQ(ReadFileBytes(dir.File("a.icc")), old);
+    EXPECT_EQ(ReadFileBytes(dir.File("b.icc")), otherOld);
+    EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"a.icc", "b.icc"}));
+    // With room on the disk the same save succeeds: the limit was what failed it.
+    ASSERT_EQ(c.run(), ORX_OK);
+    const IccFileView saved(ReadFileBytes(dir.File(c.target)));
+    EXPECT_TRUE(saved.ok);
+    EXPECT_GT(saved.bytes.size(), kLimit);
+    EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"a.icc", "b.icc"}));
+  }
+  EXPECT_EQ(ORX_CloseProfile(ctx, readWrite), ORX_OK);
+  EXPECT_EQ(ORX_CloseProfile(ctx, readOnly), ORX_OK);
+  EXPECT_EQ(ctx.liveBlocks(), 0u);
+}
+
+// Names a case makes in its own directory; the name to save to comes back.
+struct TargetCase {
+  const char* name;
+  std::function<std::string(const std::string& directory)> make;
+  bool replaced;  // a link to a regular file is written through
+};
+
+const TargetCase kTargets[] = {
+    {"an empty directory",
+     [](const std::string& d) {
+       mkdir((d + "/t").c_str(), 0700);
+       return d + "/t";
+     },
+     false},
+    {"a fifo",
+     [](const std::string& d) {
+       mkfifo((d + "/t").c_str(), 0600);
+       return d + "/t";
+     },
+     false},
+    {"a dangling symbolic link",
+     [](const std::string& d) {
+       symlink("gone.icc", (d + "/t").c_str());
+       return d + "/t";
+     },
+     false},
+    {"a symbolic link to a directory",
+     [](const std::string& d) {
+       mkdir((d + "/sub").c_str(), 0700);
+       symlink("sub", (d + "/t").c_str());
+       return d + "/t";
+     },
+     false},
+    // Refused from its type alone, before any write or delete.
+    {"a character device", [](const std::string&) { return std::string("/dev/null"); }, false},
+    {"a symbolic link to a regular file",
+     [](const std::string& d) {
+       WriteFileBytes(d + "/real.icc", Bytes(10, 3));
+       symlink("real.icc", (d + "/t").c_str());
+       return d + "/t";
+     },
+     true},
+};
+
+TEST(SavingThroughTheDefaultFileServices, OnlyARegularFileIsReplaced) {
+  TestContext ctx;
+  TempDir dir;
+  const Bytes file = SmallProfile().Build();
+  ASSERT_TRUE(WriteFileBytes(dir.File("a.icc"), file));
+  ProfileLocation a = FileLocation(dir.File("a.icc"));
+  ProfileRecord* readWrite = nullptr;
+  ProfileRecord* readOnly = nullptr;
+  ProfileRecord* created = nullptr;
+  ASSERT_EQ(ORX_OpenProfile(ctx, &a, &readWrite, ORX_MODE_READ_WRITE), ORX_OK);
+  ASSERT_EQ(ORX_OpenProfile(ctx, &a, &readOnly, ORX_MODE_READ_ONLY), ORX_OK);
+  ProfileLocation fresh = FileLocation(dir.File("fresh.icc"));
+  ASSERT_EQ(ORX_OpenProfile(ctx, &fresh, &created, ORX_MODE_CREATE), ORX_OK);
+  const Bytes text = TextBody("created", kNativeOrder);
+  ASSERT_EQ(ORX_SetProfileTag(ctx, created, text.data(), kCprt, static_cast<uint32_t>(text.size())),
+            ORX_OK);
+  const struct {
+    const char* name;
+    std::function<OrxStatus(ProfileLocation*)> run;
+  } operations[] = {
+      {"save as from read-write",
+       [&](ProfileLocation* l) { return ORX_SaveProfileAs(ctx, readWrite, l); }},
+      {"save as of a read-only file",
+       [&](ProfileLocation* l) { return ORX_SaveProfileAs(ctx, readOnly, l); }},
+      {"save of a profile created under the name",
+       [&](ProfileLocation* l) {
+         std::memcpy(created->location.u.name, l->u.name, sizeof l->u.name);
+         return ORX_SaveProfile(ctx, created);
+       }},
+  };
+  int caseNumber = 0;
+  for (const auto& op : operations) {
+    SCOPED_TRACE(op.name);
+    ProfileLocation plain = FileLocation(dir.File("plain.icc"));
+    ASSERT_EQ(op.run(&plain), ORX_OK);
+    const Bytes expected = ReadFileBytes(dir.File("plain.icc"));
+    for (const TargetCase& c : kTargets) {
+      SCOPED_TRACE(c.name);
+      const std::string caseDir = dir.File("case" + std::to_string(++caseNumber));
+      ASSERT_EQ(mkdir(caseDir.c_str(), 0700), 0);
+      const std::string path = c.make(caseDir);
+      const NodeState before = StateOf(path);
+      ASSERT_TRUE(before.exists);
+      const std::set<std::string> names = Listing(caseDir);
+      ProfileLocation target = FileLocation(path);
+      const OrxStatus status = op.run(&target);
+      EXPECT_TRUE(StateOf(path) == before) << "the name still stands for what it did";
+      EXPECT_EQ(Listing(caseDir), names) << "nothing made, nothing left";
+      if (c.replaced) {
+        EXPECT_EQ(status, ORX_OK);
+        EXPECT_EQ(ReadFileBytes(caseDir + "/real.icc"), expected);
+      } else {
+        EXPECT_EQ(status, ORX_ERR_FILE_IO);
+        if (before.type == S_IFDIR) {
+          EXPECT_TRUE(Listing(path).empty());
+        }
+      }
+    }
+  }
+  EXPECT_EQ(ORX_CloseProfile(ctx, readWrite), ORX_OK);
+  EXPECT_EQ(ORX_CloseProfile(ctx, readOnly), ORX_OK);
+  EXPECT_EQ(ORX_CloseProfile(ctx, created), ORX_OK);
+}
+
+TEST(SavingThroughTheDefaultFileServices, DeletingRemovesAFileOrALinkAndNothingElse) {
+  TestContext ctx;
+  TempDir dir;
+  const TargetCase cases[] = {
+      {"a regular file",
+       [](const std::string& d) {
+         WriteFileBytes(d + "/t", Bytes(10, 3));
+         return d + "/t";
+       },
+       true},
+      kTargets[0],
+      kTargets[1],
+      kTargets[4],
+      // The link goes; the file it names stays.
+      kTargets[5],
+  };
+  int caseNumber = 0;
+  for (const TargetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string caseDir = dir.File("case" + std::to_string(++caseNumber));
+    ASSERT_EQ(mkdir(caseDir.c_str(), 0700), 0);
+    const std::string path = c.make(caseDir);
+    const NodeState before = StateOf(path);
+    std::set<std::string> names = Listing(caseDir);
+    ProfileLocation location = FileLocation(path);
+    EXPECT_EQ(ORX_DeleteProfile(ctx, &location), c.replaced ? ORX_OK : ORX_ERR_FILE_IO);
+    if (c.replaced) {
+      EXPECT_FALSE(StateOf(path).exists);
+      names.erase("t");
+    } else {
+      EXPECT_TRUE(StateOf(path) == before);
+    }
+    EXPECT_EQ(Listing(caseDir), names);
+  }
 }
 
 // Every installed real profile: opened read-write, saved under another name, read back.

@@ -1,7 +1,8 @@
-// Inputs that the fuzzer found writing past the working pixels: a 6-ink printer whose preview
-// or gamut table gives six channels where the connection space has three. Each is replayed as
-// the fuzzer's pair path runs it: both profiles opened from memory, every mapping alone and the
-// pair chained, colours matched or checked through each transform made.
+// Inputs that the fuzzer found writing past the working pixels, kept among its seeds: a 6-ink
+// printer whose preview or gamut table gives six channels where the connection space has
+// three. Each is replayed as the fuzzer's pair path runs it: both profiles opened from memory,
+// every mapping alone and the pair chained, colours matched or checked through each transform
+// made.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,7 +53,7 @@ TEST(HostileTables, SixOutputConnectionTablesAreRefused) {
                         Case{"pair-gamut-table-six-outputs", 5, 1}}) {
     SCOPED_TRACE(c.file);
     const std::vector<Bytes> pair =
-        SplitPair(ReadFileBytes(std::string(ORX_TESTS_SOURCE_DIR) + "/xform/data/" + c.file));
+        SplitPair(ReadFileBytes(std::string(ORX_TESTS_SOURCE_DIR) + "/../fuzz/seeds/" + c.file));
     ASSERT_EQ(pair.size(), 2u);
     TestContext ctx;
     {
