@@ -18,6 +18,7 @@
 
 #include "export/ps2.h"
 #include "export/ps2_test_util.h"
+#include "support/cielab.h"
 #include "support/icc_builder.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
@@ -57,10 +58,10 @@ Lab SrgbToLab(const double rgb[3]) {
   const double x = (0.4124 * lin[0] + 0.3576 * lin[1] + 0.1805 * lin[2]) / 0.95047;
   const double y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
   const double z = (0.0193 * lin[0] + 0.1192 * lin[1] + 0.9505 * lin[2]) / 1.08883;
-  auto f = [](double t) {
-    return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
-  };
-  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+  const double xyz[3] = {x, y, z}, white[3] = {1, 1, 1};
+  double lab[3];
+  cielab::XyzToLab(xyz, lab, white);
+  return {lab[0], lab[1], lab[2]};
 }
 double DeltaE76(const Lab& p, const Lab& q) {
   return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) +
@@ -416,17 +417,16 @@ ColorRecord ToLabRecord(const Lab& lab) {
   return r;
 }
 Lab XyzToLabD50(const std::vector<double>& xyz) {
-  auto f = [](double t) {
-    return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
-  };
-  const double fx = f(xyz[0] / 0.9642), fy = f(xyz[1]), fz = f(xyz[2] / 0.8249);
-  return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+  double lab[3];
+  cielab::XyzToLab(xyz.data(), lab);
+  return {lab[0], lab[1], lab[2]};
 }
 
 std::vector<double> LabToXyzD50(const Lab& lab) {
-  auto finv = [](double f) { return f > 6.0 / 29 ? f * f * f : (116 * f - 16) * 27 / 24389; };
-  const double fy = (lab.l + 16) / 116;
-  return {0.9642 * finv(fy + lab.a / 500), finv(fy), 0.8249 * finv(fy - lab.b / 200)};
+  const double l[3] = {lab.l, lab.a, lab.b};
+  std::vector<double> xyz(3);
+  cielab::LabToXyz(l, xyz.data());
+  return xyz;
 }
 // What the dictionaries' Lab encoding keeps of a colour: RangeABC holds L/100, (a+128)/255 and
 // (b+128)/255 to 0..1.
