@@ -256,6 +256,11 @@ TEST(ColorantMatrix, SrgbSignaturesChooseBradford) {
   const Vec white = TargetWhite(file, kXformPrivateWhites), sums = RowSums(stored);
   ExpectNear(rows.matrix,
              ScaleRows(stored, {white[0] / sums[0], white[1] / sums[1], white[2] / sums[2]}), 2e-5);
+  // A caller of the current interface takes Bradford for any profile of version 2.1 or later.
+  ctx->interfaceVersion = ORX_INTERFACE_VERSION;
+  const ColorantResult versioned = Colorants(ctx, unnamed, view, kXformPrivateWhites);
+  ASSERT_EQ(versioned.status, ORX_OK);
+  ExpectNear(versioned.matrix, kSrgbD65, 1e-3);
 }
 
 namespace {
