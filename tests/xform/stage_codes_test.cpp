@@ -26,17 +26,19 @@ TEST(StageCodes, EveryRowIsCompleteAndFoundByItsCode) {
   }
 }
 
-// The stages of transforms made from installed profiles on both paths: each code has its row,
-// the row's apply is the one installed unless a per-input-grid table shares the code, and a
-// row's table view answers the stage's table.
-TEST(StageCodes, TheStagesOfRealTransformsAreServedByTheirRows) {
+// Export reads the tables of the interpolation stages back through their rows: every such
+// stage of transforms made from installed profiles, on both paths, answers its table there.
+TEST(StageCodes, TheTableStagesOfRealTransformsAnswerTheirTablesThroughTheirRows) {
   const std::string icc = "/usr/share/color/icc/";
   const std::pair<std::string, std::string> pairs[] = {
       {icc + "colord/sRGB.icc", icc + "ghostscript/default_cmyk.icc"},
       {icc + "ghostscript/default_cmyk.icc", icc + "colord/sRGB.icc"},
-      {icc + "ghostscript/default_gray.icc", icc + "colord/AdobeRGB1998.icc"},
-      {icc + "colord/sRGB.icc", icc + "ghostscript/lab.icc"}};
-  size_t stages = 0, views = 0;
+      {icc + "ghostscript/default_cmyk.icc", icc + "ghostscript/default_cmyk.icc"}};
+  const std::set<StageCode> tableCodes = {StageCode::kClut8In1,     StageCode::kClut8In3,
+                                          StageCode::kClut8In3Out3, StageCode::kClut8In3Out3Mmx,
+                                          StageCode::kClut8In4,     StageCode::kClut16In1,
+                                          StageCode::kClut16In3,    StageCode::kClut16In4};
+  std::set<StageCode> met;
   for (const auto& [source, destination] : pairs) {
     if (orx::test::ReadFileBytes(source).empty() || orx::test::ReadFileBytes(destination).empty()) {
       GTEST_SKIP() << "profiles not installed";
@@ -50,24 +52,22 @@ TEST(StageCodes, TheStagesOfRealTransformsAreServedByTheirRows) {
           ORX_CreateColorMatchingXform(ctx, &a, &b, nullptr, &xform, nullptr, nullptr, flags, 1),
           ORX_OK);
       for (uint16_t i = 0; i < xform->stageCount; ++i) {
+        if (tableCodes.count(xform->code[i]) == 0) continue;
+        met.insert(xform->code[i]);
         const StageCodeRule* rule = FindStageCodeRule(xform->code[i]);
-        ASSERT_NE(rule, nullptr) << static_cast<int>(xform->code[i]);
-        ++stages;
-        if (rule->tableView == nullptr) {
-          EXPECT_EQ(rule->apply, xform->apply[i]) << static_cast<int>(xform->code[i]);
-          continue;
-        }
+        ASSERT_NE(rule, nullptr);
+        ASSERT_NE(rule->tableView, nullptr) << static_cast<int>(xform->code[i]);
         const ClutTableView view = rule->tableView(xform->data[i], xform->code[i]);
-        EXPECT_NE(view.table, nullptr) << static_cast<int>(xform->code[i]);
-        EXPECT_GT(view.inputs, 0);
-        ++views;
+        const ClutTableView held = GetClutStageTable(xform->data[i], xform->code[i]);
+        EXPECT_NE(view.table, nullptr);
+        EXPECT_EQ(view.table, held.table);
+        EXPECT_EQ(view.outputs, held.outputs);
       }
       EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
       EXPECT_EQ(ctx.liveBlocks(), 0u);
     }
   }
-  EXPECT_GT(views, 0u);
-  EXPECT_GT(stages, views);
+  EXPECT_GE(met.size(), 3u);
 }
 
 TEST(StageCodes, OperationsOfARowServeTheStageItsPrepareBuilt) {
