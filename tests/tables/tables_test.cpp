@@ -140,6 +140,7 @@ IccProfile Device(const char* deviceClass, const char* space, const char* pcs, u
   return p;
 }
 
+#ifdef ORX_HAVE_LCMS2  // the comparisons' own profiles
 // A gray printer: L* = 100 x gray, neutral; back by the lightness alone.
 Bytes GrayPrinter() {
   IccProfile p = Device("prtr", "GRAY", "Lab ", 0x02100000);
@@ -163,6 +164,8 @@ Bytes RgbTables(int g) {
         }));
   return p.Build();
 }
+
+#endif  // ORX_HAVE_LCMS2
 
 // Version 4 tables: 'mAB ' with the gamma in its A curves and an identity B, 'mBA ' with the
 // inverse gamma in its A curves; grids of 8- or 16-bit values.
@@ -272,6 +275,8 @@ IccProfile SixInkPrinter() {
   return p;
 }
 
+#ifdef ORX_HAVE_LCMS2
+
 // The profile with private information whose per-direction words (device to connection and
 // back, each table intent) ask for the 11-bit path.
 Bytes WithElevenBitWords(IccProfile p) {
@@ -285,8 +290,6 @@ Bytes WithElevenBitWords(IccProfile p) {
   p.Tag("qtmI", w);
   return p.Build();
 }
-
-#ifdef ORX_HAVE_LCMS2
 
 // ---- Little CMS as a black box ----
 
@@ -1007,7 +1010,14 @@ struct TableStageCase {
   int which;  // the table stage, counted among the table stages; -1 for the last
   // The stage's table on its value scale, for a path of `bits` bits.
   std::function<RefClut(const Bytes& source, const Bytes& destination, unsigned bits)> table;
+  bool regridded = false;
 };
+
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+constexpr bool kWiderFloats = true;
+#else
+constexpr bool kWiderFloats = false;
+#endif
 
 // Lab11 of a version 2 A2B: L to 2047 at 0xFF00, a and b shifted, both truncated.
 RefClut NarrowedToLab11(RefClut t) {
@@ -1056,8 +1066,8 @@ std::vector<TableStageCase> TableStageCases() {
       {"sRGB -> mAB/mBA 16-bit grid", srgb, [] { return LutAB(2); }, kXform11Bit, -1, lutAB},
       {"sRGB -> mBA B tables", srgb, LutABWithBTables, 0, -1, bTables},
       {"sRGB -> mBA B tables", srgb, LutABWithBTables, kXform11Bit, -1, bTables},
-      {"sRGB -> per-input mAB", srgb, perInputGrids, 0, -1, perInput},
-      {"sRGB -> per-input mAB", srgb, perInputGrids, kXform11Bit, -1, perInput},
+      {"sRGB -> per-input mAB", srgb, perInputGrids, 0, -1, perInput, true},
+      {"sRGB -> per-input mAB", srgb, perInputGrids, kXform11Bit, -1, perInput, true},
   };
 }
 
@@ -1085,9 +1095,22 @@ TEST(TableProfiles, TableStagesAreTheirOwnSchemeExactly) {
     ASSERT_GT(static_cast<int>(tables.size()), c.which);
     const int stage = c.which < 0 ? tables.back() : tables[static_cast<size_t>(c.which)];
     const ClutTableView view = GetClutStageTable(xform->data[stage], xform->code[stage]);
-    const RefClut table = c.table(source, destination, bits);
-    ASSERT_EQ(view.inputs, table.inputs);
-    ASSERT_EQ(view.outputs, table.outputs);
+    const RefClut model = c.table(source, destination, bits);
+    ASSERT_EQ(view.inputs, model.inputs);
+    ASSERT_EQ(view.outputs, model.outputs);
+    // The table the stage holds is the model's; the stage is read against the one it holds.
+    // The regridding runs in single precision, which the x87 unit of a 32-bit build keeps
+    // wider in places: there the regridded nodes may be one count apart.
+    RefClut table = model;
+    size_t nodesApart = 0;
+    for (size_t k = 0; k < table.values.size(); ++k) {
+      table.values[k] = view.valueBits == 16 ? static_cast<const uint16_t*>(view.table)[k]
+                                             : static_cast<const uint8_t*>(view.table)[k];
+      const uint32_t d = table.values[k] > model.values[k] ? table.values[k] - model.values[k]
+                                                           : model.values[k] - table.values[k];
+      nodesApart += d > (kWiderFloats && c.regridded ? 1u : 0u);
+    }
+    EXPECT_EQ(nodesApart, 0u) << "the table held is not the model's";
     const RefInputRule rule{1u << bits,
                             bits == 11 ? RefEndRule::kStretch16 : RefEndRule::kStretch8};
     const unsigned n = table.inputs, m = table.outputs;
