@@ -29,7 +29,8 @@ using Vec = std::array<double, 3>;
 
 constexpr Mat kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 // The published sRGB primaries relative to D65.
-constexpr Mat kSrgbD65 = {0.4124, 0.3576, 0.1805, 0.2126, 0.7152, 0.0722, 0.0193, 0.1192, 0.9505};
+constexpr Mat kSrgbD65 = {0.4124, 0.3576, 0.1805, 0.2126, 0.7152,
+                          0.0722, 0.0193, 0.1192, 0.9505};
 
 Mat Mul(const Mat& a, const Mat& b) {
   Mat p{};
@@ -63,9 +64,13 @@ Mat ScaleRows(const Mat& m, const Vec& factors) {
   return out;
 }
 
-Vec RowSums(const Mat& m) { return {m[0] + m[1] + m[2], m[3] + m[4] + m[5], m[6] + m[7] + m[8]}; }
+Vec RowSums(const Mat& m) {
+  return {m[0] + m[1] + m[2], m[3] + m[4] + m[5], m[6] + m[7] + m[8]};
+}
 
-double Fixed(const Bytes& b, uint64_t at) { return static_cast<int32_t>(GetBe32(b, at)) / 65536.0; }
+double Fixed(const Bytes& b, uint64_t at) {
+  return static_cast<int32_t>(GetBe32(b, at)) / 65536.0;
+}
 Vec XyzAt(const Bytes& b, uint64_t at) {
   return {Fixed(b, at), Fixed(b, at + 4), Fixed(b, at + 8)};
 }
@@ -183,8 +188,8 @@ TEST(ColorantMatrix, InstalledMatrixTrcProfilesAgainstTheirBytes) {
     for (uint32_t callerVersion : {ORX_INTERFACE_VERSION, 0x02000000u}) {
       ctx->interfaceVersion = callerVersion;
       for (uint32_t flags : {0u, uint32_t{kXformPrivateWhites}}) {
-        SCOPED_TRACE(testing::Message()
-                     << "flags " << flags << " caller " << std::hex << callerVersion);
+        SCOPED_TRACE(testing::Message() << "flags " << flags << " caller " << std::hex
+                                        << callerVersion);
         Mat forward{};
         for (uint32_t direction : {kDeviceToConnection, kConnectionToDevice, kGamutCheck}) {
           SCOPED_TRACE(direction);
@@ -306,8 +311,8 @@ constexpr Mat kOddMatrix = {1.5, -0.25, 0.0, 0.125, 1.0, -2.0, 1.0 / 65536, 0.0,
 }  // namespace
 
 TEST(ColorantMatrix, TableTagsGiveTheirOwnMatrix) {
-  const std::vector<int32_t> words = {0x18000, -0x4000, 0,      0x2000, 0x10000, -0x20000,
-                                      1,       0,       0xC000, 0x8000, -0x2000, 1};
+  const std::vector<int32_t> words = {0x18000,  -0x4000, 0, 0x2000, 0x10000, -0x20000,
+                                      1,        0,       0xC000, 0x8000, -0x2000, 1};
   struct Case {
     const char* name;
     Bytes body;
@@ -316,27 +321,15 @@ TEST(ColorantMatrix, TableTagsGiveTheirOwnMatrix) {
     Vec offsets;
   };
   const Case cases[] = {
-      {"mft2 matrix as s15Fixed16",
-       Lut16WithMatrix(kOddMatrix),
-       kDeviceToConnection,
-       kOddMatrix,
+      {"mft2 matrix as s15Fixed16", Lut16WithMatrix(kOddMatrix), kDeviceToConnection, kOddMatrix,
        {0, 0, 0}},
-      {"mft1 matrix as s15Fixed16",
-       Lut8WithMatrix(kOddMatrix),
-       kDeviceToConnection,
-       kOddMatrix,
+      {"mft1 matrix as s15Fixed16", Lut8WithMatrix(kOddMatrix), kDeviceToConnection, kOddMatrix,
        {0, 0, 0}},
       {"mAB without matrix: identity", LutAB(true, {}), kDeviceToConnection, kIdentity, {0, 0, 0}},
-      {"mAB matrix and offsets",
-       LutAB(true, words),
-       kDeviceToConnection,
-       kOddMatrix,
+      {"mAB matrix and offsets", LutAB(true, words), kDeviceToConnection, kOddMatrix,
        {0.5, -0.125, 1.0 / 65536}},
-      {"mBA towards the device: not inverted",
-       LutAB(false, words),
-       kConnectionToDevice,
-       kOddMatrix,
-       {0.5, -0.125, 1.0 / 65536}},
+      {"mBA towards the device: not inverted", LutAB(false, words), kConnectionToDevice,
+       kOddMatrix, {0.5, -0.125, 1.0 / 65536}},
   };
   TestContext ctx;
   for (const Case& c : cases) {
@@ -360,7 +353,8 @@ TEST(ColorantMatrix, UnusableTableTagFallsBackToTheColorants) {
   TestContext ctx;
   Bytes truncated = Lut16WithMatrix(kOddMatrix);
   truncated.resize(60);
-  OpenedProfile profile(ctx, ColorantProfile().Tag("A2B1", truncated).Build(), ORX_MODE_READ_ONLY);
+  OpenedProfile profile(ctx, ColorantProfile().Tag("A2B1", truncated).Build(),
+                        ORX_MODE_READ_ONLY);
   ASSERT_EQ(profile.status(), ORX_OK);
   const ColorantResult colorants = Colorants(ctx, profile, ColorantView(kConnectionToDevice), 0);
   ASSERT_EQ(colorants.status, ORX_OK);
@@ -534,214 +528,63 @@ TEST(ViewingConditions, WhitesAndConditionsBySideFlagsAndRecord) {
        kQrgb, 0, White::kFromRecord, kCie94Neutral},
       {"flag 8 clear, QRGB side without a record: chad", std::nullopt, kAllTags, 0, kQrgb, 0,
        White::kFromChad, kCie94Neutral},
-      {"no record, table-based: header",
-       std::nullopt,
-       {true, true},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromHeader,
-       kDefaults},
-      {"no record, matrix/TRC: chad before wtpt",
-       std::nullopt,
-       {true, true},
-       0,
-       kXyz,
-       kPrivateWhites,
-       White::kFromChad,
-       kDefaults},
-      {"no record, matrix/TRC: wtpt",
-       std::nullopt,
-       {false, true},
-       0,
-       kXyz,
-       kPrivateWhites,
-       White::kFromWtpt,
-       kDefaults},
-      {"no record, matrix/TRC, no white tags: header",
-       std::nullopt,
-       {},
-       0,
-       kXyz,
-       kPrivateWhites,
-       White::kFromHeader,
-       kDefaults},
-      {"writer 1.4 holding a white: not taken",
-       kWriter104,
-       {false, true},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromHeader,
-       kCie94Neutral},
-      {"writer 1.4, matrix/TRC: wtpt",
-       kWriter104,
-       {false, true},
-       0,
-       kXyz,
-       kPrivateWhites,
-       White::kFromWtpt,
-       kCie94Neutral},
-      {"writer 1.5, 256 bytes: the record's white",
-       Record{0x01050000, 256},
-       {true, true},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromRecord,
-       kCie94Neutral},
-      {"writer 1.5, 248 bytes: words 62 and 63 missing",
-       Record{0x01050000, 248},
-       {false, true},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromWtpt,
-       kCie94Neutral},
-      {"writer 1.5, 244 bytes",
-       Record{0x01050000, 244},
-       {false, true},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromWtpt,
-       kCie94Neutral},
-      {"writer 1.5, word 62 zero",
-       Record{0x01050000, 300, {}, 62},
-       {true, true},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromChad,
-       kCie94Neutral},
-      {"flag 8, QRGB side of a writer 1.7, then the view",
-       kWriter107,
-       kAllTags,
-       0,
-       kQrgb,
-       kPrivateWhites,
-       White::kPrivateRgb,
-       {3, 0, 32.0f, 20.0f, 3, 1.0f, 1}},
-      {"writer 1.8: the record's conditions; with La given no view is read",
-       kWriter108,
-       {false, false, View{100, 1}},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromRecord,
+      {"no record, table-based: header", std::nullopt, {true, true}, 1, kXyz, kPrivateWhites,
+       White::kFromHeader, kDefaults},
+      {"no record, matrix/TRC: chad before wtpt", std::nullopt, {true, true}, 0, kXyz,
+       kPrivateWhites, White::kFromChad, kDefaults},
+      {"no record, matrix/TRC: wtpt", std::nullopt, {false, true}, 0, kXyz, kPrivateWhites,
+       White::kFromWtpt, kDefaults},
+      {"no record, matrix/TRC, no white tags: header", std::nullopt, {}, 0, kXyz, kPrivateWhites,
+       White::kFromHeader, kDefaults},
+      {"writer 1.4 holding a white: not taken", kWriter104, {false, true}, 1, kXyz,
+       kPrivateWhites, White::kFromHeader, kCie94Neutral},
+      {"writer 1.4, matrix/TRC: wtpt", kWriter104, {false, true}, 0, kXyz, kPrivateWhites,
+       White::kFromWtpt, kCie94Neutral},
+      {"writer 1.5, 256 bytes: the record's white", Record{0x01050000, 256}, {true, true}, 1,
+       kXyz, kPrivateWhites, White::kFromRecord, kCie94Neutral},
+      {"writer 1.5, 248 bytes: words 62 and 63 missing", Record{0x01050000, 248}, {false, true},
+       1, kXyz, kPrivateWhites, White::kFromWtpt, kCie94Neutral},
+      {"writer 1.5, 244 bytes", Record{0x01050000, 244}, {false, true}, 1, kXyz, kPrivateWhites,
+       White::kFromWtpt, kCie94Neutral},
+      {"writer 1.5, word 62 zero", Record{0x01050000, 300, {}, 62}, {true, true}, 1, kXyz,
+       kPrivateWhites, White::kFromChad, kCie94Neutral},
+      {"flag 8, QRGB side of a writer 1.7, then the view", kWriter107, kAllTags, 0, kQrgb,
+       kPrivateWhites, White::kPrivateRgb, {3, 0, 32.0f, 20.0f, 3, 1.0f, 1}},
+      {"writer 1.8: the record's conditions; with La given no view is read", kWriter108,
+       {false, false, View{100, 1}}, 1, kXyz, kPrivateWhites, White::kFromRecord,
        {4, 1, 64.0f, 20.5f, 2, 0.75f, 1}},
-      {"La 0, table-based, view ratio 0.1: dim",
-       kWriter108NoLa,
-       {false, false, View{100, 10}},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromRecord,
-       {5, 1, 20.0f, 20.0f, 2, 0.5f, 0}},
-      {"La 0, table-based, view ratio 0.06: dark",
-       kWriter108NoLa,
-       {false, false, View{50, 3}},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromRecord,
-       {5, 1, 10.0f, 20.0f, 3, 0.5f, 0}},
-      {"La 0, table-based, view ratio 0.2: average",
-       kWriter108NoLa,
-       {false, false, View{50, 10}},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromRecord,
-       {5, 1, 10.0f, 20.0f, 1, 0.5f, 0}},
-      {"matrix/TRC without lumi: La 16, surround over 80",
-       std::nullopt,
-       {false, false, View{1000, 8}},
-       0,
-       kXyz,
-       kPrivateWhites,
-       White::kFromHeader,
+      {"La 0, table-based, view ratio 0.1: dim", kWriter108NoLa, {false, false, View{100, 10}}, 1,
+       kXyz, kPrivateWhites, White::kFromRecord, {5, 1, 20.0f, 20.0f, 2, 0.5f, 0}},
+      {"La 0, table-based, view ratio 0.06: dark", kWriter108NoLa, {false, false, View{50, 3}}, 1,
+       kXyz, kPrivateWhites, White::kFromRecord, {5, 1, 10.0f, 20.0f, 3, 0.5f, 0}},
+      {"La 0, table-based, view ratio 0.2: average", kWriter108NoLa, {false, false, View{50, 10}},
+       1, kXyz, kPrivateWhites, White::kFromRecord, {5, 1, 10.0f, 20.0f, 1, 0.5f, 0}},
+      {"matrix/TRC without lumi: La 16, surround over 80", std::nullopt,
+       {false, false, View{1000, 8}}, 0, kXyz, kPrivateWhites, White::kFromHeader,
        {0, 0, 16.0f, 20.0f, 2, 1.0f, 0}},
-      {"matrix/TRC without lumi: 4 / 80 is dark",
-       std::nullopt,
-       {false, false, View{1000, 4}},
-       0,
-       kXyz,
-       kPrivateWhites,
-       White::kFromHeader,
-       {0, 0, 16.0f, 20.0f, 3, 1.0f, 0}},
-      {"matrix/TRC with lumi: surround over 5 La",
-       std::nullopt,
-       {false, false, View{1000, 16}, 160.0},
-       0,
-       kXyz,
-       kPrivateWhites,
-       White::kFromHeader,
+      {"matrix/TRC without lumi: 4 / 80 is dark", std::nullopt, {false, false, View{1000, 4}}, 0,
+       kXyz, kPrivateWhites, White::kFromHeader, {0, 0, 16.0f, 20.0f, 3, 1.0f, 0}},
+      {"matrix/TRC with lumi: surround over 5 La", std::nullopt,
+       {false, false, View{1000, 16}, 160.0}, 0, kXyz, kPrivateWhites, White::kFromHeader,
        {0, 0, 32.0f, 20.0f, 2, 1.0f, 0}},
-      {"table-based: lumi not read",
-       std::nullopt,
-       {false, false, View{1000, 16}, 160.0},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromHeader,
-       {0, 0, 200.0f, 20.0f, 3, 1.0f, 0}},
-      {"lumi without view: La and Yb, surround of the record",
-       kWriter108NoLa,
-       {false, false, std::nullopt, 200.0},
-       0,
-       kXyz,
-       kPrivateWhites,
-       White::kFromRecord,
+      {"table-based: lumi not read", std::nullopt, {false, false, View{1000, 16}, 160.0}, 1, kXyz,
+       kPrivateWhites, White::kFromHeader, {0, 0, 200.0f, 20.0f, 3, 1.0f, 0}},
+      {"lumi without view: La and Yb, surround of the record", kWriter108NoLa,
+       {false, false, std::nullopt, 200.0}, 0, kXyz, kPrivateWhites, White::kFromRecord,
        {5, 1, 40.0f, 20.0f, 2, 0.5f, 0}},
-      {"table-based, lumi without view: nothing",
-       std::nullopt,
-       {false, false, std::nullopt, 200.0},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromHeader,
-       kDefaults},
-      {"view illuminant Y 0: no ratio",
-       std::nullopt,
-       {false, false, View{0, 0}},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromHeader,
-       {0, 0, 0.0f, 20.0f, 1, 1.0f, 0}},
-      {"view illuminant Y 0: the record's surround stays",
-       kWriter108NoLa,
-       {false, false, View{0, 5}},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromRecord,
+      {"table-based, lumi without view: nothing", std::nullopt,
+       {false, false, std::nullopt, 200.0}, 1, kXyz, kPrivateWhites, White::kFromHeader, kDefaults},
+      {"view illuminant Y 0: no ratio", std::nullopt, {false, false, View{0, 0}}, 1, kXyz,
+       kPrivateWhites, White::kFromHeader, {0, 0, 0.0f, 20.0f, 1, 1.0f, 0}},
+      {"view illuminant Y 0: the record's surround stays", kWriter108NoLa,
+       {false, false, View{0, 5}}, 1, kXyz, kPrivateWhites, White::kFromRecord,
        {5, 1, 0.0f, 20.0f, 2, 0.5f, 0}},
-      {"lumi Y 0: no ratio",
-       std::nullopt,
-       {false, false, View{100, 0}, 0.0},
-       0,
-       kXyz,
-       kPrivateWhites,
-       White::kFromHeader,
-       {0, 0, 0.0f, 20.0f, 1, 1.0f, 0}},
-      {"negative surround Y: dark",
-       std::nullopt,
-       {false, false, View{100, -8}},
-       0,
-       kXyz,
-       kPrivateWhites,
-       White::kFromHeader,
-       {0, 0, 16.0f, 20.0f, 3, 1.0f, 0}},
-      {"writer 1.8, 12 bytes: the words it lacks read as 0",
-       Record{0x01080000, 12},
-       {false, true},
-       1,
-       kXyz,
-       kPrivateWhites,
-       White::kFromWtpt,
-       {0, 0, 0.0f, 0.0f, 0, 0.0f, 0}},
+      {"lumi Y 0: no ratio", std::nullopt, {false, false, View{100, 0}, 0.0}, 0, kXyz,
+       kPrivateWhites, White::kFromHeader, {0, 0, 0.0f, 20.0f, 1, 1.0f, 0}},
+      {"negative surround Y: dark", std::nullopt, {false, false, View{100, -8}}, 0, kXyz,
+       kPrivateWhites, White::kFromHeader, {0, 0, 16.0f, 20.0f, 3, 1.0f, 0}},
+      {"writer 1.8, 12 bytes: the words it lacks read as 0", Record{0x01080000, 12},
+       {false, true}, 1, kXyz, kPrivateWhites, White::kFromWtpt, {0, 0, 0.0f, 0.0f, 0, 0.0f, 0}},
   };
   TestContext ctx;
   for (const Case& c : cases) {
@@ -749,9 +592,9 @@ TEST(ViewingConditions, WhitesAndConditionsBySideFlagsAndRecord) {
     ConditionsProfile p(ctx, c.tags, c.record);
     float white[3] = {-1, -1, -1};
     ViewingConditions conditions{};
-    ASSERT_EQ(
-        GetViewingConditions(ctx, c.tableBased, p.profile, c.space, white, &conditions, c.flags),
-        ORX_OK);
+    ASSERT_EQ(GetViewingConditions(ctx, c.tableBased, p.profile, c.space, white, &conditions,
+                                   c.flags),
+              ORX_OK);
     ExpectNear(white, ExpectedWhite(c.white), 2e-3);
     ExpectConditions(conditions, c.conditions);
   }
@@ -811,7 +654,8 @@ TEST(WhitePoints, SingularChadIsRefused) {
 TEST(WhitePoints, NoContextAndFailingAllocations) {
   TestContext ctx;
   ConditionsProfile recorded(ctx, kAllTags, kWriter108NoLa);
-  OpenedProfile withChad(ctx, TaggedImage({true, true, View{100, 10}, 160.0}), ORX_MODE_READ_ONLY);
+  OpenedProfile withChad(ctx, TaggedImage({true, true, View{100, 10}, 160.0}),
+                         ORX_MODE_READ_ONLY);
   OpenedProfile table(ctx, ColorantProfile().Tag("A2B1", LutAB(true, {})).Build(),
                       ORX_MODE_READ_ONLY);
   ConditionsProfile colorants(ctx, ColorantProfile().Build(), kWriter108);
@@ -846,8 +690,8 @@ TEST(WhitePoints, NoContextAndFailingAllocations) {
        }},
       {"colorant matrix through chad",
        [&](Context* c) {
-         return GetColorantMatrix(c, colorantsWithChad, ColorantView(kGamutCheck), matrix, offsets,
-                                  kPrivateWhites);
+         return GetColorantMatrix(c, colorantsWithChad, ColorantView(kGamutCheck), matrix,
+                                  offsets, kPrivateWhites);
        }},
   };
   for (const auto& [name, op] : ops) {
