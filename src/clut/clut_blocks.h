@@ -4,6 +4,7 @@
 #define ORX_CLUT_CLUT_BLOCKS_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "clut/clut_kernel.h"
 #include "frame/context.h"
@@ -36,16 +37,48 @@ struct Clut8Block {
   uint16_t* product;         // owned; null in the MMX block
   uint16_t luminance[256];   // 1 input only
   ClutBody body;
+
+  // The product table is checked by the kernels that weigh by it.
+  bool HoldsTables() const { return table != nullptr; }
+};
+
+// What the 8-bit paths of blocks with index tables inside them read alike: the low byte of a
+// slot, and a node row per input.
+template <unsigned N, typename B>
+struct Path8Common {
+  static constexpr unsigned kInputs = N;
+  using Block = B;
+  static uint32_t Input(const Block&, uint16_t slot) { return slot & 0xFFu; }
+  static uint32_t Node(const Block& b, unsigned i, uint32_t v) { return b.node[i][v]; }
 };
 
 template <unsigned N>
-struct Path8 {
-  static constexpr unsigned kInputs = N;
-  using Block = Clut8Block<N>;
-  static uint32_t Input(const Block&, uint16_t slot) { return slot & 0xFFu; }
-  static uint32_t Node(const Block& b, unsigned i, uint32_t v) { return b.node[i][v]; }
-  static uint32_t Fraction(const Block& b, unsigned, uint32_t v) { return b.fraction[v]; }
+struct Path8 : Path8Common<N, Clut8Block<N>> {
+  static uint32_t Fraction(const Clut8Block<N>& b, unsigned, uint32_t v) { return b.fraction[v]; }
 };
+
+// What the prepares of both 8-bit equal-grid blocks (Clut8Block, Clut8WideBlock) check of the
+// record and fill from it: the grid, the corner offsets and the fractions. The node
+// multipliers are left for the caller's index tables.
+template <unsigned N>
+bool ServesClut8(const ClutStageParams& p) {
+  return p.inputs == N && p.inputBits == 8 && IsClutGrid(p.gridPoints) &&
+         ClutOutputsServed(p.outputs) && ClutOffsetsFit(N, p.outputs, p.gridPoints);
+}
+template <unsigned N, typename Block>
+void FillClut8Grid(Block& b, const ClutStageParams& p, ClutFamily family,
+                   uint32_t (&multiplier)[N]) {
+  const uint32_t s = 256 / (p.gridPoints - 1u);
+  b.head.family = family;
+  b.inputs = N;
+  b.outputs = p.outputs;
+  b.gridPoints = p.gridPoints;
+  b.step = s;
+  b.shift = ClutShiftOf(s);
+  FillCornerOffsets<N>(p.outputs, p.gridPoints, multiplier, b.corner);
+  FillFractions8(s, b.fraction);
+  b.table = static_cast<uint8_t*>(p.table);
+}
 
 // 16-bit tables: inputs of 8 or 11 bits, lookups of R + 1 entries, products multiplied.
 // Codes 112, 104, 109.
@@ -63,21 +96,28 @@ struct Clut16Block {
   uint32_t* fraction;  // owned: R + 1 entries
   uint16_t* table;     // owned
   uint16_t luminance[N == 1 ? 2048 : 1];
+
+  bool HoldsTables() const { return table != nullptr && node != nullptr && fraction != nullptr; }
 };
 
-template <unsigned N>
-struct Path16 {
+// What the 16-bit paths of equal and per-input grids read alike: slot values reach R - 1 at
+// most; a larger one would read past the index tables, or past the table from node g - 1, so
+// it is taken as R - 1. Each input's nodes are R + 1 entries.
+template <unsigned N, typename B>
+struct Path16Common {
   static constexpr unsigned kInputs = N;
-  using Block = Clut16Block<N>;
-  // Slot values reach R - 1 at most; a larger one would read past the index tables, or past
-  // the table from node g - 1, so it is taken as R - 1.
+  using Block = B;
   static uint32_t Input(const Block& b, uint16_t slot) {
     return slot < b.rangeMax ? slot : b.rangeMax;
   }
   static uint32_t Node(const Block& b, unsigned i, uint32_t v) {
     return b.node[i * (b.range + 1) + v];
   }
-  static uint32_t Fraction(const Block& b, unsigned, uint32_t v) { return b.fraction[v]; }
+};
+
+template <unsigned N>
+struct Path16 : Path16Common<N, Clut16Block<N>> {
+  static uint32_t Fraction(const Clut16Block<N>& b, unsigned, uint32_t v) { return b.fraction[v]; }
 };
 
 // 8-bit tables with 5 to 10 inputs: the index tables live apart from the block. Codes 113 to
@@ -96,6 +136,8 @@ struct Clut8WideBlock {
   uint16_t fraction[256];
   uint8_t* table;     // owned
   uint16_t* product;  // owned
+
+  bool HoldsTables() const { return table != nullptr && node != nullptr && product != nullptr; }
 };
 
 template <unsigned N>
@@ -124,14 +166,13 @@ struct Clut8PerInputBlock {
   uint32_t node[N][257];
   uint32_t fraction[N][257];
   uint8_t* table;  // owned
+
+  bool HoldsTables() const { return table != nullptr; }
 };
 
 template <unsigned N>
-struct Path8PerInput {
-  static constexpr unsigned kInputs = N;
+struct Path8PerInput : Path8Common<N, Clut8PerInputBlock<N>> {
   using Block = Clut8PerInputBlock<N>;
-  static uint32_t Input(const Block&, uint16_t slot) { return slot & 0xFFu; }
-  static uint32_t Node(const Block& b, unsigned i, uint32_t v) { return b.node[i][v]; }
   static uint32_t Fraction(const Block& b, unsigned i, uint32_t v) {
     return b.fraction[i][v] << (b.shift - b.shiftOf[i]);
   }
@@ -150,18 +191,13 @@ struct Clut16PerInputBlock {
   uint32_t* node;      // owned: N tables of R + 1 entries, input 0 first
   uint32_t* fraction;  // owned: the same
   uint16_t* table;     // owned
+
+  bool HoldsTables() const { return table != nullptr && node != nullptr && fraction != nullptr; }
 };
 
 template <unsigned N>
-struct Path16PerInput {
-  static constexpr unsigned kInputs = N;
+struct Path16PerInput : Path16Common<N, Clut16PerInputBlock<N>> {
   using Block = Clut16PerInputBlock<N>;
-  static uint32_t Input(const Block& b, uint16_t slot) {
-    return slot < b.rangeMax ? slot : b.rangeMax;
-  }
-  static uint32_t Node(const Block& b, unsigned i, uint32_t v) {
-    return b.node[i * (b.range + 1) + v];
-  }
   static uint32_t Fraction(const Block& b, unsigned i, uint32_t v) {
     return b.fraction[i * (b.range + 1) + v] << (b.shift - b.shiftOf[i]);
   }
@@ -239,6 +275,8 @@ struct Clut16CentredBlock {
   uint32_t strideY;
   uint32_t strideZ;
   uint32_t gridPoints;
+
+  bool HoldsTables() const { return table != nullptr && centre != nullptr && split != nullptr; }
 };
 
 struct PathCentred16 {
@@ -281,6 +319,10 @@ struct Clut8CentredBlock {
   ClutCentredOffsets offsets;
   ClutSplit8 split[256];
   uint32_t gridPoints;
+
+  bool HoldsTables() const {
+    return table != nullptr && centre != nullptr && region != nullptr && product != nullptr;
+  }
 };
 
 struct PathCentred8 {
@@ -300,19 +342,77 @@ struct PathCentred8 {
   }
 };
 
-// Frees what a table stage owns, by the family tag of its block, then the block.
-void ReleaseClutStage(Context* context, void* data);
-// The same for the cell-centre families, and their table view.
-void ReleaseCentredClutStage(Context* context, void* data);
-ClutTableView ViewCentredClutStage(const void* data);
+// Runs fn(block, row) on a table stage's block as the type of the family its tag names, with
+// the family's row; answers `otherwise` for a tag of no family.
+template <typename R, typename Data, typename Fn>
+R VisitClutBlock(Data* data, R otherwise, Fn&& fn) {
+  switch (static_cast<const ClutBlockHead*>(data)->family) {
+#define ORX_CLUT_VISIT(family, tag, inputs, grid, Block, noBlock)                                 \
+  case ClutFamily::k##family:                                                                     \
+    return fn(*static_cast<std::conditional_t<std::is_const_v<Data>, const Block, Block>*>(data), \
+              *FindClutFamilyRow(ClutFamily::k##family));
+    ORX_CLUT_FAMILIES(ORX_CLUT_VISIT, ORX_CLUT_NO_ROW)
+#undef ORX_CLUT_VISIT
+  }
+  return otherwise;
+}
 
-// Builds the 16-bit block of an equal grid of g points over `range` input values into *data:
-// node offsets and fractions per input value, with the 16-bit end rule (one entry fewer than
-// the 8-bit one: with a step of 2 input R - 1 stays halfway between the last two nodes). The
-// record's checks are the caller's; the table stays the caller's until the block is kept.
+// The checks of every apply before it reads a record: a context, a block (`noBlock` when
+// there is none) and the tables its kernel reads. A block its prepare built passes them.
+template <typename Block, class Weights>
+OrxStatus CheckClutApply(Context* context, const void* data, OrxStatus noBlock) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  if (data == nullptr) return noBlock;
+  const auto& b = *static_cast<const Block*>(data);
+  if (!b.HoldsTables()) return ORX_ERR_MISSING_DATA;
+  if constexpr (std::is_same_v<Weights, WeighByProduct>) {
+    if (b.product == nullptr) return ORX_ERR_MISSING_DATA;
+  }
+  return ORX_OK;
+}
+
+// An apply that runs nothing but the kernel once its checks pass, on slot records.
+template <typename Block, class Path, class Weights, class Place>
+OrxStatus ApplyClutKernel(Context* context, void* pixels, const void* data, uint16_t count,
+                          OrxStatus noBlock = ORX_ERR_NO_XFORM) {
+  const OrxStatus status = CheckClutApply<Block, Weights>(context, data, noBlock);
+  if (status != ORX_OK) return status;
+  InterpolateClutOutputs<Path, Weights, Place>(*static_cast<const Block*>(data),
+                                               static_cast<uint16_t*>(pixels), count);
+  return ORX_OK;
+}
+
+// The table WeighByProduct reads: the products w x t of the weights 0 to `step` and the
+// values 0 to 255, a row of 256 per weight, with each row's offset; null when it cannot be
+// allocated.
+inline uint16_t* NewClutProducts(Context* context, uint32_t step, uint32_t* productRow) {
+  auto* product =
+      static_cast<uint16_t*>(Allocate(context, uint64_t{step + 1} * 256 * sizeof(uint16_t)));
+  if (product == nullptr) return nullptr;
+  for (uint32_t w = 0; w <= step; ++w) {
+    productRow[w] = 256 * w;
+    for (uint32_t t = 0; t < 256; ++t) product[256 * w + t] = static_cast<uint16_t>(w * t);
+  }
+  return product;
+}
+
+// Prepares the 16-bit block of an equal grid: inputs of at most 11 bits, node offsets and
+// fractions per input value by the 16-bit end rule. With `servedOutputsOnly` output counts
+// outside 1 to 10 are refused; the 1-, 3- and 4-input families leave them to their applies.
+// The table stays the caller's until the block is kept.
 template <unsigned N>
-OrxStatus BuildClut16Block(Context* context, const ClutStageParams& p, ClutFamily family,
-                           uint32_t range, void** data) {
+OrxStatus PrepareClut16Block(Context* context, const void* params, void** data, ClutFamily family,
+                             bool servedOutputsOnly) {
+  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
+  *data = nullptr;
+  const auto& p = *static_cast<const ClutStageParams*>(params);
+  if (p.inputs != N) return ORX_ERR_NOT_SUPPORTED;
+  const uint32_t bits = p.inputBits & 0xFFu;
+  if (!IsClut16Input(bits, p.gridPoints) || (servedOutputsOnly && !ClutOutputsServed(p.outputs)) ||
+      !ClutOffsetsFit(N, p.outputs, p.gridPoints)) {
+    return ORX_ERR_NOT_SUPPORTED;
+  }
+  const uint32_t range = 1u << bits;
   ContextBlock holder(context, AllocateZeroed(context, sizeof(Clut16Block<N>)));
   auto* b = holder.as<Clut16Block<N>>();
   if (b == nullptr) return ORX_ERR_NO_MEMORY;
@@ -339,7 +439,7 @@ OrxStatus BuildClut16Block(Context* context, const ClutStageParams& p, ClutFamil
     for (unsigned i = 0; i < N; ++i) nodes[i * entries + v] = (v / s) * multiplier[i];
     fractions[v] = v & (s - 1);
   }
-  for (uint32_t k = 0; k < ((s - 1) >> 1); ++k) ++fractions[range - 1 - k];
+  for (uint32_t k = 0; k < ClutStretched16(s); ++k) ++fractions[range - 1 - k];
 
   b->node = static_cast<uint32_t*>(node.release());
   b->fraction = static_cast<uint32_t*>(fraction.release());

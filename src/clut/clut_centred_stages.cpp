@@ -11,18 +11,10 @@ namespace {
 constexpr uint32_t kMinIndexBits = 3;
 constexpr uint32_t kMaxCentredGrid = kCentredOffsets - 1;
 
-struct PlaceCentred {
-  static constexpr bool kLowByteOnly = false;
-  static constexpr SpareSlots Spare(uint32_t) { return SpareSlots::kKeep; }
+struct PlaceCentred : PlaceByDefault {
   static constexpr bool Memo(uint32_t) { return false; }
   static constexpr bool MemoCopiesWholeRecord(uint32_t) { return false; }
 };
-
-template <class Path, class Weights, typename Block>
-void RunCentred(const Block& b, void* pixels, uint16_t count) {
-  auto* slots = static_cast<uint16_t*>(pixels);
-  InterpolateClutOutputs<Path, Weights, PlaceCentred>(b, slots, count);
-}
 
 void FillOffsets(ClutCentredOffsets& o, uint32_t m, uint32_t g) {
   for (uint32_t j = 0; j < kCentredOffsets; ++j) {
@@ -33,8 +25,6 @@ void FillOffsets(ClutCentredOffsets& o, uint32_t m, uint32_t g) {
     o.z[j] = j * m;
   }
 }
-
-bool ServedOutputs(uint32_t m) { return m >= 1 && m <= kMaxClutOutputs; }
 
 }  // namespace
 
@@ -84,7 +74,7 @@ OrxStatus PrepareClut16In3Centred(Context* context, const void* params, void** d
   // Steps that are not powers of two would not match the final shift, and grids of fewer
   // than 2 points have no cells.
   if (bits > kMaxInputBits16 || !IsClutGridFor(p.gridPoints, 1u << bits) ||
-      !ServedOutputs(p.outputs)) {
+      !ClutOutputsServed(p.outputs)) {
     return ORX_ERR_NOT_SUPPORTED;
   }
   const uint32_t range = 1u << bits;
@@ -106,7 +96,7 @@ OrxStatus PrepareClut16In3Centred(Context* context, const void* params, void** d
     entries[v] = {static_cast<uint16_t>(w >> shift), static_cast<uint16_t>(w & (step - 1))};
   }
   const uint32_t m = p.outputs;
-  b->head.family = ClutFamily::k16In3Centred;
+  b->head.family = ClutFamily::kClut16In3Centred;
   b->rangeMax = range - 1;
   b->bits = bits;
   b->outputs = m;
@@ -126,21 +116,8 @@ OrxStatus PrepareClut16In3Centred(Context* context, const void* params, void** d
 }
 
 OrxStatus ApplyClut16In3Centred(Context* context, void* pixels, void* data, uint16_t count) {
-  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  if (data == nullptr) return ORX_ERR_MISSING_DATA;
-  const auto& b = *static_cast<const Clut16CentredBlock*>(data);
-  if (b.table == nullptr || b.centre == nullptr || b.split == nullptr) {
-    return ORX_ERR_MISSING_DATA;
-  }
-  RunCentred<PathCentred16, WeighByMultiply>(b, pixels, count);
-  return ORX_OK;
-}
-
-OrxStatus DisposeClut16In3Centred(Context* context, void* data) {
-  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  if (data == nullptr) return ORX_ERR_MISSING_DATA;
-  ReleaseClutStage(context, data);
-  return ORX_OK;
+  return ApplyClutKernel<Clut16CentredBlock, PathCentred16, WeighByMultiply, PlaceCentred>(
+      context, pixels, data, count, ORX_ERR_MISSING_DATA);
 }
 
 OrxStatus PrepareClut8In3Centred(Context* context, const void* params, void** data) {
@@ -152,7 +129,7 @@ OrxStatus PrepareClut8In3Centred(Context* context, const void* params, void** da
   if (k < kMinIndexBits) return ORX_ERR_GRID_TOO_COARSE;
   // Beyond 33 points the offset tables would overflow; with fewer than 8 input bits input
   // 255 would index past the grid.
-  if (k > 5 || p.inputBits != 8 || !ServedOutputs(p.outputs)) return ORX_ERR_NOT_SUPPORTED;
+  if (k > 5 || p.inputBits != 8 || !ClutOutputsServed(p.outputs)) return ORX_ERR_NOT_SUPPORTED;
   const uint32_t c = 8 - k;
   const uint32_t step = 1u << c;
   const uint32_t g = (1u << k) + 1;
@@ -174,19 +151,14 @@ OrxStatus PrepareClut8In3Centred(Context* context, const void* params, void** da
     }
   }
   // Rows 0 to S: a point on a node or at a centre puts the whole scale on one value.
-  ContextBlock product(context, Allocate(context, uint64_t{step + 1} * 256 * sizeof(uint16_t)));
+  ContextBlock product(context, NewClutProducts(context, step, b->productRow));
   if (product.get() == nullptr) return ORX_ERR_NO_MEMORY;
-  auto* products = product.as<uint16_t>();
-  for (uint32_t w = 0; w <= step; ++w) {
-    b->productRow[w] = 256 * w;
-    for (uint32_t t = 0; t < 256; ++t) products[256 * w + t] = static_cast<uint16_t>(w * t);
-  }
   FillOffsets(b->offsets, m, g);
   for (uint32_t v = 0; v < 256; ++v) {
     const uint32_t w = v <= 256 - step ? v : v + 1;
     b->split[v] = {static_cast<uint8_t>(w >> c), static_cast<uint8_t>(w & (step - 1))};
   }
-  b->head.family = ClutFamily::k8In3Centred;
+  b->head.family = ClutFamily::kClut8In3Centred;
   b->outputs = m;
   b->gridLog2 = k;
   b->gridLog2Again = p.gridLog2Again;
@@ -202,46 +174,8 @@ OrxStatus PrepareClut8In3Centred(Context* context, const void* params, void** da
 }
 
 OrxStatus ApplyClut8In3Centred(Context* context, void* pixels, void* data, uint16_t count) {
-  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  if (data == nullptr) return ORX_ERR_MISSING_DATA;
-  const auto& b = *static_cast<const Clut8CentredBlock*>(data);
-  if (b.table == nullptr || b.centre == nullptr || b.region == nullptr || b.product == nullptr) {
-    return ORX_ERR_MISSING_DATA;
-  }
-  RunCentred<PathCentred8, WeighByProduct>(b, pixels, count);
-  return ORX_OK;
-}
-
-OrxStatus DisposeClut8In3Centred(Context* context, void* data) {
-  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  if (data == nullptr) return ORX_OK;
-  ReleaseClutStage(context, data);
-  return ORX_OK;
-}
-
-void ReleaseCentredClutStage(Context* context, void* data) {
-  if (static_cast<const ClutBlockHead*>(data)->family == ClutFamily::k16In3Centred) {
-    auto* b = static_cast<Clut16CentredBlock*>(data);
-    Release(context, b->table);
-    Release(context, b->centre);
-    Release(context, b->split);
-  } else {
-    auto* b = static_cast<Clut8CentredBlock*>(data);
-    Release(context, b->table);
-    Release(context, b->centre);
-    Release(context, b->region);
-    Release(context, b->product);
-  }
-}
-
-ClutTableView ViewCentredClutStage(const void* data) {
-  if (static_cast<const ClutBlockHead*>(data)->family == ClutFamily::k16In3Centred) {
-    const auto* b = static_cast<const Clut16CentredBlock*>(data);
-    return {b->table, static_cast<uint16_t>(b->gridPoints), 3, static_cast<uint16_t>(b->outputs),
-            16};
-  }
-  const auto* b = static_cast<const Clut8CentredBlock*>(data);
-  return {b->table, static_cast<uint16_t>(b->gridPoints), 3, static_cast<uint16_t>(b->outputs), 8};
+  return ApplyClutKernel<Clut8CentredBlock, PathCentred8, WeighByProduct, PlaceCentred>(
+      context, pixels, data, count, ORX_ERR_MISSING_DATA);
 }
 
 }  // namespace orx

@@ -13,34 +13,15 @@
 
 namespace orx {
 
-// The first word of every table stage's data block. Families share stage codes and disposes,
-// so the accessor and the disposes read this, never the code.
-enum class ClutFamily : uint32_t {
-  k8In1 = 0x38310001,
-  k8In3 = 0x38330003,  // codes 43 to 52; the MMX block has no product table
-  k8In4 = 0x38340004,
-  k16In1 = 0x31360001,
-  k16In3 = 0x31360003,
-  k16In4 = 0x31360004,
-  k8In3NonUniform = 0x38500003,  // per-input grids
-  k8In4NonUniform = 0x38500004,
-  k16In3NonUniform = 0x31500003,
-  k16In4NonUniform = 0x31500004,
-  k8In3Centred = 0x38430003,  // cell-centre grids
-  k16In3Centred = 0x31430003,
-// 5 to 10 inputs, equal and per-input grids. The low byte is the input count.
-#define ORX_CLUT_WIDE_TAGS(n)                                                                \
-  k8In##n = 0x38570000 | n, k16In##n = 0x31570000 | n, k8In##n##NonUniform = 0x38500000 | n, \
-  k16In##n##NonUniform = 0x31500000 | n,
-  ORX_CLUT_WIDE_INPUTS(ORX_CLUT_WIDE_TAGS)
-#undef ORX_CLUT_WIDE_TAGS
-};
-
+// The first word of every table stage's block: its family tag (clut.h).
 struct ClutBlockHead {
   ClutFamily family;
 };
 
 inline constexpr unsigned kMaxClutOutputs = 10;
+constexpr bool ClutOutputsServed(uint32_t outputs) {
+  return outputs >= 1 && outputs <= kMaxClutOutputs;
+}
 
 // Grid counts 2^k + 1 from 2 to 257: the only ones for which the step divides the input range
 // into whole cells. Anything else would divide by zero or read past the table.
@@ -56,6 +37,23 @@ constexpr bool IsClutGridFor(uint32_t g, uint32_t range) {
 inline constexpr uint32_t kMaxInputBits16 = 11;
 constexpr bool IsClut16Input(uint32_t bits, uint32_t g) {
   return bits <= kMaxInputBits16 && IsClutGridFor(g, 1u << bits);
+}
+
+// The end rules of equal and per-input grids: how many of the input values just below R take
+// one more on their fraction, so that R - 1 lands on the last node. The 8-bit rule stretches
+// the top values over the last half-cell; the 16-bit one takes one value fewer, so that with a
+// step of 2 input R - 1 stays halfway between the last two nodes.
+constexpr uint32_t ClutStretched8(uint32_t step) { return ((step - 1) >> 1) + 1; }
+constexpr uint32_t ClutStretched16(uint32_t step) { return (step - 1) >> 1; }
+
+// The node offsets of the input values 0 to 255 on an 8-bit grid of the given step, for an
+// input whose nodes lie `multiplier` values apart, and their fractions by the 8-bit end rule.
+inline void FillNodes8(uint32_t step, uint32_t multiplier, uint32_t* node) {
+  for (uint32_t v = 0; v < 256; ++v) node[v] = (v / step) * multiplier;
+}
+inline void FillFractions8(uint32_t step, uint16_t* fraction) {
+  for (uint32_t v = 0; v < 256; ++v) fraction[v] = static_cast<uint16_t>(v & (step - 1));
+  for (uint32_t v = 256 - ClutStretched8(step); v < 256; ++v) ++fraction[v];
 }
 
 // The number of significant bits of step - 1, which for a power of two is its logarithm.
@@ -126,6 +124,17 @@ void FillCornerOffsets(uint32_t outputs, const uint16_t* grid, uint32_t (&multip
 // How the spare slots of a record of at most 4 outputs fare.
 enum class SpareSlots { kKeep, kZero };
 
+// The placement most kernels keep; a family's own placement hides what it does otherwise.
+struct PlaceByDefault {
+  static constexpr bool kLowByteOnly = false;
+  // Write nothing but the output bytes, apart from the leading zeros of a record that grows
+  // to 10 slots.
+  static constexpr bool kOnlyOutputs = false;
+  static constexpr SpareSlots Spare(uint32_t) { return SpareSlots::kKeep; }
+  static constexpr bool Memo(uint32_t) { return true; }
+  static constexpr bool MemoCopiesWholeRecord(uint32_t) { return true; }
+};
+
 // Weight sources. Both give the exact product w * t.
 struct WeighByProduct {
   template <typename Block>
@@ -179,23 +188,14 @@ inline void BuildSimplex(uint32_t base, const uint32_t (&f)[N], uint32_t step,
   }
 }
 
-// Optional policy members: a path may fix the shift (Path::kFixedShift) instead of reading
-// the block's, and a placement may write nothing but the output bytes (Place::kOnlyOutputs)
-// apart from the leading zeros of a record that grows to 10 slots.
+// An optional policy member: a path may fix the shift (Path::kFixedShift) instead of reading
+// the block's.
 template <class Path, typename Block>
 constexpr uint32_t ShiftOf(const Block& b) {
   if constexpr (requires { Path::kFixedShift; }) {
     return Path::kFixedShift;
   } else {
     return b.shift;
-  }
-}
-template <class Place>
-constexpr bool OnlyOutputs() {
-  if constexpr (requires { Place::kOnlyOutputs; }) {
-    return Place::kOnlyOutputs;
-  } else {
-    return false;
   }
 }
 
@@ -213,8 +213,7 @@ inline bool SameInputs(const uint32_t (&a)[N], const uint32_t (&b)[N]) {
 //         Fraction(block, i, v) on the block's step (block fields corner, step), or
 //         kVertices and Locate(block, v, vertex pointers, weights); block fields table, shift.
 //   Weights: WeighByProduct or WeighByMultiply.
-//   Place: Spare(M), kLowByteOnly, Memo(M), MemoCopiesWholeRecord(M), optionally
-//          kOnlyOutputs.
+//   Place: PlaceByDefault or a placement derived from it.
 // kOut is the output count when fixed at compile time, else 0 (read from outputs).
 template <class Path, class Weights, class Place, unsigned kOut, typename Block, typename Sample>
 void InterpolateClut(const Block& b, Sample* slots, uint32_t count, uint32_t outputs) {
@@ -228,7 +227,7 @@ void InterpolateClut(const Block& b, Sample* slots, uint32_t count, uint32_t out
   const bool memo = Place::Memo(M);
   const bool copyWhole = Place::MemoCopiesWholeRecord(M);
   const SpareSlots spare = Place::Spare(M);
-  constexpr bool kOnlyOutputs = OnlyOutputs<Place>();
+  constexpr bool kOnlyOutputs = Place::kOnlyOutputs;
   const uint32_t shift = ShiftOf<Path>(b);
   const auto* table = b.table;
   using Value = std::remove_cvref_t<decltype(*table)>;

@@ -4,6 +4,8 @@
 // may run these kernels on the caller's own pixels, so a kernel reads only its input bytes and
 // writes only its output bytes, plus the leading zeros of a record that grows to 10 bytes; a
 // repeated pixel likewise takes only the previous pixel's output bytes.
+#include <type_traits>
+
 #include "clut/clut.h"
 #include "clut/clut_blocks.h"
 #include "clut/clut_simd.h"
@@ -13,11 +15,8 @@ namespace orx {
 
 namespace {
 
-struct PlacePacked {
-  static constexpr bool kLowByteOnly = false;
+struct PlacePacked : PlaceByDefault {
   static constexpr bool kOnlyOutputs = true;
-  static constexpr SpareSlots Spare(uint32_t) { return SpareSlots::kKeep; }
-  static constexpr bool Memo(uint32_t) { return true; }
   static constexpr bool MemoCopiesWholeRecord(uint32_t) { return false; }
 };
 
@@ -27,33 +26,22 @@ struct Path8In3Shift4 : Path8<3> {
   static constexpr uint32_t kFixedShift = 4;
 };
 
-template <unsigned N, class Path, class Weights>
-void RunPacked(const Clut8Block<N>& b, void* pixels, uint16_t count) {
-  InterpolateClutOutputs<Path, Weights, PlacePacked>(b, static_cast<uint8_t*>(pixels), count);
-}
-
-// The tests of every packed apply before it looks at the pixels.
 template <unsigned N>
-OrxStatus CheckPacked(Context* context, const void* data, bool withProduct, bool onlyThree) {
-  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  if (data == nullptr) return ORX_ERR_NO_XFORM;
-  const auto& b = *static_cast<const Clut8Block<N>*>(data);
-  if (b.table == nullptr) return ORX_ERR_MISSING_DATA;
-  if (withProduct && b.product == nullptr) return ORX_ERR_MISSING_DATA;
+using FastBody = bool (*)(const Clut8Block<N>&, uint8_t*, uint32_t);
+
+// The checks, then the block's vector body where it has one for the block, else the kernel.
+template <typename Block, class Path, class Weights>
+OrxStatus ApplyPacked(Context* context, void* pixels, void* data, uint16_t count,
+                      bool onlyThree = false, FastBody<Path::kInputs> fast = nullptr) {
+  const OrxStatus status = CheckClutApply<Block, Weights>(context, data, ORX_ERR_NO_XFORM);
+  if (status != ORX_OK) return status;
+  const auto& b = *static_cast<const Block*>(data);
   if (onlyThree && b.outputs != 3) return ORX_ERR_UNSUPPORTED_VARIANT;
-  return ORX_OK;
-}
-
-template <unsigned N>
-OrxStatus ApplyWidePacked(Context* context, void* pixels, void* data, uint16_t count) {
-  if (context == nullptr) return ORX_ERR_NO_CONTEXT;
-  if (data == nullptr) return ORX_ERR_NO_XFORM;
-  const auto& b = *static_cast<const Clut8WideBlock<N>*>(data);
-  if (b.table == nullptr || b.node == nullptr || b.product == nullptr) {
-    return ORX_ERR_MISSING_DATA;
+  auto* bytes = static_cast<uint8_t*>(pixels);
+  if constexpr (std::is_same_v<Block, Clut8Block<Path::kInputs>>) {
+    if (fast != nullptr && fast(b, bytes, count)) return ORX_OK;
   }
-  InterpolateClutOutputs<Path8Wide<N>, WeighByProduct, PlacePacked>(
-      b, static_cast<uint8_t*>(pixels), count);
+  InterpolateClutOutputs<Path, Weights, PlacePacked>(b, bytes, count);
   return ORX_OK;
 }
 
@@ -67,51 +55,24 @@ OrxStatus PrepareClut8In4Packed(Context* context, const void* params, void** dat
 }
 
 OrxStatus ApplyClut8In1Packed(Context* context, void* pixels, void* data, uint16_t count) {
-  const OrxStatus status = CheckPacked<1>(context, data, true, false);
-  if (status != ORX_OK) return status;
-  RunPacked<1, Path8<1>, WeighByProduct>(*static_cast<const Clut8Block<1>*>(data), pixels, count);
-  return ORX_OK;
+  return ApplyPacked<Clut8Block<1>, Path8<1>, WeighByProduct>(context, pixels, data, count);
 }
-
 OrxStatus ApplyClut8In3Packed(Context* context, void* pixels, void* data, uint16_t count) {
-  const OrxStatus status = CheckPacked<3>(context, data, true, false);
-  if (status != ORX_OK) return status;
-  const auto& b = *static_cast<const Clut8Block<3>*>(data);
-  if (!RunClut8In3PackedFast(b, static_cast<uint8_t*>(pixels), count)) {
-    RunPacked<3, Path8<3>, WeighByProduct>(b, pixels, count);
-  }
-  return ORX_OK;
+  return ApplyPacked<Clut8Block<3>, Path8<3>, WeighByProduct>(context, pixels, data, count, false,
+                                                              RunClut8In3PackedFast);
 }
-
 OrxStatus ApplyClut8In3Out3Packed(Context* context, void* pixels, void* data, uint16_t count) {
-  const OrxStatus status = CheckPacked<3>(context, data, true, true);
-  if (status != ORX_OK) return status;
-  const auto& b = *static_cast<const Clut8Block<3>*>(data);
-  if (!RunClut8In3Out3PackedFast(b, static_cast<uint8_t*>(pixels), count)) {
-    RunPacked<3, Path8In3Shift4, WeighByProduct>(b, pixels, count);
-  }
-  return ORX_OK;
+  return ApplyPacked<Clut8Block<3>, Path8In3Shift4, WeighByProduct>(
+      context, pixels, data, count, true, RunClut8In3Out3PackedFast);
 }
-
 // The block has no product table: the weights multiply, with the same exact sums.
 OrxStatus ApplyClut8In3Out3PackedMmx(Context* context, void* pixels, void* data, uint16_t count) {
-  const OrxStatus status = CheckPacked<3>(context, data, false, true);
-  if (status != ORX_OK) return status;
-  const auto& b = *static_cast<const Clut8Block<3>*>(data);
-  if (!RunClut8In3Out3PackedFast(b, static_cast<uint8_t*>(pixels), count)) {
-    RunPacked<3, Path8In3Shift4, WeighByMultiply>(b, pixels, count);
-  }
-  return ORX_OK;
+  return ApplyPacked<Clut8Block<3>, Path8In3Shift4, WeighByMultiply>(
+      context, pixels, data, count, true, RunClut8In3Out3PackedFast);
 }
-
 OrxStatus ApplyClut8In4Packed(Context* context, void* pixels, void* data, uint16_t count) {
-  const OrxStatus status = CheckPacked<4>(context, data, true, false);
-  if (status != ORX_OK) return status;
-  const auto& b = *static_cast<const Clut8Block<4>*>(data);
-  if (!RunClut8In4PackedFast(b, static_cast<uint8_t*>(pixels), count)) {
-    RunPacked<4, Path8<4>, WeighByProduct>(b, pixels, count);
-  }
-  return ORX_OK;
+  return ApplyPacked<Clut8Block<4>, Path8<4>, WeighByProduct>(context, pixels, data, count, false,
+                                                              RunClut8In4PackedFast);
 }
 
 // 5 to 10 inputs: the blocks of the slot families.
@@ -120,7 +81,8 @@ OrxStatus ApplyClut8In4Packed(Context* context, void* pixels, void* data, uint16
     return PrepareClut8In##n(context, params, data);                                              \
   }                                                                                               \
   OrxStatus ApplyClut8In##n##Packed(Context* context, void* pixels, void* data, uint16_t count) { \
-    return ApplyWidePacked<n>(context, pixels, data, count);                                      \
+    return ApplyPacked<Clut8WideBlock<n>, Path8Wide<n>, WeighByProduct>(context, pixels, data,    \
+                                                                        count);                   \
   }                                                                                               \
   OrxStatus DisposeClut8In##n##Packed(Context* context, void* data) {                             \
     return DisposeClut8In##n(context, data);                                                      \

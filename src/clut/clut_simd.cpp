@@ -3,12 +3,6 @@
 
 namespace orx {
 
-namespace {
-
-ClutFamily FamilyOf(const void* data) { return static_cast<const ClutBlockHead*>(data)->family; }
-
-}  // namespace
-
 ClutBody ChooseClutBody(const platform::ProcessorIdentification& processor) {
 #if defined(__x86_64__)
   if (DetectAvx2On(processor)) return ClutBody::kAvx2;
@@ -47,19 +41,15 @@ bool HostRuns(ClutBody body) {
 
 bool ForceClutBody(void* stageData, ClutBody body) {
   if (stageData == nullptr || !ClutBodyBuilt(body) || !HostRuns(body)) return false;
-  switch (FamilyOf(stageData)) {
-    case ClutFamily::k8In1:
-      static_cast<Clut8Block<1>*>(stageData)->body = body;
+  // Only the 8-bit blocks of 1, 3 and 4 inputs keep a body.
+  return VisitClutBlock(stageData, false, [body](auto& b, const ClutFamilyRow&) {
+    if constexpr (requires { b.body; }) {
+      b.body = body;
       return true;
-    case ClutFamily::k8In3:
-      static_cast<Clut8Block<3>*>(stageData)->body = body;
-      return true;
-    case ClutFamily::k8In4:
-      static_cast<Clut8Block<4>*>(stageData)->body = body;
-      return true;
-    default:
+    } else {
       return false;
-  }
+    }
+  });
 }
 
 #if defined(__x86_64__)

@@ -30,7 +30,7 @@ struct Grid {
 
 template <unsigned N>
 ORX_AVX2 inline Grid GridOf(const Clut8Block<N>& b) {
-  const uint32_t stretched = ((b.step - 1) >> 1) + 1;
+  const uint32_t stretched = ClutStretched8(b.step);
   return {_mm_cvtsi32_si128(static_cast<int>(b.shift)),
           _mm256_set1_epi32(static_cast<int>(b.step - 1)),
           _mm256_set1_epi32(static_cast<int>(255 - stretched)),

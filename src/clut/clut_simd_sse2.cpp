@@ -71,6 +71,20 @@ struct PackedIo {
   }
 };
 
+// The packed bodies of the block's shift serve 3 and 4 outputs.
+template <unsigned N>
+bool PackedByOutputs(const Clut8Block<N>& b, void* pixels, uint32_t count) {
+  if (b.outputs == 3) {
+    Kernel<N, 3, PackedIo<N, 3>>(b, pixels, count, b.shift);
+    return true;
+  }
+  if (b.outputs == 4) {
+    Kernel<N, 4, PackedIo<N, 4>>(b, pixels, count, b.shift);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Sse2In3(const Clut8Block<3>& b, void* pixels, uint32_t count, In3Form form) {
@@ -84,29 +98,13 @@ bool Sse2In3(const Clut8Block<3>& b, void* pixels, uint32_t count, In3Form form)
       Kernel<3, 3, PackedIo<3, 3>>(b, pixels, count, kShift17);
       return true;
     case In3Form::kPacked:
-      if (b.outputs == 3) {
-        Kernel<3, 3, PackedIo<3, 3>>(b, pixels, count, b.shift);
-        return true;
-      }
-      if (b.outputs == 4) {
-        Kernel<3, 4, PackedIo<3, 4>>(b, pixels, count, b.shift);
-        return true;
-      }
-      return false;
+      return PackedByOutputs(b, pixels, count);
   }
   return false;
 }
 
 bool Sse2In4Packed(const Clut8Block<4>& b, uint8_t* pixels, uint32_t count) {
-  if (b.outputs == 3) {
-    Kernel<4, 3, PackedIo<4, 3>>(b, pixels, count, b.shift);
-    return true;
-  }
-  if (b.outputs == 4) {
-    Kernel<4, 4, PackedIo<4, 4>>(b, pixels, count, b.shift);
-    return true;
-  }
-  return false;
+  return PackedByOutputs(b, pixels, count);
 }
 
 }  // namespace orx::simd

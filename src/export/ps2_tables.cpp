@@ -360,24 +360,13 @@ void FillPSNeutralRamp(WorkPixel4 ramp[kPsRampPoints]) {
 }
 
 bool IsPSTableStage(StageCode code) {
-  switch (code) {
-    case StageCode::kClut8In1:
-    case StageCode::kClut8In1Packed:
-    case StageCode::kClut8In3:
-    case StageCode::kClut8In3Out3:
-    case StageCode::kClut8In3Out3Mmx:
-    case StageCode::kClut8In3Packed:
-    case StageCode::kClut8In3Out3Packed:
-    case StageCode::kClut8In3Out3PackedMmx:
-    case StageCode::kClut8In4:
-    case StageCode::kClut8In4Packed:
-    case StageCode::kClut16In1:
-    case StageCode::kClut16In3:
-    case StageCode::kClut16In4:
-      return true;
-    default:
-      return false;
+  // The writers sample an equal grid of 1, 3 or 4 inputs; per-input and cell-centre grids
+  // have no such form.
+  for (const ClutKernelRow& k : kClutKernelRows) {
+    const ClutFamilyRow& family = *FindClutFamilyRow(k.family);
+    if (k.code == code && family.grid == ClutGrid::kEqual && family.inputs <= 4) return true;
   }
+  return false;
 }
 
 OrxStatus WritePSTable3In8(Context* context, const void* stageData, uint32_t flags, uint16_t,

@@ -19,6 +19,15 @@ inline constexpr float kBFromF = 200.0f;
 inline constexpr float kLAtThreshold = 7.9996248f;  // kLinearL x kThreshold
 inline constexpr float kFAtThreshold = 0.206893f;   // the cube root of kThreshold
 
+// Y/Yw of a lightness L (0 to 100), the inverse of L = 116 f(Y/Yw) - 16: the cube of
+// (L + 16) / 116 above the threshold, L / 903.3 below it. In double: the L* to Y tables of the
+// table stages round it once, each to its own scale.
+constexpr double YOfLightness(double l) {
+  if (l <= kLAtThreshold) return l / kLinearL;
+  const double f = (l + kLOffset) / kLFromF;
+  return f * f * f;
+}
+
 }  // namespace orx::cielab
 
 #endif  // ORX_STAGES_CIELAB_H

@@ -14,70 +14,44 @@ namespace {
 using C = StageCode;
 using Form = ClutRecordForm;
 
-bool Has(uint32_t flags, uint32_t bit) { return (flags & bit) != 0; }
+// A kernel with its codes: every kernel of the family list, and the float path's two tables.
+struct Kernel {
+  StageCode code;
+  StageCode code11;  // on the 11-bit path
+  ClutStageFamily family;
+};
 
-#define ORX_FAMILY(name, form) \
-  ClutStageFamily { Prepare##name, Apply##name, Dispose##name, form }
-
-// The 3-input 8-bit kernels share one block and its prepare, MMX apart.
-constexpr ClutStageFamily k8In1{PrepareClut8In1, ApplyClut8In1, DisposeClut8In1, Form::kEqual8};
-constexpr ClutStageFamily k8In3{PrepareClut8In3, ApplyClut8In3, DisposeClut8In3, Form::kEqual8};
-constexpr ClutStageFamily k8In3Out3{PrepareClut8In3, ApplyClut8In3Out3, DisposeClut8In3,
-                                    Form::kEqual8};
-constexpr ClutStageFamily k8In3Out3Mmx{PrepareClut8In3Mmx, ApplyClut8In3Out3Mmx, DisposeClut8In3,
-                                       Form::kEqual8};
-constexpr ClutStageFamily k8In4{PrepareClut8In4, ApplyClut8In4, DisposeClut8In4, Form::kEqual8};
-constexpr ClutStageFamily k8In1Packed{PrepareClut8In1Packed, ApplyClut8In1Packed, DisposeClut8In1,
-                                      Form::kEqual8};
-constexpr ClutStageFamily k8In3Packed{PrepareClut8In3, ApplyClut8In3Packed, DisposeClut8In3,
-                                      Form::kEqual8};
-constexpr ClutStageFamily k8In3Out3Packed{PrepareClut8In3, ApplyClut8In3Out3Packed, DisposeClut8In3,
-                                          Form::kEqual8};
-constexpr ClutStageFamily k8In3Out3PackedMmx{PrepareClut8In3Mmx, ApplyClut8In3Out3PackedMmx,
-                                             DisposeClut8In3, Form::kEqual8};
-constexpr ClutStageFamily k8In4Packed{PrepareClut8In4Packed, ApplyClut8In4Packed, DisposeClut8In4,
-                                      Form::kEqual8};
-constexpr ClutStageFamily k8In3Centred = ORX_FAMILY(Clut8In3Centred, Form::kCentred8);
-constexpr ClutStageFamily k8In3NonUniform = ORX_FAMILY(Clut8In3NonUniform, Form::kPerInput8);
-constexpr ClutStageFamily k8In4NonUniform = ORX_FAMILY(Clut8In4NonUniform, Form::kPerInput8);
-constexpr ClutStageFamily kFloatIn3 = ORX_FAMILY(ClutFloatIn3, Form::kFloat);
-constexpr ClutStageFamily kFloatIn4 = ORX_FAMILY(ClutFloatIn4, Form::kFloat);
-constexpr ClutStageFamily k16In1 = ORX_FAMILY(Clut16In1, Form::kEqual16);
-constexpr ClutStageFamily k16In3 = ORX_FAMILY(Clut16In3, Form::kEqual16);
-constexpr ClutStageFamily k16In4 = ORX_FAMILY(Clut16In4, Form::kEqual16);
-constexpr ClutStageFamily k16In3Centred = ORX_FAMILY(Clut16In3Centred, Form::kEqual16);
-constexpr ClutStageFamily k16In3NonUniform = ORX_FAMILY(Clut16In3NonUniform, Form::kPerInput16);
-constexpr ClutStageFamily k16In4NonUniform = ORX_FAMILY(Clut16In4NonUniform, Form::kPerInput16);
+#define ORX_KERNEL(kernel, family, prepare, dispose, form, records, code, code11) \
+  constexpr Kernel k##kernel{                                                     \
+      C::code, C::code11, {Prepare##prepare, Apply##kernel, Dispose##dispose, Form::form}};
+ORX_CLUT_FAMILIES(ORX_CLUT_NO_ROW, ORX_KERNEL)
+#undef ORX_KERNEL
+constexpr Kernel kClutFloatIn3{
+    C::kClutFloatIn3,
+    C::kClutFloatIn3,
+    {PrepareClutFloatIn3, ApplyClutFloatIn3, DisposeClutFloatIn3, Form::kFloat}};
+constexpr Kernel kClutFloatIn4{
+    C::kClutFloatIn4,
+    C::kClutFloatIn4,
+    {PrepareClutFloatIn4, ApplyClutFloatIn4, DisposeClutFloatIn4, Form::kFloat}};
 
 // 5 to 10 inputs, by input count - 5.
-#define ORX_WIDE(n) ORX_FAMILY(Clut8In##n, Form::kEqual8),
-constexpr ClutStageFamily k8Wide[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE)};
+#define ORX_WIDE(n, prefix, suffix) &k##prefix##n##suffix,
+constexpr const Kernel* k8Wide[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE, Clut8In, )};
+constexpr const Kernel* k8WidePacked[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE, Clut8In, Packed)};
+constexpr const Kernel* k8WideNonUniform[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE, Clut8In, NonUniform)};
+constexpr const Kernel* k16Wide[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE, Clut16In, )};
+constexpr const Kernel* k16WideNonUniform[] = {
+    ORX_CLUT_WIDE_INPUTS(ORX_WIDE, Clut16In, NonUniform)};
 #undef ORX_WIDE
-#define ORX_WIDE(n) ORX_FAMILY(Clut8In##n##Packed, Form::kEqual8),
-constexpr ClutStageFamily k8WidePacked[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE)};
-#undef ORX_WIDE
-#define ORX_WIDE(n) ORX_FAMILY(Clut8In##n##NonUniform, Form::kPerInput8),
-constexpr ClutStageFamily k8WideNonUniform[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE)};
-#undef ORX_WIDE
-#define ORX_WIDE(n) ORX_FAMILY(Clut16In##n, Form::kEqual16),
-constexpr ClutStageFamily k16Wide[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE)};
-#undef ORX_WIDE
-#define ORX_WIDE(n) ORX_FAMILY(Clut16In##n##NonUniform, Form::kPerInput16),
-constexpr ClutStageFamily k16WideNonUniform[] = {ORX_CLUT_WIDE_INPUTS(ORX_WIDE)};
-#undef ORX_WIDE
-#undef ORX_FAMILY
-
-// The wide families' codes step by 3 from their 5-input member; the 16-bit ones of the 8-bit
-// path (and every 16-bit per-input one) run 149 to 154.
-StageCode WideCode(StageCode first, uint16_t inputs, uint16_t stride) {
-  return static_cast<StageCode>(static_cast<uint16_t>(first) + stride * (inputs - 5));
-}
 
 bool Wide(uint16_t inputs) { return inputs >= 5 && inputs <= 10; }
-
-ClutChoice Stage(StageCode code, const ClutStageFamily& family) {
-  return {ORX_OK, false, code, &family};
+const Kernel& WideOf(const Kernel* const (&kernels)[6], uint16_t inputs) {
+  return *kernels[inputs - 5];
 }
+
+ClutChoice Stage(const Kernel& k) { return {ORX_OK, false, k.code, &k.family}; }
+ClutChoice Stage11(const Kernel& k) { return {ORX_OK, false, k.code11, &k.family}; }
 ClutChoice Refusal(OrxStatus status, bool beforeIndex = false) {
   return {status, beforeIndex, C{}, nullptr};
 }
@@ -89,26 +63,23 @@ bool EqualGrids(const ClutChoiceQuery& q) {
 }
 
 ClutChoice Choose8NonUniform(const ClutChoiceQuery& q) {
-  if (q.centreTable || Has(q.flags, kXformCollapse) || Has(q.flags, kXformFloat)) {
+  if (q.centreTable || HasFlag(q.flags, kXformCollapse) || HasFlag(q.flags, kXformFloat)) {
     return Refusal(ORX_ERR_UNSUPPORTED_VARIANT, true);
   }
-  if (q.inputs == 3) return Stage(C::kClut8In3, k8In3NonUniform);
-  if (q.inputs == 4) return Stage(C::kClut8In4, k8In4NonUniform);
-  if (Wide(q.inputs)) {
-    return Stage(WideCode(C::kClut8In5, q.inputs, 3), k8WideNonUniform[q.inputs - 5]);
-  }
+  if (q.inputs == 3) return Stage(kClut8In3NonUniform);
+  if (q.inputs == 4) return Stage(kClut8In4NonUniform);
+  if (Wide(q.inputs)) return Stage(WideOf(k8WideNonUniform, q.inputs));
   return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
 }
 
+// Both the 16-bit and the 11-bit installers: the per-input families have one code each.
 ClutChoice Choose16NonUniform(const ClutChoiceQuery& q) {
-  if (q.centreTable || Has(q.flags, kXformFloat)) {
+  if (q.centreTable || HasFlag(q.flags, kXformFloat)) {
     return Refusal(ORX_ERR_UNSUPPORTED_VARIANT, true);
   }
-  if (q.inputs == 3) return Stage(C::kClut16In3, k16In3NonUniform);
-  if (q.inputs == 4) return Stage(C::kClut16In4, k16In4NonUniform);
-  if (Wide(q.inputs)) {
-    return Stage(WideCode(C::kClut16In5, q.inputs, 1), k16WideNonUniform[q.inputs - 5]);
-  }
+  if (q.inputs == 3) return Stage(kClut16In3NonUniform);
+  if (q.inputs == 4) return Stage(kClut16In4NonUniform);
+  if (Wide(q.inputs)) return Stage(WideOf(k16WideNonUniform, q.inputs));
   return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
 }
 
@@ -118,78 +89,72 @@ bool MmxAllowed(const ClutChoiceQuery& q) { return q.mmx != 0 && q.mmxAllowed !=
 
 // Packed records serve only the collapse, which passes no centre table.
 ClutChoice Choose8Packed(const ClutChoiceQuery& q) {
-  if (Has(q.flags, kXformFloat)) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
-  if (q.inputs == 4) return Stage(C::kClut8In4Packed, k8In4Packed);
-  if (q.inputs == 1) return Stage(C::kClut8In1Packed, k8In1Packed);
-  if (Wide(q.inputs)) {
-    return Stage(WideCode(C::kClut8In5Packed, q.inputs, 3), k8WidePacked[q.inputs - 5]);
-  }
-  if (Has(q.flags, kXformDenseGrid)) return Stage(C::kClut8In3Packed, k8In3Packed);
+  if (HasFlag(q.flags, kXformFloat)) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
+  if (q.inputs == 4) return Stage(kClut8In4Packed);
+  if (q.inputs == 1) return Stage(kClut8In1Packed);
+  if (Wide(q.inputs)) return Stage(WideOf(k8WidePacked, q.inputs));
+  if (HasFlag(q.flags, kXformDenseGrid)) return Stage(kClut8In3Packed);
   // The three-output packed kernels shift by 4, the shift of a 17-point grid.
   if (q.outputs == 3 && SpecialAllowed(q) && q.grid[0] == 17) {
-    if (MmxAllowed(q)) return Stage(C::kClut8In3Out3PackedMmx, k8In3Out3PackedMmx);
-    return Stage(C::kClut8In3Out3Packed, k8In3Out3Packed);
+    if (MmxAllowed(q)) return Stage(kClut8In3Out3PackedMmx);
+    return Stage(kClut8In3Out3Packed);
   }
-  return Stage(C::kClut8In3Packed, k8In3Packed);
+  return Stage(kClut8In3Packed);
 }
 
 ClutChoice Choose8(const ClutChoiceQuery& q) {
   if (!EqualGrids(q)) return Choose8NonUniform(q);
-  const bool floatPath = Has(q.flags, kXformFloat);
+  const bool floatPath = HasFlag(q.flags, kXformFloat);
   if (q.centreTable) {
     if (q.inputs == 1 || q.inputs >= 4 || floatPath) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
-    return Stage(C::kClut8In3Centred, k8In3Centred);
+    return Stage(kClut8In3Centred);
   }
-  if (Has(q.flags, kXformCollapse)) return Choose8Packed(q);
-  if (q.inputs == 4) {
-    return floatPath ? Stage(C::kClutFloatIn4, kFloatIn4) : Stage(C::kClut8In4, k8In4);
-  }
+  if (HasFlag(q.flags, kXformCollapse)) return Choose8Packed(q);
+  if (q.inputs == 4) return Stage(floatPath ? kClutFloatIn4 : kClut8In4);
   if (q.inputs == 1) {
-    return floatPath ? Refusal(ORX_ERR_UNSUPPORTED_VARIANT) : Stage(C::kClut8In1, k8In1);
+    return floatPath ? Refusal(ORX_ERR_UNSUPPORTED_VARIANT) : Stage(kClut8In1);
   }
   if (Wide(q.inputs)) {
     if (floatPath) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
-    return Stage(WideCode(C::kClut8In5, q.inputs, 3), k8Wide[q.inputs - 5]);
+    return Stage(WideOf(k8Wide, q.inputs));
   }
   if (floatPath) {
     // The float table reads g^3 nodes whatever the element holds, so only a 3-input table
     // may reach it; other counts get the answer every integer family gives them.
     if (q.inputs != 3) return Refusal(ORX_ERR_NOT_SUPPORTED);
-    if (q.outputs <= 4) return Stage(C::kClutFloatIn3, kFloatIn3);
+    if (q.outputs <= 4) return Stage(kClutFloatIn3);
     return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
   }
   const uint16_t g = q.grid[0];
   if (g >= 9 && g <= 33 && q.outputs == 3 && SpecialAllowed(q)) {
-    if (MmxAllowed(q)) return Stage(C::kClut8In3Out3Mmx, k8In3Out3Mmx);
-    return Stage(C::kClut8In3Out3, k8In3Out3);
+    if (MmxAllowed(q)) return Stage(kClut8In3Out3Mmx);
+    return Stage(kClut8In3Out3);
   }
-  return Stage(C::kClut8In3, k8In3);
+  return Stage(kClut8In3);
 }
 
 ClutChoice Choose16(const ClutChoiceQuery& q) {
   if (!EqualGrids(q)) return Choose16NonUniform(q);
-  if (q.centreTable || Has(q.flags, kXformCollapse) || Has(q.flags, kXformFloat)) {
+  if (q.centreTable || HasFlag(q.flags, kXformCollapse) || HasFlag(q.flags, kXformFloat)) {
     return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
   }
-  if (q.inputs == 1) return Stage(C::kClut16In1, k16In1);
-  if (q.inputs == 4) return Stage(C::kClut16In4, k16In4);
-  if (Wide(q.inputs)) return Stage(WideCode(C::kClut16In5, q.inputs, 1), k16Wide[q.inputs - 5]);
-  return Stage(C::kClut16In3, k16In3);
+  if (q.inputs == 1) return Stage(kClut16In1);
+  if (q.inputs == 4) return Stage(kClut16In4);
+  if (Wide(q.inputs)) return Stage(WideOf(k16Wide, q.inputs));
+  return Stage(kClut16In3);
 }
 
 ClutChoice Choose11(const ClutChoiceQuery& q) {
   if (!EqualGrids(q)) return Choose16NonUniform(q);
-  if (Has(q.flags, kXformFloat)) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT, true);
+  if (HasFlag(q.flags, kXformFloat)) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT, true);
   if (q.centreTable) {
     if (q.inputs == 1 || q.inputs >= 4) return Refusal(ORX_ERR_UNSUPPORTED_VARIANT);
-    return Stage(C::kClut16In3Centred, k16In3Centred);
+    return Stage11(kClut16In3Centred);
   }
-  if (q.inputs == 4) return Stage(C::kClut16In4, k16In4);
-  if (q.inputs == 1) return Stage(C::kClut16In1, k16In1);
-  if (Wide(q.inputs)) {
-    return Stage(WideCode(C::kClut16In5Path11, q.inputs, 3), k16Wide[q.inputs - 5]);
-  }
-  return Stage(C::kClut16In3, k16In3);
+  if (q.inputs == 4) return Stage11(kClut16In4);
+  if (q.inputs == 1) return Stage11(kClut16In1);
+  if (Wide(q.inputs)) return Stage11(WideOf(k16Wide, q.inputs));
+  return Stage11(kClut16In3);
 }
 
 // Halvings that bring g - 1 down to 1: k for g = 2^k + 1.

@@ -18,8 +18,6 @@ namespace {
 
 constexpr uint16_t kMaxGridInputs = 10;
 
-bool Has(uint32_t flags, uint32_t bit) { return (flags & bit) != 0; }
-
 // The axis coordinates of every input are the same: the points run through their
 // combinations with the last input fastest. Stops after `points` points whatever the axis
 // length, so that the buffer the caller sized for them is never overrun.
@@ -87,8 +85,8 @@ bool RgbOrCmy(uint32_t space) { return space == icc::kSpaceRgb || space == icc::
 }  // namespace
 
 uint16_t CollapseGridPoints(uint32_t flags, uint16_t inputs, uint32_t threeInputs) {
-  const bool dense = Has(flags, kXformDenseGrid);
-  if (!Has(flags, kXformDirectRgbTable) && threeInputs != 0) return dense ? 33 : 17;
+  const bool dense = HasFlag(flags, kXformDenseGrid);
+  if (!HasFlag(flags, kXformDirectRgbTable) && threeInputs != 0) return dense ? 33 : 17;
   if (inputs <= 3) return 33;
   if (!dense) return inputs == 4 ? 9 : 5;
   if (inputs == 4) return 17;
@@ -182,14 +180,14 @@ OrxStatus CollapseXformToClut16(Context* context, XformRecord** transform, uint3
   if (transform == nullptr || *transform == nullptr) return ORX_ERR_MISSING_DATA;
   // The direct table is 8-bit and packed; a 16-bit table under flag 1 would be run on packed
   // records it cannot read.
-  if (Has(flags, kXformDirectRgbTable)) return ORX_ERR_UNSUPPORTED_VARIANT;
+  if (HasFlag(flags, kXformDirectRgbTable)) return ORX_ERR_UNSUPPORTED_VARIANT;
   XformRecord* t = *transform;
   const uint16_t inputs = t->inputChannels;
   const uint16_t outputs = t->outputChannels;
-  const bool path11 = Has(flags, kXform11Bit);
+  const bool path11 = HasFlag(flags, kXform11Bit);
   const uint16_t inputBits = path11 || t->inputSpace == icc::kSpaceXyz ? 11 : 8;
   const uint16_t outputBits = path11 || t->outputSpace == icc::kSpaceXyz ? 11 : 8;
-  const bool threeInputRule = !Has(flags, kXformDirectRgbTable) && threeInputs != 0;
+  const bool threeInputRule = !HasFlag(flags, kXformDirectRgbTable) && threeInputs != 0;
   const uint16_t g = CollapseGridPoints(flags, inputs, threeInputs);
   const uint32_t points = GridPointCount(g, inputs);
   const uint16_t room =
@@ -234,7 +232,7 @@ OrxStatus CollapseXformToClut8(Context* context, XformRecord** transform, uint32
   OrxStatus status = SampleGrid(context, t, source, destination);
   if (status != ORX_OK) return status;
   DisposeXformStages(context, t);
-  status = Has(flags, kXformDirectRgbTable)
+  status = HasFlag(flags, kXformDirectRgbTable)
                ? AddDirectRgbTableStage(context, t, buffer.as<uint8_t>(), inputs, outputs, flags)
                : AddClutStageFromGrid8(context, t, buffer.as<uint8_t>(), nullptr, inputs, outputs,
                                        flags, g);
@@ -249,7 +247,7 @@ OrxStatus CollapseCompiledXform(Context* context, XformRecord** transform, uint3
   if (transform == nullptr || *transform == nullptr) return ORX_ERR_MISSING_DATA;
   const XformRecord& t = **transform;
   const bool xyzEnd = t.inputSpace == icc::kSpaceXyz || t.outputSpace == icc::kSpaceXyz;
-  return Has(flags, kXform11Bit) || xyzEnd
+  return HasFlag(flags, kXform11Bit) || xyzEnd
              ? CollapseXformToClut16(context, transform, t.threeInputs, flags)
              : CollapseXformToClut8(context, transform, t.threeInputs, flags);
 }

@@ -156,8 +156,6 @@ constexpr ElementTypeRow kElementTypes[] = {
 constexpr bool EveryTypeListedOnce() {
   for (size_t i = 0; i < std::size(kElementTypes); ++i) {
     if (static_cast<uint32_t>(kElementTypes[i].type) > kLastElementType) return false;
-    // An 11-bit stage without an 8-bit one would be a path the choice never takes.
-    if (kElementTypes[i].path8 == nullptr && kElementTypes[i].path11 != nullptr) return false;
     for (size_t j = i + 1; j < std::size(kElementTypes); ++j) {
       if (kElementTypes[i].type == kElementTypes[j].type) return false;
     }

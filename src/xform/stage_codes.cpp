@@ -1,6 +1,7 @@
 // The table of stage codes.
 #include "xform/stage_codes.h"
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 
@@ -16,12 +17,7 @@ using C = StageCode;
        DisposeChannelCurvesWithShared, nullptr},                                \
       {C::kCurveTablesFloat##n, ApplyCurveTablesFloat##n, DisposeCurveTablesFloat, nullptr},
 
-#define ORX_CLUT_WIDE_ROWS(n)                                                     \
-  {C::kClut8In##n, ApplyClut8In##n, DisposeClut8In##n, GetClutStageTable},        \
-      {C::kClut16In##n, ApplyClut16In##n, DisposeClut16In##n, GetClutStageTable}, \
-      {C::kClut16In##n##Path11, ApplyClut16In##n, DisposeClut16In##n, GetClutStageTable},
-
-constexpr StageCodeRule kStageCodeRules[] = {
+constexpr StageCodeRule kOtherRules[] = {
     // Curves: tables per channel (integer and float paths, with a shared table or without)
     // and parametric curves on the float path.
     ORX_CURVE_CHANNEL_COUNTS(ORX_CURVE_ROWS){C::kChannelCurves3SkipNeutral,
@@ -64,29 +60,57 @@ constexpr StageCodeRule kStageCodeRules[] = {
     {C::kClutFloatIn3, ApplyClutFloatIn3, DisposeClutFloatIn3, nullptr},
     {C::kClutFloatIn4, ApplyClutFloatIn4, DisposeClutFloatIn4, nullptr},
     {C::kDirectRgbTable, ApplyDirectRgbTable, DisposeDirectRgbTable, nullptr},
-    // Interpolated lookup tables: 8-bit and 16-bit values, 1, 3 and 4 inputs.
-    {C::kClut8In1, ApplyClut8In1, DisposeClut8In1, GetClutStageTable},
-    {C::kClut8In3, ApplyClut8In3, DisposeClut8In3, GetClutStageTable},
-    {C::kClut8In3Out3, ApplyClut8In3Out3, DisposeClut8In3, GetClutStageTable},
-    {C::kClut8In3Out3Mmx, ApplyClut8In3Out3Mmx, DisposeClut8In3, GetClutStageTable},
-    {C::kClut8In4, ApplyClut8In4, DisposeClut8In4, GetClutStageTable},
-    {C::kClut16In1, ApplyClut16In1, DisposeClut16In1, GetClutStageTable},
-    {C::kClut16In3, ApplyClut16In3, DisposeClut16In3, GetClutStageTable},
-    {C::kClut16In4, ApplyClut16In4, DisposeClut16In4, GetClutStageTable},
-    // 5 to 10 inputs; the 16-bit families under a code of each path. The per-input-grid
-    // families share these codes; their installers keep their own applies.
-    ORX_CLUT_WIDE_INPUTS(ORX_CLUT_WIDE_ROWS)
-    // 3 inputs with a grid of cell centres.
-    {C::kClut8In3Centred, ApplyClut8In3Centred, DisposeClut8In3Centred, GetClutStageTable},
-    {C::kClut16In3Centred, ApplyClut16In3Centred, DisposeClut16In3Centred, GetClutStageTable},
 };
 
-#undef ORX_CLUT_WIDE_ROWS
 #undef ORX_CURVE_ROWS
 
+// The interpolated tables, from the family list: a row for the code of every kernel on slot
+// records (and for its 11-bit code where that differs), with the table view. The per-input
+// grids share the codes of the equal grids, whose rows they are; the packed kernels have
+// none, their installers storing the operations themselves.
+struct ClutOperations {
+  StageApplyFn apply;
+  StageDisposeFn dispose;
+};
+constexpr ClutOperations kClutOperations[] = {  // in the order of kClutKernelRows
+#define ORX_CLUT_OPERATIONS(kernel, family, prepare, dispose, ...) \
+  {Apply##kernel, Dispose##dispose},
+    ORX_CLUT_FAMILIES(ORX_CLUT_NO_ROW, ORX_CLUT_OPERATIONS)
+#undef ORX_CLUT_OPERATIONS
+};
+
+constexpr bool HasRows(const ClutKernelRow& k) {
+  return k.records == ClutRecords::kSlots &&
+         FindClutFamilyRow(k.family)->grid != ClutGrid::kPerInput;
+}
+
+constexpr size_t CountRules() {
+  size_t n = std::size(kOtherRules);
+  for (const ClutKernelRow& k : kClutKernelRows) {
+    if (HasRows(k)) n += k.code11 != k.code ? 2 : 1;
+  }
+  return n;
+}
+
+constexpr std::array<StageCodeRule, CountRules()> AllRules() {
+  std::array<StageCodeRule, CountRules()> rules{};
+  size_t n = 0;
+  for (const StageCodeRule& rule : kOtherRules) rules[n++] = rule;
+  for (size_t i = 0; i < std::size(kClutKernelRows); ++i) {
+    const ClutKernelRow& k = kClutKernelRows[i];
+    if (!HasRows(k)) continue;
+    const ClutOperations& o = kClutOperations[i];
+    rules[n++] = {k.code, o.apply, o.dispose, GetClutStageTable};
+    if (k.code11 != k.code) rules[n++] = {k.code11, o.apply, o.dispose, GetClutStageTable};
+  }
+  return rules;
+}
+
+constexpr std::array<StageCodeRule, CountRules()> kStageCodeRules = AllRules();
+
 constexpr bool EveryCodeListedOnce() {
-  for (size_t i = 0; i < std::size(kStageCodeRules); ++i) {
-    for (size_t j = i + 1; j < std::size(kStageCodeRules); ++j) {
+  for (size_t i = 0; i < kStageCodeRules.size(); ++i) {
+    for (size_t j = i + 1; j < kStageCodeRules.size(); ++j) {
       if (kStageCodeRules[i].code == kStageCodeRules[j].code) return false;
     }
   }

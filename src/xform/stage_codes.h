@@ -20,10 +20,11 @@ struct StageCodeRule {
   StageTableViewFn tableView;  // null for a stage without a table that export reads back
 };
 
-// The rule of a code; null for a code without a row. The table stages have rows for their
-// equal-grid 1-, 3- and 4-input families, the only stages with a table view; the table
-// installers store the apply and dispose of the family they chose themselves, since the
-// per-input-grid families share codes with the equal-grid ones.
+// The rule of a code; null for a code without a row. The table stages' rows come from the
+// family list (clut/clut.h), one for each code of a kernel on slot records, and are the only
+// rows with a table view; the per-input-grid kernels share those codes and the packed ones
+// have none, so the table installers store the apply and dispose of the kernel they chose
+// themselves.
 const StageCodeRule* FindStageCodeRule(StageCode code);
 std::span<const StageCodeRule> StageCodeRules();
 

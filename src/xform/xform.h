@@ -29,6 +29,7 @@ enum XformFlagBits : uint32_t {
   kXformNeutralPixmaps = 0x2000,  // ... and for pixmaps
   kXformCallerFlags = 0x303f,     // the bits creators keep from the caller
 };
+constexpr bool HasFlag(uint32_t flags, uint32_t bit) { return (flags & bit) != 0; }
 
 // The spaces a transform knows besides the ICC ones (icc::kSpace... in profile/icc_layout.h).
 namespace space {
