@@ -1,8 +1,11 @@
-// Table stages against the reference evaluators on random tables, and against closed forms on
-// linear tables.
+// Table stages of 1 to 10 inputs and of per-input grids against the reference evaluators on
+// random tables, against closed forms on linear tables, and per-input families against
+// equal-grid ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "clut_test_support.h"
 
@@ -11,53 +14,96 @@ using namespace orx::test;
 
 namespace {
 
-constexpr unsigned kGrids[] = {2, 3, 5, 9, 17, 33, 65, 129, 257};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
-// Table sizes the tests can hold: 3 inputs up to 129 points, 4 inputs up to 33.
-bool GridFits(unsigned inputs, unsigned g) {
-  return inputs == 1 || (inputs == 3 && g <= 129) || (inputs == 4 && g <= 33);
-}
-
-// Every output count on the smaller tables, 3 on the large ones.
-std::vector<unsigned> OutputCounts(const ClutFamilyCase& f, unsigned g) {
-  if (f.threeOutputsOnly || (f.inputs > 1 && g > 33)) return {3};
-  return {1, 3, 4, 6};
-}
-
-// Random inputs, with the corners and the stretched top of the range mixed in.
-std::vector<std::vector<uint32_t>> SampleInputs(unsigned n, uint32_t range, size_t count,
-                                                std::mt19937& rng) {
-  std::vector<std::vector<uint32_t>> in;
-  in.push_back(std::vector<uint32_t>(n, 0));
-  in.push_back(std::vector<uint32_t>(n, range - 1));
-  std::uniform_int_distribution<uint32_t> any(0, range - 1);
-  std::uniform_int_distribution<uint32_t> top(range - range / 4, range - 1);
-  std::bernoulli_distribution pickTop(0.3);
-  while (in.size() < count) {
-    std::vector<uint32_t> v(n);
-    for (uint32_t& x : v) x = pickTop(rng) ? top(rng) : any(rng);
-    in.push_back(v);
-    if (in.size() % 7 == 0) in.push_back(v);  // a repeat for the memo
+// Grids of the sizes the installers hand over, kept to tables the tests can hold: every
+// equal grid up to 257 points for 1 input, 129 for 3 and 33 for 4, a few for the wide families,
+// and uneven ones for the per-input families.
+std::vector<std::vector<unsigned>> GridsFor(const ClutFamilyCase& f) {
+  const unsigned n = f.inputs;
+  std::vector<std::vector<unsigned>> grids;
+  const auto equal = [&](std::initializer_list<unsigned> points) {
+    for (unsigned g : points) grids.push_back(std::vector<unsigned>(n, g));
+  };
+  switch (n) {
+    case 1:
+      equal({2, 3, 5, 9, 17, 33, 65, 129, 257});
+      break;
+    case 3:
+      equal({2, 3, 5, 9, 17, 33, 65, 129});
+      grids.push_back({9, 17, 33});
+      grids.push_back({2, 129, 5});
+      break;
+    case 4:
+      equal({2, 3, 5, 9, 17, 33});
+      grids.push_back({9, 5, 17, 3});
+      break;
+    case 5:
+      equal({2, 9});
+      grids.push_back({9, 17, 5, 33, 3});
+      break;
+    case 6:
+      equal({3, 5});
+      grids.push_back({3, 5, 9, 2, 3, 5});
+      break;
+    case 7:
+      equal({3, 5});
+      grids.push_back({3, 2, 5, 3, 2, 9, 3});
+      break;
+    case 8:
+      equal({2, 3});
+      grids.push_back({2, 3, 2, 5, 3, 2, 3, 5});
+      break;
+    case 9:
+      equal({3});
+      grids.push_back({3, 2, 3, 2, 3, 5, 2, 3, 2});
+      break;
+    default:
+      equal({2, 3});
+      grids.push_back({2, 3, 2, 3, 2, 3, 2, 3, 5, 2});
+      break;
   }
-  return in;
+  if (!f.perInput) {
+    std::erase_if(grids, [](const std::vector<unsigned>& g) {
+      return std::adjacent_find(g.begin(), g.end(), std::not_equal_to<>()) != g.end();
+    });
+  }
+  return grids;
+}
+
+// Every output count on tables of grids up to 33 points, 3 on the larger ones.
+std::vector<unsigned> OutputCounts(const ClutFamilyCase& f, const std::vector<unsigned>& grid) {
+  const bool large = f.inputs > 1 && *std::max_element(grid.begin(), grid.end()) > 33;
+  if (f.threeOutputsOnly || large || Nodes(grid) > 2000000) return {3};
+  return {1, 3, 4, 6, 10};
 }
 
 TEST(ClutAccuracy, RandomTablesMatchTheExactEvaluatorAndTheFloorOfTheDoubleOne) {
   std::mt19937 rng(20261229);
-  for (const ClutFamilyCase& f : kClutFamilies) {
-    for (unsigned bits : f.values16 ? std::vector<unsigned>{8, 11} : std::vector<unsigned>{8}) {
+  for (const ClutFamilyCase& f : ClutFamilies()) {
+    for (unsigned bits : BitsOf(f)) {
       const RefInputRule rule = RuleOf(f, bits);
-      for (unsigned g : kGrids) {
-        if (!GridFits(f.inputs, g)) continue;
-        for (unsigned outputs : OutputCounts(f, g)) {
-          SCOPED_TRACE(testing::Message()
-                       << f.name << " bits " << bits << " g " << g << " M " << outputs);
+      for (const auto& grid : GridsFor(f)) {
+        for (unsigned outputs : OutputCounts(f, grid)) {
+          testing::Message trace;
+          trace << f.name << " bits " << bits << " grid";
+          for (unsigned g : grid) trace << " " << g;
+          SCOPED_TRACE(trace << " M " << outputs);
           TestContext ctx;
-          const RefClut table =
-              RandomRefClut(f.inputs, outputs, g, f.values16 ? 0xFFFF : 0xFF, rng);
+          const RefClut table = RandomRefClut(grid, outputs, f.values16 ? 0xFFFF : 0xFF, rng);
           ClutStage stage(ctx, f, table, bits);
           ASSERT_EQ(stage.status(), ORX_OK);
-          const auto inputs = SampleInputs(f.inputs, rule.range, 300, rng);
+          const auto inputs = SampleInputs(f.inputs, rule.range, f.inputs <= 4 ? 300 : 200, rng);
           std::vector<uint16_t> slots = InputRecords(inputs, f.inputs);
           ASSERT_EQ(stage.Apply(slots, static_cast<uint16_t>(inputs.size())), ORX_OK);
           unsigned bad = 0;
@@ -66,7 +112,9 @@ TEST(ClutAccuracy, RandomTablesMatchTheExactEvaluatorAndTheFloorOfTheDoubleOne) 
             const auto real = EvaluateClutDouble(table, rule, inputs[p].data());
             for (unsigned m = 0; m < outputs; ++m) {
               const uint16_t got = OutputOf(slots, p, outputs, m);
-              if (got != exact[m] || std::floor(real[m]) != exact[m]) {
+              // The exact value is a multiple of 1 / 2048 at the finest: the nudge only takes
+              // a whole value that the double sum leaves a rounding below.
+              if (got != exact[m] || std::floor(real[m] + 1e-9) != exact[m]) {
                 ++bad;
                 ADD_FAILURE() << "pixel " << p << " output " << m << ": stage " << got << ", exact "
                               << exact[m] << ", double " << real[m];
@@ -212,9 +260,128 @@ TEST(ClutAccuracy, LinearOneInputTablesComeBackExactlyOnEveryInput) {
   }
 }
 
-}  // namespace
+// Output m follows input m alone: node k of input m holds k * step_m (halved for 8-bit
+// values, which stop at 255), so every output is that input's position, exactly.
+TEST(ClutAccuracy, LinearTablesOfEveryFamilyComeBackExactly) {
+  for (const ClutFamilyCase& f : ClutFamilies()) {
+    for (unsigned bits : BitsOf(f)) {
+      std::vector<unsigned> grid;
+      for (const auto& g : GridsFor(f)) {
+        if (Nodes(g) <= 200000) grid = g;
+      }
+      SCOPED_TRACE(testing::Message() << f.name << " bits " << bits);
+      const RefInputRule rule = RuleOf(f, bits);
+      const unsigned outputs = std::min(f.inputs, 10u);
+      RefClut table;
+      table.inputs = f.inputs;
+      table.outputs = outputs;
+      table.grid = grid;
+      table.values.resize(Nodes(grid) * outputs);
+      const unsigned halve = f.values16 ? 0 : 1;
+      std::vector<unsigned> node(f.inputs, 0);
+      for (size_t k = 0; k < Nodes(grid); ++k) {
+        size_t rest = k;
+        for (unsigned i = f.inputs; i-- > 0;) {
+          node[i] = static_cast<unsigned>(rest % grid[i]);
+          rest /= grid[i];
+        }
+        for (unsigned m = 0; m < outputs; ++m) {
+          table.values[k * outputs + m] = (node[m] * (rule.range / (grid[m] - 1))) >> halve;
+        }
+      }
+      TestContext ctx;
+      ClutStage stage(ctx, f, table, bits);
+      ASSERT_EQ(stage.status(), ORX_OK);
+      std::mt19937 rng(7);
+      const auto inputs = SampleInputs(f.inputs, rule.range, 400, rng);
+      std::vector<uint16_t> slots = InputRecords(inputs, f.inputs);
+      ASSERT_EQ(stage.Apply(slots, static_cast<uint16_t>(inputs.size())), ORX_OK);
+      for (size_t p = 0; p < inputs.size(); ++p) {
+        for (unsigned m = 0; m < outputs; ++m) {
+          const RefPosition pos = RefPositionOf(inputs[p][m], grid[m], rule);
+          ASSERT_EQ(OutputOf(slots, p, outputs, m), (pos.node * pos.step + pos.fraction) >> halve)
+              << "pixel " << p << " input " << m << " value " << inputs[p][m];
+        }
+      }
+    }
+  }
+}
 
-namespace {
+// With equal grids the per-input families give what the equal-grid families of the same
+// width and input count give, in every output slot.
+void ExpectSameAsEqualGrid(const ClutFamilyCase& perInput, const ClutFamilyCase& equal, unsigned g,
+                           unsigned outputs, unsigned bits,
+                           const std::vector<std::vector<uint32_t>>& inputs) {
+  SCOPED_TRACE(testing::Message() << perInput.name << " g " << g << " M " << outputs << " bits "
+                                  << bits);
+  std::mt19937 rng(g * 31 + outputs);
+  const unsigned n = perInput.inputs;
+  const RefClut table =
+      RandomRefClut(std::vector<unsigned>(n, g), outputs, perInput.values16 ? 0xFFFF : 0xFF, rng);
+  TestContext ctx;
+  ClutStage stage(ctx, perInput, table, bits);
+  ClutStage other(ctx, equal, table, bits);
+  ASSERT_EQ(stage.status(), ORX_OK);
+  ASSERT_EQ(other.status(), ORX_OK);
+  std::vector<uint16_t> a = InputRecords(inputs, n);
+  std::vector<uint16_t> b = a;
+  ASSERT_EQ(stage.Apply(a, static_cast<uint16_t>(inputs.size())), ORX_OK);
+  ASSERT_EQ(other.Apply(b, static_cast<uint16_t>(inputs.size())), ORX_OK);
+  for (size_t p = 0; p < inputs.size(); ++p) {
+    for (unsigned m = 0; m < outputs; ++m) {
+      ASSERT_EQ(OutputOf(a, p, outputs, m), OutputOf(b, p, outputs, m)) << "pixel " << p;
+    }
+  }
+}
+
+TEST(ClutAccuracy, PerInputFamiliesWithEqualGridsMatchTheEqualGridOnes) {
+  // 8-bit, 3 inputs: every input, a chunk at a time.
+  {
+    const ClutFamilyCase& f = FamilyNamed("Clut8In3NonUniform");
+    std::mt19937 rng(3);
+    const RefClut table = RandomRefClut({17, 17, 17}, 3, 0xFF, rng);
+    TestContext ctx;
+    ClutStage a(ctx, f, table);
+    ClutStage b(ctx, FamilyOf(StageCode::kClut8In3), table);
+    ASSERT_EQ(a.status(), ORX_OK);
+    ASSERT_EQ(b.status(), ORX_OK);
+    // 256 x 255 pixels per call; slot 0 stays as it was in both, so whole buffers compare.
+    // Under the address sanitizer every fifth input, which still meets every value of every
+    // input, keeps the run short.
+    constexpr uint32_t kPerCall = 256 * 255;
+    constexpr uint32_t kStride = kSanitized ? 5 : 1;
+    constexpr uint32_t kCount = (1u << 24) / kStride;
+    std::vector<uint16_t> x(4 * kPerCall), y(4 * kPerCall);
+    uint32_t first = 0;
+    while (first < kCount) {
+      const uint32_t n = std::min(kPerCall, kCount - first);
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t v = (first + k) * kStride;
+        x[4 * k + 1] = static_cast<uint16_t>(v >> 16);
+        x[4 * k + 2] = static_cast<uint16_t>((v >> 8) & 0xFF);
+        x[4 * k + 3] = static_cast<uint16_t>(v & 0xFF);
+      }
+      y = x;
+      ASSERT_EQ(a.Apply(x, static_cast<uint16_t>(n)), ORX_OK);
+      ASSERT_EQ(b.Apply(y, static_cast<uint16_t>(n)), ORX_OK);
+      ASSERT_TRUE(x == y) << "pixels from " << first;
+      first += n;
+    }
+  }
+  // Sampled everywhere else.
+  std::mt19937 rng(11);
+  for (const ClutFamilyCase& f : ClutFamilies()) {
+    if (!f.perInput) continue;
+    const ClutFamilyCase& equal = FamilyNamed(f.name.substr(0, f.name.size() - 10));
+    for (unsigned bits : BitsOf(f)) {
+      const auto inputs = SampleInputs(f.inputs, 1u << bits, 300, rng);
+      const unsigned g = f.inputs <= 4 ? 9 : (f.inputs <= 6 ? 5 : 3);
+      for (unsigned outputs : {1u, 3u, 4u, 6u, 10u}) {
+        ExpectSameAsEqualGrid(f, equal, g, outputs, bits, inputs);
+      }
+    }
+  }
+}
 
 TEST(ClutReference, PerInputGridsReproduceLinearTables) {
   // Grids of 2, 5 and 17 points on 8-bit inputs (steps 256, 64, 16): node k of input i holds

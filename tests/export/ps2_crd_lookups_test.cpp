@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/ps2_test_util.h"
+#include "support/cielab.h"
 #include "support/icc_builder.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
@@ -27,10 +28,7 @@ std::vector<uint16_t> Curve(double (*f)(double)) {
   return out;
 }
 // Device value to linear light by L*: a linear toe and a cube, the steepest inverse at black.
-double LStar(double x) {
-  const double l = 100 * x;
-  return l > 8 ? std::pow((l + 16) / 116, 3) : l / 903.3;
-}
+double LStar(double x) { return orx::test::cielab::Luminance(100 * x); }
 // A log-encoded device: a flat foot, so that the inverse is steep at both ends.
 double Log(double x) { return (std::pow(10.0, 2.5 * (x - 1)) - std::pow(10.0, -2.5)) / 0.9968377; }
 

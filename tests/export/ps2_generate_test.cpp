@@ -204,13 +204,6 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PsInstalled);
 
 namespace {
 
-// The sampled path collapses a compiled transform into one table; until the collapse stages
-// are in the build it refuses, and these tests skip.
-bool CollapseAvailable(Context* context) {
-  XformRecord* none = nullptr;
-  return CollapseXformToClut8(context, &none, 0, kXformCollapse) != ORX_ERR_UNSUPPORTED_VARIANT;
-}
-
 IccProfile TablePrinter(uint8_t inputs, uint8_t outputs, uint32_t space) {
   IccProfile p(Sig4("prtr"), space, Sig4("Lab "));
   p.Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
@@ -223,7 +216,6 @@ IccProfile TablePrinter(uint8_t inputs, uint8_t outputs, uint32_t space) {
 
 TEST(PsSampled, TableProfilesGiveSampledArraysAndTables) {
   TestContext ctx;
-  if (!CollapseAvailable(ctx)) GTEST_SKIP() << "the collapse into one table is not built yet";
   const struct {
     const char* what;
     IccProfile profile;
@@ -296,7 +288,6 @@ std::vector<uint8_t> TableBytes(const std::string& csa) {
 // library's own transform under that white handling, node for node.
 TEST(PsSampled, ARgbMonitorWithItsOwnWhiteIsSampledWithThatWhite) {
   TestContext ctx;
-  if (!CollapseAvailable(ctx)) GTEST_SKIP() << "the collapse into one table is not built yet";
   const Bytes labFile = ReadFileBytes("/usr/share/color/icc/ghostscript/lab.icc");
   if (labFile.empty()) GTEST_SKIP() << "lab.icc (libgs-common) is not installed";
   OpenedProfile profile(ctx, PureGammaRgb(Sig4("mntr"), XyzBody(0xF351, 0x10000, 0x116CC)).Build(),
@@ -365,7 +356,6 @@ TEST(PsSampled, ARgbMonitorWithItsOwnWhiteIsSampledWithThatWhite) {
 
 TEST(PsSampled, RenderingRefusals) {
   TestContext ctx;
-  if (!CollapseAvailable(ctx)) GTEST_SKIP() << "the collapse into one table is not built yet";
   OpenedProfile six(ctx, TablePrinter(6, 6, Sig4("6CLR")).Build(), ORX_MODE_READ_ONLY);
   uint32_t size = 0;
   EXPECT_EQ(ORX_GetPS2ColorRendering(ctx, six, 1, nullptr, &size, nullptr), ORX_ERR_NOT_SUPPORTED);

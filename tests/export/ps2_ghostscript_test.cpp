@@ -18,6 +18,7 @@
 
 #include "export/ps2.h"
 #include "export/ps2_test_util.h"
+#include "support/cielab.h"
 #include "support/icc_builder.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
@@ -57,10 +58,10 @@ Lab SrgbToLab(const double rgb[3]) {
   const double x = (0.4124 * lin[0] + 0.3576 * lin[1] + 0.1805 * lin[2]) / 0.95047;
   const double y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
   const double z = (0.0193 * lin[0] + 0.1192 * lin[1] + 0.9505 * lin[2]) / 1.08883;
-  auto f = [](double t) {
-    return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
-  };
-  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+  const double xyz[3] = {x, y, z}, white[3] = {1, 1, 1};
+  double lab[3];
+  cielab::XyzToLab(xyz, lab, white);
+  return {lab[0], lab[1], lab[2]};
 }
 double DeltaE76(const Lab& p, const Lab& q) {
   return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) +
@@ -183,6 +184,93 @@ std::string Num(double v) {
   return b;
 }
 
+// A colour space array painted by the interpreter onto the output profile, one pixel per
+// sample: its 8-bit RGB values.
+std::string PaintArray(const std::string& gs, const TempDir& dir, const std::string& csa,
+                       const std::vector<std::vector<double>>& samples) {
+  std::string page = "%!PS\n" + csa + " setcolorspace\n";
+  for (size_t i = 0; i < samples.size(); ++i) {
+    for (double v : samples[i]) page += Num(v) + " ";
+    page += "setcolor " + std::to_string(i) + " 0 1 1 rectfill\n";
+  }
+  page += "showpage\n";
+  const std::string ps = dir.File("csa.ps"), ppm = dir.File("csa.ppm");
+  EXPECT_TRUE(WriteText(ps, page));
+  const GsRun run =
+      RunGs(gs, dir,
+            {"-sDEVICE=ppmraw", "-sOutputICCProfile=" + kDefaultRgb, "-r72",
+             "-g" + std::to_string(samples.size()) + "x1", "-sOutputFile=" + ppm, ps});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+  const Bytes image = ReadFileBytes(ppm);
+  if (image.size() < samples.size() * 3) {
+    ADD_FAILURE() << "no image from the interpreter";
+    return std::string(samples.size() * 3, '\0');
+  }
+  return std::string(image.end() - static_cast<long>(samples.size() * 3), image.end());
+}
+
+uint8_t PaintedAt(const std::string& pixels, size_t sample, int channel) {
+  return static_cast<uint8_t>(pixels[3 * sample + static_cast<size_t>(channel)]);
+}
+
+std::vector<ColorRecord> MatchAll(Context* ctx, XformRecord* xform,
+                                  const std::vector<ColorRecord>& in) {
+  std::vector<ColorRecord> out(in.size());
+  EXPECT_EQ(ORX_MatchColors(ctx, xform, in.data(), out.data(), static_cast<uint32_t>(in.size())),
+            ORX_OK);
+  return out;
+}
+
+// The three kinds of array, and how each is held to the library's transform of the samples to
+// the output profile (`converted`): procedures to within 2 codes; a sampled array as colours,
+// both results as CIELAB by the sRGB formulas the output profile follows; an array adapted from
+// the profile's own white in D50 CIELAB against the library under the same white handling (its
+// colorants carried back to the media white, then the CIE 1994 adaptation to D50, which parts
+// from the D50-adapted colorants by 13.9 at sRGB's blue), the painted pixels going back through
+// the output profile.
+enum class ArrayKind { kProcedures, kSampled, kSampledFromOwnWhite };
+
+// The colour difference of each sample, or -1 where the comparison leaves it out: near the
+// output gamut's faces, where the interpreter's own sampling of the colour space bends.
+std::vector<double> ArrayDifferences(ArrayKind kind, const std::string& pixels,
+                                     const std::vector<ColorRecord>& converted,
+                                     const std::vector<ColorRecord>& labExpected,
+                                     const std::vector<ColorRecord>& labPainted) {
+  std::vector<double> e(converted.size(), -1.0);
+  for (size_t i = 0; i < converted.size(); ++i) {
+    bool inside = true;
+    for (int c = 0; c < 3; ++c) {
+      const int v = kind == ArrayKind::kSampledFromOwnWhite ? PaintedAt(pixels, i, c)
+                                                            : converted[i].channels[c] >> 8;
+      if (v < kGamutMargin || v > 255 - kGamutMargin) inside = false;
+    }
+    if (!inside) continue;
+    switch (kind) {
+      case ArrayKind::kProcedures:
+        e[i] = 0;
+        for (int c = 0; c < 3; ++c) {
+          e[i] = std::max(e[i], std::fabs(PaintedAt(pixels, i, c) -
+                                          std::lround(converted[i].channels[c] / 257.0)));
+        }
+        break;
+      case ArrayKind::kSampled: {
+        double painted[3], library[3];
+        for (int c = 0; c < 3; ++c) {
+          painted[c] = PaintedAt(pixels, i, c) / 255.0;
+          library[c] = converted[i].channels[c] / 65535.0;
+        }
+        e[i] = DeltaE76(SrgbToLab(painted), SrgbToLab(library));
+        break;
+      }
+      case ArrayKind::kSampledFromOwnWhite:
+        e[i] = DeltaE76(FromLabRecord(labExpected[i]), FromLabRecord(labPainted[i]));
+        break;
+    }
+  }
+  return e;
+}
+
 TEST_P(PsGhostscript, ColourSpaceArraysPaintAsTheLibraryConverts) {
   TestContext ctx;
   OpenedProfile profile(ctx, ReadFileBytes(GetParam()), ORX_MODE_READ_ONLY);
@@ -194,60 +282,36 @@ TEST_P(PsGhostscript, ColourSpaceArraysPaintAsTheLibraryConverts) {
   const auto samples = Samples(channels);
   std::vector<std::string> pixels;
   bool sampled = false;
-  for (uint32_t flag : {0u, 1u}) {
-    uint32_t binary = flag;
+  for (uint32_t binary : {0u, 1u}) {
     const PsAnswer csa = GetColorSpace(ctx, profile, &binary);
-    if (csa.status != ORX_OK) {
-      GTEST_SKIP() << "no colour space array: " << csa.status;
-    }
+    if (csa.status != ORX_OK) GTEST_SKIP() << "no colour space array: " << csa.status;
     sampled = csa.text.find("/Table ") != std::string::npos;
-    std::string page = "%!PS\n" + csa.text + " setcolorspace\n";
-    for (size_t i = 0; i < samples.size(); ++i) {
-      for (double v : samples[i]) page += Num(v) + " ";
-      page += "setcolor " + std::to_string(i) + " 0 1 1 rectfill\n";
-    }
-    page += "showpage\n";
-    const std::string ps = dir.File("csa.ps");
-    const std::string ppm = dir.File("csa.ppm");
-    ASSERT_TRUE(WriteText(ps, page));
-    const GsRun run =
-        RunGs(gs_, dir,
-              {"-sDEVICE=ppmraw", "-sOutputICCProfile=" + kDefaultRgb, "-r72",
-               "-g" + std::to_string(samples.size()) + "x1", "-sOutputFile=" + ppm, ps});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
-    const Bytes image = ReadFileBytes(ppm);
-    ASSERT_GE(image.size(), samples.size() * 3);
-    pixels.emplace_back(image.end() - static_cast<long>(samples.size() * 3), image.end());
+    pixels.push_back(PaintArray(gs_, dir, csa.text, samples));
   }
   EXPECT_TRUE(pixels[0] == pixels[1]) << "hexadecimal and binary forms paint differently";
+  const ArrayKind kind = !sampled ? ArrayKind::kProcedures
+                         : AdaptedFromOwnWhite(ReadFileBytes(GetParam()))
+                             ? ArrayKind::kSampledFromOwnWhite
+                             : ArrayKind::kSampled;
 
-  // The library's own transform to the same output profile.
-  const Bytes rgb = ReadFileBytes(kDefaultRgb);
-  ASSERT_FALSE(rgb.empty());
-  OpenedProfile output(ctx, rgb, ORX_MODE_READ_ONLY);
+  // The library's own transform to the same output profile, and for an array adapted from the
+  // profile's own white both sides in CIELAB.
+  OpenedProfile output(ctx, ReadFileBytes(kDefaultRgb), ORX_MODE_READ_ONLY);
+  ASSERT_EQ(output.status(), ORX_OK);
   Xform xform(ctx);
   ASSERT_EQ(ORX_CreateColorMatchingXformFromProfileHandles(
                 ctx, profile, output, nullptr, &xform.transform, nullptr, nullptr, kXform11Bit, 1),
             ORX_OK);
-  std::vector<ColorRecord> in(samples.size()), out(samples.size());
+  std::vector<ColorRecord> in(samples.size()), painted(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) {
     for (uint16_t c = 0; c < channels; ++c) {
       in[i].channels[c] = static_cast<uint16_t>(std::lround(samples[i][c] * 65535));
     }
+    for (int c = 0; c < 3; ++c) painted[i].channels[c] = uint16_t(257 * PaintedAt(pixels[0], i, c));
   }
-  ASSERT_EQ(ORX_MatchColors(ctx, xform.transform, in.data(), out.data(),
-                            static_cast<uint32_t>(in.size())),
-            ORX_OK);
-
-  // An array adapted from the profile's own white is compared in D50 CIELAB with the library's
-  // transform under the same white handling (its colorants carried back to the media white, then
-  // the CIE 1994 adaptation to D50, which parts from the D50-adapted colorants by 13.9 at
-  // sRGB's blue), on the 8-bit path the array's table was made on; the painted pixels go
-  // back through the output profile.
-  const bool ownWhite = sampled && AdaptedFromOwnWhite(ReadFileBytes(GetParam()));
-  std::vector<ColorRecord> labExpected(samples.size()), labPainted(samples.size());
-  if (ownWhite) {
+  const std::vector<ColorRecord> converted = MatchAll(ctx, xform.transform, in);
+  std::vector<ColorRecord> labExpected, labPainted;
+  if (kind == ArrayKind::kSampledFromOwnWhite) {
     OpenedProfile lab(ctx, ReadFileBytes(kLabProfile), ORX_MODE_READ_ONLY);
     ASSERT_EQ(lab.status(), ORX_OK);
     Xform toLab(ctx), paintedToLab(ctx);
@@ -258,60 +322,28 @@ TEST_P(PsGhostscript, ColourSpaceArraysPaintAsTheLibraryConverts) {
     ASSERT_EQ(ORX_CreateColorMatchingXformFromProfileHandles(
                   ctx, output, lab, nullptr, &paintedToLab.transform, nullptr, nullptr, 0, 1),
               ORX_OK);
-    std::vector<ColorRecord> painted(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) {
-      for (int c = 0; c < 3; ++c) {
-        painted[i].channels[c] =
-            static_cast<uint16_t>(257 * static_cast<uint8_t>(pixels[0][3 * i + c]));
-      }
-    }
-    const uint32_t n = static_cast<uint32_t>(samples.size());
-    ASSERT_EQ(ORX_MatchColors(ctx, toLab.transform, in.data(), labExpected.data(), n), ORX_OK);
-    ASSERT_EQ(ORX_MatchColors(ctx, paintedToLab.transform, painted.data(), labPainted.data(), n),
-              ORX_OK);
+    labExpected = MatchAll(ctx, toLab.transform, in);
+    labPainted = MatchAll(ctx, paintedToLab.transform, painted);
   }
+
+  const std::vector<double> e =
+      ArrayDifferences(kind, pixels[0], converted, labExpected, labPainted);
   int compared = 0;
-  double sum = 0.0;
-  double worst = 0.0;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    // Inside the output gamut, away from its faces where the interpreter's own sampling of
-    // the colour space bends.
-    bool inside = true;
-    for (int c = 0; c < 3; ++c) {
-      const int v = ownWhite ? static_cast<uint8_t>(pixels[0][3 * i + c]) : out[i].channels[c] >> 8;
-      if (v < kGamutMargin || v > 255 - kGamutMargin) inside = false;
-    }
-    if (!inside) continue;
+  double sum = 0.0, worst = 0.0;
+  for (size_t i = 0; i < e.size(); ++i) {
+    if (e[i] < 0) continue;
     ++compared;
-    if (ownWhite) {
-      const double e = DeltaE76(FromLabRecord(labExpected[i]), FromLabRecord(labPainted[i]));
-      sum += e;
-      worst = std::max(worst, e);
-      continue;
-    }
-    if (sampled) {
-      // A sampled array is compared as colours: both results as CIELAB by the sRGB formulas
-      // the output profile follows.
-      double painted[3], converted[3];
-      for (int c = 0; c < 3; ++c) {
-        painted[c] = static_cast<uint8_t>(pixels[0][3 * i + c]) / 255.0;
-        converted[c] = out[i].channels[c] / 65535.0;
-      }
-      const double e = DeltaE76(SrgbToLab(painted), SrgbToLab(converted));
-      sum += e;
-      worst = std::max(worst, e);
-      continue;
-    }
-    for (int c = 0; c < 3; ++c) {
-      EXPECT_NEAR(static_cast<uint8_t>(pixels[0][3 * i + c]),
-                  std::lround(out[i].channels[c] / 257.0), 2)
-          << "sample " << i << " channel " << c;
+    sum += e[i];
+    worst = std::max(worst, e[i]);
+    if (kind == ArrayKind::kProcedures) {
+      EXPECT_LE(e[i], 2) << "sample " << i;
     }
   }
-  EXPECT_GT(compared, 0);
-  if (sampled && compared > 0) {
-    std::printf("%s: mean dE76 %.2f, largest %.2f over %d colours\n", GetParam().c_str(),
-                sum / compared, worst, compared);
+  ASSERT_GT(compared, 0);
+  std::printf("%s: %s, mean %.2f, largest %.2f over %d colours\n", GetParam().c_str(),
+              kind == ArrayKind::kProcedures ? "procedures (codes)" : "sampled (dE76)",
+              sum / compared, worst, compared);
+  if (kind != ArrayKind::kProcedures) {
     EXPECT_LT(sum / compared, kMeanDeltaE);
     EXPECT_LE(worst, kLargestDeltaE);
   }
@@ -416,17 +448,16 @@ ColorRecord ToLabRecord(const Lab& lab) {
   return r;
 }
 Lab XyzToLabD50(const std::vector<double>& xyz) {
-  auto f = [](double t) {
-    return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
-  };
-  const double fx = f(xyz[0] / 0.9642), fy = f(xyz[1]), fz = f(xyz[2] / 0.8249);
-  return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+  double lab[3];
+  cielab::XyzToLab(xyz.data(), lab);
+  return {lab[0], lab[1], lab[2]};
 }
 
 std::vector<double> LabToXyzD50(const Lab& lab) {
-  auto finv = [](double f) { return f > 6.0 / 29 ? f * f * f : (116 * f - 16) * 27 / 24389; };
-  const double fy = (lab.l + 16) / 116;
-  return {0.9642 * finv(fy + lab.a / 500), finv(fy), 0.8249 * finv(fy - lab.b / 200)};
+  const double l[3] = {lab.l, lab.a, lab.b};
+  std::vector<double> xyz(3);
+  cielab::LabToXyz(l, xyz.data());
+  return xyz;
 }
 // What the dictionaries' Lab encoding keeps of a colour: RangeABC holds L/100, (a+128)/255 and
 // (b+128)/255 to 0..1.
@@ -620,6 +651,52 @@ void CompareSampledRendering(Context* ctx, ProfileRecord* profile, uint16_t inte
   EXPECT_LE(worst, kRenderingLargestDeltaE) << "intent " << intent;
 }
 
+// A dictionary of procedures against the library's own connection-space-to-device transform of
+// the profile, on the 11-bit path: the 8-bit path holds linear light to 8 bits before the
+// inverse curve, a step of up to 7 device counts where an L* or log curve is steep, while the
+// interpreter interpolates the dictionary's byte lookups between their entries.
+void CompareProcedureRendering(Context* ctx, ProfileRecord* profile, uint16_t intent,
+                               const std::vector<std::vector<double>>& xyz, size_t compare,
+                               const std::vector<double>& values, uint16_t channels) {
+  // Printed numbers carry 6 digits.
+  const double tolerance = 2.0 + 0.01;
+  ASSERT_EQ(values.size(), xyz.size() * 3);
+  ProfileMapping* mapping = nullptr;
+  ASSERT_EQ(ORX_GetMappingFromProfile(ctx, profile, 3, intent, &mapping), ORX_OK);
+  Xform xform(ctx);
+  const OrxStatus created =
+      ORX_CreateXform(ctx, &mapping, 1, &xform.transform, nullptr, nullptr, kXform11Bit);
+  ORX_DisposeMapping(ctx, mapping);
+  ASSERT_EQ(created, ORX_OK);
+  // The XYZ colour records of the matrix/TRC path read 1.0 as 2047 x 32, those of the gray
+  // path as 1023.5 x 32.
+  const double xyzScale = channels == 1 ? 1023.5 * 32 : 2047.0 * 32;
+  std::vector<ColorRecord> in(xyz.size());
+  for (size_t n = 0; n < xyz.size(); ++n) {
+    for (int c = 0; c < 3; ++c) {
+      in[n].channels[c] =
+          static_cast<uint16_t>(std::clamp(std::lround(xyz[n][c] * xyzScale), 0L, 65535L));
+    }
+  }
+  const std::vector<ColorRecord> out = MatchAll(ctx, xform.transform, in);
+  int compared = 0;
+  for (size_t n = 0; n < compare; ++n) {
+    bool inside = true;
+    for (int c = 0; c < channels; ++c) {
+      const double v = out[n].channels[c] / 257.0;
+      if (v <= 2.0 || v >= 253.0) inside = false;
+    }
+    if (!inside) continue;
+    ++compared;
+    for (int c = 0; c < channels; ++c) {
+      EXPECT_NEAR(values[3 * n + c] * 255.0, std::lround(out[n].channels[c] / 257.0), tolerance)
+          << "XYZ " << xyz[n][0] << " " << xyz[n][1] << " " << xyz[n][2] << " channel " << c
+          << " intent " << intent;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
 TEST_P(PsGhostscript, RenderingDictionariesMapXyzAsTheLibraryDoes) {
   TestContext ctx;
   OpenedProfile profile(ctx, ReadFileBytes(GetParam()), ORX_MODE_READ_ONLY);
@@ -669,49 +746,7 @@ TEST_P(PsGhostscript, RenderingDictionariesMapXyzAsTheLibraryDoes) {
       CompareSampledRendering(ctx, profile, intent, xyz, compare, values, channels);
       continue;
     }
-    // Printed numbers carry 6 digits.
-    const double tolerance = 2.0 + 0.01;
-    ASSERT_EQ(values.size(), xyz.size() * 3) << outputs[0].substr(0, 400);
-    // The library's own connection-space-to-device transform of the profile, on the 11-bit
-    // path: the 8-bit path holds linear light to 8 bits before the inverse curve, a step of up
-    // to 7 device counts where an L* or log curve is steep, while the interpreter interpolates
-    // the dictionary's byte lookups between their entries.
-    ProfileMapping* mapping = nullptr;
-    ASSERT_EQ(ORX_GetMappingFromProfile(ctx, profile, 3, intent, &mapping), ORX_OK);
-    Xform xform(ctx);
-    const OrxStatus created =
-        ORX_CreateXform(ctx, &mapping, 1, &xform.transform, nullptr, nullptr, kXform11Bit);
-    ORX_DisposeMapping(ctx, mapping);
-    ASSERT_EQ(created, ORX_OK);
-    const double xyzScale = channels == 1 ? 1023.5 * 32 : 2047.0 * 32;
-    std::vector<ColorRecord> in(xyz.size()), out(xyz.size());
-    for (size_t n = 0; n < xyz.size(); ++n) {
-      for (int c = 0; c < 3; ++c) {
-        // The XYZ colour records of the matrix/TRC path read 1.0 as 2047 x 32, those of the
-        // gray path as 1023.5 x 32.
-        in[n].channels[c] =
-            static_cast<uint16_t>(std::clamp(std::lround(xyz[n][c] * xyzScale), 0L, 65535L));
-      }
-    }
-    ASSERT_EQ(ORX_MatchColors(ctx, xform.transform, in.data(), out.data(),
-                              static_cast<uint32_t>(in.size())),
-              ORX_OK);
-    int compared = 0;
-    for (size_t n = 0; n < compare; ++n) {
-      bool inside = true;
-      for (int c = 0; c < channels; ++c) {
-        const double v = out[n].channels[c] / 257.0;
-        if (v <= 2.0 || v >= 253.0) inside = false;
-      }
-      if (!inside) continue;
-      ++compared;
-      for (int c = 0; c < channels; ++c) {
-        EXPECT_NEAR(values[3 * n + c] * 255.0, std::lround(out[n].channels[c] / 257.0), tolerance)
-            << "XYZ " << xyz[n][0] << " " << xyz[n][1] << " " << xyz[n][2] << " channel " << c
-            << " intent " << intent;
-      }
-    }
-    EXPECT_GT(compared, 0);
+    CompareProcedureRendering(ctx, profile, intent, xyz, compare, values, channels);
   }
   if (done == 0) GTEST_SKIP() << "no rendering dictionary generated";
 }

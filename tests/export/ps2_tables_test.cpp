@@ -11,6 +11,7 @@
 #include "clut/clut.h"
 #include "export/ps2.h"
 #include "export/ps2_test_util.h"
+#include "support/cielab.h"
 #include "support/icc_builder.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
@@ -441,8 +442,7 @@ TEST(PsTables, OneOutputRenderingFollowsTheRamp) {
   std::vector<double> expected;
   for (int i = 0; i < 33; ++i) {
     const double y = std::min(std::trunc(i * 31.984373 + 0.5), 2047.0) / 1023.5;
-    const double f = y > 0.008856 ? std::cbrt(y) : 7.787 * y + 16.0 / 116.0;
-    expected.push_back((116.0 * f - 16.0) * 255.0 / 100.0);
+    expected.push_back(orx::test::cielab::Lightness(y) * 255.0 / 100.0);
   }
   for (bool sixteen : {false, true}) {
     for (bool path11 : {false, true}) {

@@ -16,13 +16,10 @@
 
 #include "frame/library_api.h"
 #include "support/icc_builder.h"
+#include "support/lcms_harness.h"
 #include "support/matrix3.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
-
-#ifdef ORX_HAVE_LCMS2
-#include <lcms2.h>
-#endif
 
 using namespace orx;
 using namespace orx::test;
@@ -123,19 +120,16 @@ class Reference {
  public:
   Reference(const Candidate& source, const Candidate& destination)
       : channelsIn_(source.channels), channelsOut_(destination.channels) {
-    src_ = cmsOpenProfileFromFile(source.path.c_str(), "r");
-    dst_ = cmsOpenProfileFromFile(destination.path.c_str(), "r");
-    lab_ = cmsCreateLab4Profile(nullptr);
-    if (src_ == nullptr || dst_ == nullptr || lab_ == nullptr) return;
-    const cmsUInt32Number flags = cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE;
-    forward_ = cmsCreateTransform(src_, DoubleType(channelsIn_), dst_, DoubleType(channelsOut_),
-                                  INTENT_RELATIVE_COLORIMETRIC, flags);
-    toLab_ = cmsCreateTransform(dst_, DoubleType(channelsOut_), lab_, TYPE_Lab_DBL,
-                                INTENT_RELATIVE_COLORIMETRIC, flags);
+    src_ = lcms::Profile::FromFile(source.path);
+    dst_ = lcms::Profile::FromFile(destination.path);
+    if (!src_.ok() || !dst_.ok()) return;
+    forward_ = lcms::Transform(src_, DoubleType(channelsIn_), dst_, DoubleType(channelsOut_),
+                               INTENT_RELATIVE_COLORIMETRIC);
+    toLab_ = std::make_unique<lcms::ToLab>(dst_, DoubleType(channelsOut_));
     const cmsTagSignature trcs[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
     for (uint16_t k = 0; k < channelsOut_; ++k) {
       const auto* trc = static_cast<const cmsToneCurve*>(
-          cmsReadTag(dst_, channelsOut_ == 1 ? cmsSigGrayTRCTag : trcs[k]));
+          cmsReadTag(dst_.get(), channelsOut_ == 1 ? cmsSigGrayTRCTag : trcs[k]));
       if (trc != nullptr) {
         trc_[k] = cmsDupToneCurve(trc);
         inverse_[k] = cmsReverseToneCurveEx(16384, trc);
@@ -146,9 +140,9 @@ class Reference {
     const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
                                           cmsSigBlueColorantTag};
     for (int c = 0; c < 3 && channelsIn_ == 3 && channelsOut_ == 3; ++c) {
-      const auto* from = static_cast<const cmsCIEXYZ*>(cmsReadTag(src_, colorants[c]));
-      const auto* to = static_cast<const cmsCIEXYZ*>(cmsReadTag(dst_, colorants[c]));
-      const auto* trc = static_cast<const cmsToneCurve*>(cmsReadTag(src_, trcs[c]));
+      const auto* from = static_cast<const cmsCIEXYZ*>(cmsReadTag(src_.get(), colorants[c]));
+      const auto* to = static_cast<const cmsCIEXYZ*>(cmsReadTag(dst_.get(), colorants[c]));
+      const auto* trc = static_cast<const cmsToneCurve*>(cmsReadTag(src_.get(), trcs[c]));
       if (from == nullptr || to == nullptr || trc == nullptr) return;
       sourceColorants.m[c] = from->X;
       sourceColorants.m[3 + c] = from->Y;
@@ -161,16 +155,15 @@ class Reference {
     if (sourceTrc_[0] == nullptr) return;
     toLinear_ = Inverse(destinationColorants);
     sourceToDestination_ = Mul(toLinear_, sourceColorants);
-    xyz_ = cmsCreateXYZProfile();
-    toXyz_ = cmsCreateTransform(src_, TYPE_RGB_DBL, xyz_, TYPE_XYZ_DBL,
-                                INTENT_RELATIVE_COLORIMETRIC, flags);
+    toXyz_ = lcms::Transform(src_, TYPE_RGB_DBL, lcms::Profile::Xyz(), TYPE_XYZ_DBL,
+                             INTENT_RELATIVE_COLORIMETRIC);
   }
   // Between RGB profiles: the destination's linear values of a source colour, from its XYZ.
   std::array<double, 3> DestinationLinear(const ColorRecord& c, int inputShift = 0) const {
     double in[3];
     for (int k = 0; k < 3; ++k) in[k] = double(c.channels[k] >> inputShift) / (65535 >> inputShift);
     cmsCIEXYZ xyz;
-    cmsDoTransform(toXyz_, in, &xyz, 1);
+    toXyz_.Run(in, &xyz);
     const V3 linear = Mul(toLinear_, V3{{xyz.X, xyz.Y, xyz.Z}});
     return {linear.v[0], linear.v[1], linear.v[2]};
   }
@@ -179,18 +172,12 @@ class Reference {
                             sourceTrc_[0], sourceTrc_[1], sourceTrc_[2]}) {
       if (c != nullptr) cmsFreeToneCurve(c);
     }
-    for (cmsHTRANSFORM t : {forward_, toLab_, toXyz_}) {
-      if (t != nullptr) cmsDeleteTransform(t);
-    }
-    for (cmsHPROFILE p : {src_, dst_, lab_, xyz_}) {
-      if (p != nullptr) cmsCloseProfile(p);
-    }
   }
   bool ok() const {
     for (uint16_t k = 0; k < channelsOut_; ++k) {
       if (trc_[k] == nullptr || inverse_[k] == nullptr) return false;
     }
-    return forward_ != nullptr && toLab_ != nullptr;
+    return forward_.ok() && toLab_ != nullptr && toLab_->ok();
   }
 
   // Destination values 0..1, clipped.
@@ -201,7 +188,7 @@ class Reference {
     for (uint16_t k = 0; k < channelsIn_; ++k) {
       in[k] = double(c.channels[k] >> inputShift) / double(65535 >> inputShift);
     }
-    cmsDoTransform(forward_, in, out, 1);
+    forward_.Run(in, out);
     std::array<double, 3> result{};
     for (uint16_t k = 0; k < channelsOut_; ++k) result[k] = std::clamp(out[k], 0.0, 1.0);
     return result;
@@ -229,7 +216,7 @@ class Reference {
     }
     // A channel clipped by more than its step is the same end for any arithmetic.
     std::array<double, 3> linear{0.5, 0.5, 0.5};
-    if (input != nullptr && toXyz_ != nullptr &&
+    if (input != nullptr && toXyz_.ok() &&
         std::any_of(values.begin(), values.end(), [](double v) { return v == 0 || v == 1; })) {
       linear = DestinationLinear(*input, 16 - inputBits);
     }
@@ -260,24 +247,20 @@ class Reference {
     }
     return out;
   }
-  cmsCIELab Lab(const double* values) const {
-    cmsCIELab lab;
-    cmsDoTransform(toLab_, values, &lab, 1);
-    return lab;
-  }
+  cmsCIELab Lab(const double* values) const { return toLab_->Of(values); }
 
  private:
   uint16_t channelsIn_, channelsOut_;
-  cmsHPROFILE src_ = nullptr, dst_ = nullptr, lab_ = nullptr;
-  cmsHTRANSFORM forward_ = nullptr, toLab_ = nullptr;
+  lcms::Profile src_, dst_;
+  lcms::Transform forward_;
+  std::unique_ptr<lcms::ToLab> toLab_;
   cmsToneCurve* trc_[3] = {};
   cmsToneCurve* inverse_[3] = {};
   // RGB pairs only:
   cmsToneCurve* sourceTrc_[3] = {};
   M3 toLinear_ = Identity();  // XYZ to the destination's linear values
   M3 sourceToDestination_ = Identity();
-  cmsHPROFILE xyz_ = nullptr;
-  cmsHTRANSFORM toXyz_ = nullptr;
+  lcms::Transform toXyz_;
 };
 
 // The intermediate that holds a comparison: its linear steps per destination channel (0 holds
@@ -324,8 +307,8 @@ Figures Compare(const Reference& reference, const std::vector<ColorRecord>& inpu
       best[k] = std::round(std::round(ideal[k] * levels) / levels * scale) / scale;
     }
     const cmsCIELab a = reference.Lab(want), b = reference.Lab(got), c = reference.Lab(best);
-    const double de = cmsCIE2000DeltaE(&a, &b, 1.0, 1.0, 1.0);
-    const double idealDe = cmsCIE2000DeltaE(&a, &c, 1.0, 1.0, 1.0);
+    const double de = lcms::DeltaE00(a, b);
+    const double idealDe = lcms::DeltaE00(a, c);
     if (reference.Span(expected, intermediate.steps, &inputs[i], 16 - intermediate.inputShift) *
             scale >
         tolerance) {

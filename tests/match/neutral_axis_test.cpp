@@ -152,13 +152,9 @@ TEST(NeutralAxisRoutines, SplitAndMergeAsTables) {
   CheckSplitAndMerge<WorkPixel4>(eightBytes);
 }
 
+// What each space's routines do is checked above through the same lookup; the other spaces
+// have none.
 TEST(NeutralAxisRoutines, OnlyTheThreeInputSpacesHaveRoutines) {
-  EXPECT_EQ(FindNeutralAxisRoutines(icc::kSpaceCmyk)->split, &SplitKOnlyPixels);
-  EXPECT_EQ(FindNeutralAxisRoutines(icc::kSpaceCmyk)->merge, &MergeKOnlyPixels);
-  EXPECT_EQ(FindNeutralAxisRoutines(icc::kSpaceRgb)->split, &SplitNeutralRgbPixels);
-  EXPECT_EQ(FindNeutralAxisRoutines(icc::kSpaceRgb)->merge, &MergeNeutralRgbPixels);
-  EXPECT_EQ(FindNeutralAxisRoutines(icc::kSpaceGray)->split, &SplitGrayPixels);
-  EXPECT_EQ(FindNeutralAxisRoutines(icc::kSpaceGray)->merge, &MergeGrayPixels);
   for (uint32_t other : {icc::kSpaceLab, icc::kSpaceCmy, Sig("4CLR"), icc::kSpaceXyz}) {
     EXPECT_EQ(FindNeutralAxisRoutines(other), nullptr);
   }

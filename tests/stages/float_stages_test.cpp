@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/context.h"
+#include "support/cielab.h"
 #include "support/test_alloc.h"
 
 #ifdef ORX_HAVE_LCMS2
@@ -27,10 +28,7 @@ constexpr double kXyzScale = 10.235;  // XYZ11: percent x 10.235
 // The published CIELAB formulas (CIE 15), in double precision, on the slot scales of the
 // stage: L x 2.55, a + 128 and b + 128 with a and b limited to -128..127.
 void PublishedLab(const double xyzPercent[3], const float white[3], double out[3]) {
-  auto f = [](double t) {
-    constexpr double kEpsilon = 216.0 / 24389.0, kKappa = 24389.0 / 27.0;
-    return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0;
-  };
+  const auto f = orx::test::cielab::F;
   const double fx = f(xyzPercent[0] / white[0]);
   const double fy = f(xyzPercent[1] / white[1]);
   const double fz = f(xyzPercent[2] / white[2]);

@@ -8,6 +8,7 @@
 
 #include "pixel_stage_harness.h"
 #include "stages/stage.h"
+#include "support/cielab.h"
 #include "support/test_alloc.h"
 
 #ifdef ORX_HAVE_LCMS2
@@ -25,14 +26,10 @@ constexpr double kD50[3] = {0.9642, 1.0, 0.8249};
 
 // ---- Published CIELAB, relative to the white (X/Xw, Y/Yw, Z/Zw) ----
 
-constexpr double kEpsilon = 216.0 / 24389.0;
-constexpr double kKappa = 24389.0 / 27.0;
-
-double LabF(double t) { return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0; }
-double LabFInverse(double f) {
-  const double f3 = f * f * f;
-  return f3 > kEpsilon ? f3 : (116.0 * f - 16.0) / kKappa;
-}
+using orx::test::cielab::kEpsilon;
+using orx::test::cielab::kKappa;
+constexpr auto LabF = orx::test::cielab::F;
+constexpr auto LabFInverse = orx::test::cielab::FInverse;
 
 struct Triple {
   double v[3];

@@ -13,6 +13,7 @@
 
 #include "pixel_stage_harness.h"
 #include "stages/stage.h"
+#include "support/cielab.h"
 #include "support/test_alloc.h"
 #include "xform/element_list.h"
 
@@ -234,16 +235,7 @@ void ProfileXyz(const RgbProfile& profile, const WorkPixel4& in, double inMax, d
   }
 }
 
-void LabOfXyz(const double xyz[3], double lab[3]) {
-  static constexpr double kD50[3] = {0.9642, 1.0, 0.8249};
-  auto f = [](double t) {
-    return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
-  };
-  const double fx = f(xyz[0] / kD50[0]), fy = f(xyz[1] / kD50[1]), fz = f(xyz[2] / kD50[2]);
-  lab[0] = 116 * fy - 16;
-  lab[1] = 500 * (fx - fy);
-  lab[2] = 200 * (fy - fz);
-}
+void LabOfXyz(const double xyz[3], double lab[3]) { orx::test::cielab::XyzToLab(xyz, lab); }
 
 class MatrixTrcProfile : public ::testing::TestWithParam<ProfileCase> {
  protected:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,9 @@ struct Path {
   double tolerance;     // in 16-bit counts, for the quantisation of the path
 };
 
+const char* PathName(const Path& p) { return p.flagWord == 0x20 ? "EightBit" : "ElevenBit"; }
+void PrintTo(const Path& p, std::ostream* os) { *os << PathName(p); }
+
 class CentreGridLink : public ::testing::TestWithParam<Path> {};
 
 TEST_P(CentreGridLink, RunsTheCentredStageWithNativeValues) {
@@ -193,10 +197,7 @@ TEST_P(CentreGridLink, RunsTheCentredStageWithNativeValues) {
 INSTANTIATE_TEST_SUITE_P(BothPaths, CentreGridLink,
                          ::testing::Values(Path{0x20, StageCode::kClut8In3Centred, 256, 2 * 257.0},
                                            Path{0x30, StageCode::kClut16In3Centred, 2048, 128.0}),
-                         [](const auto& p) {
-                           return p.param.flagWord == 0x20 ? std::string("EightBit")
-                                                           : std::string("ElevenBit");
-                         });
+                         [](const auto& p) { return std::string(PathName(p.param)); });
 
 }  // namespace
 

@@ -13,15 +13,12 @@
 #include "clut/clut.h"
 #include "platform/cpu_id.h"
 #include "support/collapse_pairs.h"
+#include "support/lcms_harness.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
 #include "xform/compile.h"
 #include "xform/element_fixtures.h"
 #include "xform/mapping.h"
-
-#if ORX_HAVE_LCMS2
-#include <lcms2.h>
-#endif
 
 using namespace orx;
 using namespace orx::test;
@@ -433,38 +430,6 @@ struct DeltaStats {
   double mean() const { return n == 0 ? 0 : sum / n; }
 };
 
-class Lab {
- public:
-  Lab(const std::string& path, uint16_t channels) {
-    profile_ = cmsOpenProfileFromFile(path.c_str(), "r");
-    lab_ = cmsCreateLab4Profile(nullptr);
-    if (profile_ != nullptr && lab_ != nullptr) {
-      toLab_ = cmsCreateTransform(profile_, channels == 4 ? TYPE_CMYK_DBL : TYPE_RGB_DBL, lab_,
-                                  TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
-    }
-  }
-  ~Lab() {
-    if (toLab_ != nullptr) cmsDeleteTransform(toLab_);
-    if (lab_ != nullptr) cmsCloseProfile(lab_);
-    if (profile_ != nullptr) cmsCloseProfile(profile_);
-  }
-  bool ok() const { return toLab_ != nullptr; }
-  cmsCIELab Of(const double* device) const {
-    double in[4];
-    for (int k = 0; k < 4; ++k) in[k] = device[k] * 100.0;  // CMYK doubles are percentages
-    cmsCIELab lab;
-    cmsDoTransform(toLab_, channelsPercent_ ? in : device, &lab, 1);
-    return lab;
-  }
-  void Percent(bool percent) { channelsPercent_ = percent; }
-
- private:
-  cmsHPROFILE profile_ = nullptr;
-  cmsHPROFILE lab_ = nullptr;
-  cmsHTRANSFORM toLab_ = nullptr;
-  bool channelsPercent_ = false;
-};
-
 // The independent engine's float path over the same chain, one transform per step (device
 // doubles of CMYK are percentages on both sides of a step).
 class Reference {
@@ -473,46 +438,31 @@ class Reference {
     std::vector<std::string> paths = {pair.source};
     if (!pair.target.empty()) paths.push_back(pair.target);
     paths.push_back(pair.destination);
-    for (const std::string& p : paths) profiles_.push_back(cmsOpenProfileFromFile(p.c_str(), "r"));
-    for (cmsHPROFILE p : profiles_) {
-      if (p == nullptr) return;
-    }
+    for (const std::string& p : paths) profiles_.push_back(lcms::Profile::FromFile(p));
     for (size_t i = 0; i + 1 < profiles_.size(); ++i) {
-      const auto type = [](cmsHPROFILE p) {
-        return cmsGetColorSpace(p) == cmsSigCmykData ? TYPE_CMYK_DBL : TYPE_RGB_DBL;
-      };
-      steps_.push_back(cmsCreateTransform(profiles_[i], type(profiles_[i]), profiles_[i + 1],
-                                          type(profiles_[i + 1]), INTENT_RELATIVE_COLORIMETRIC,
-                                          cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+      steps_.emplace_back(profiles_[i], TypeOf(profiles_[i]), profiles_[i + 1],
+                          TypeOf(profiles_[i + 1]), INTENT_RELATIVE_COLORIMETRIC);
     }
   }
-  ~Reference() {
-    for (cmsHTRANSFORM t : steps_) {
-      if (t != nullptr) cmsDeleteTransform(t);
-    }
-    for (cmsHPROFILE p : profiles_) {
-      if (p != nullptr) cmsCloseProfile(p);
-    }
+  static cmsUInt32Number TypeOf(const lcms::Profile& p) {
+    return p.ok() && cmsGetColorSpace(p.get()) == cmsSigCmykData ? TYPE_CMYK_DBL : TYPE_RGB_DBL;
   }
   bool ok() const {
-    if (steps_.empty()) return false;
-    for (cmsHTRANSFORM t : steps_) {
-      if (t == nullptr) return false;
-    }
-    return true;
+    return !steps_.empty() &&
+           std::all_of(steps_.begin(), steps_.end(), [](const auto& t) { return t.ok(); });
   }
   void Convert(const double* in, double* out) const {
     double a[4] = {in[0], in[1], in[2], in[3]}, b[4] = {};
-    for (cmsHTRANSFORM t : steps_) {
-      cmsDoTransform(t, a, b, 1);
+    for (const lcms::Transform& t : steps_) {
+      t.Run(a, b);
       std::copy(std::begin(b), std::end(b), std::begin(a));
     }
     std::copy(std::begin(a), std::end(a), out);
   }
 
  private:
-  std::vector<cmsHPROFILE> profiles_;
-  std::vector<cmsHTRANSFORM> steps_;
+  std::vector<lcms::Profile> profiles_;
+  std::vector<lcms::Transform> steps_;
 };
 
 TEST_F(CollapsePairs, AccuracyAgainstThePipelineAndAnIndependentEngine) {
@@ -521,9 +471,9 @@ TEST_F(CollapsePairs, AccuracyAgainstThePipelineAndAnIndependentEngine) {
     std::vector<uint32_t> flagSets = {kTable | kXform11Bit};
     if (packed) flagSets.insert(flagSets.begin(), {kTable, kTable | kXformDenseGrid});
     if (pair.inputs == 3 && pair.outputs == 3) flagSets.push_back(kDirect);
-    Lab lab(pair.destination, pair.outputs);
+    const lcms::Profile destination = lcms::Profile::FromFile(pair.destination);
+    const lcms::ToLab lab(destination, pair.outputs == 4 ? TYPE_CMYK_DBL : TYPE_RGB_DBL);
     ASSERT_TRUE(lab.ok());
-    lab.Percent(pair.outputs == 4);
     const Reference reference(pair);
     ASSERT_TRUE(reference.ok());
 
@@ -550,12 +500,14 @@ TEST_F(CollapsePairs, AccuracyAgainstThePipelineAndAnIndependentEngine) {
         for (uint16_t k = 0; k < pair.inputs; ++k)
           in[k] = colors[i].channels[k] / 65535.0 * inScale;
         reference.Convert(in, ref);
+        // CMYK doubles are percentages.
         if (pair.outputs == 4) {
-          for (double& v : ref) v /= 100.0;
+          for (double* v : {da, db}) {
+            for (int k = 0; k < 4; ++k) v[k] *= 100.0;
+          }
         }
-        const cmsCIELab la = lab.Of(da), lb = lab.Of(db), lr = lab.Of(ref);
-        toPipeline.Add(cmsCIE2000DeltaE(&la, &lb, 1, 1, 1));
-        toReference.Add(cmsCIE2000DeltaE(&lr, &lb, 1, 1, 1));
+        toPipeline.Add(lab.DeltaE00(da, db));
+        toReference.Add(lab.DeltaE00(ref, db));
       }
       std::printf(
           "[ dE00     ] %-34s flags %#5x: collapsed vs pipeline mean %.3f max %.3f; "

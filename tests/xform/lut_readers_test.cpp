@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "profile/tag_loaders.h"
+#include "support/curve_bytes.h"
 #include "support/icc_builder.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
@@ -912,7 +913,7 @@ void CheckCurveSet(Context* ctx, const Bytes& native, const Bytes& b, uint32_t o
       const uint16_t type = GetBe16(b, at + 8);
       EXPECT_EQ(set.curveType[c], type);
       EXPECT_EQ(set.gamma[c], Fixed(b, at + 12));
-      const uint32_t p = icc::ParametricParameterCount(type);
+      const uint32_t p = ParametricParameters(type);
       for (uint32_t k = 1; k < p; ++k) EXPECT_EQ(set.params[c][k - 1], Fixed(b, at + 12 + 4 * k));
       at += 12 + 4 * p;
       allIdentity = false;
@@ -947,26 +948,6 @@ void CheckCurveSet(Context* ctx, const Bytes& native, const Bytes& b, uint32_t o
   Release(ctx, set.table);
 }
 
-// Every curve of the set lies on a 4-byte boundary after the one before, inside the body.
-bool SetWellFormed(const Bytes& b, uint64_t at, uint32_t count) {
-  for (uint32_t c = 0; c < count; ++c) {
-    at = (at + 3) & ~uint64_t{3};
-    if (at + 12 > b.size()) return false;
-    const uint32_t type = GetBe32(b, at);
-    uint64_t length;
-    if (type == Sig4("curv")) {
-      length = 12 + 2 * uint64_t{GetBe32(b, at + 8)};
-    } else if (type == Sig4("para") && GetBe16(b, at + 8) <= 4) {
-      length = 12 + 4 * uint64_t{icc::ParametricParameterCount(GetBe16(b, at + 8))};
-    } else {
-      return false;
-    }
-    if (at + length > b.size()) return false;
-    at += length;
-  }
-  return true;
-}
-
 void CheckLutAB(Context* ctx, ProfileRecord* profile, uint32_t tag, const Bytes& b) {
   const bool aToB = GetBe32(b, 0) == Sig4("mAB ");
   const uint32_t in = b[8], out = b[9];
@@ -979,7 +960,7 @@ void CheckLutAB(Context* ctx, ProfileRecord* profile, uint32_t tag, const Bytes&
   bool wellFormed = true;
   for (const auto& set : sets) {
     const uint32_t offset = GetBe32(b, set.field);
-    wellFormed = wellFormed && (offset == 0 || SetWellFormed(b, offset, set.count));
+    wellFormed = wellFormed && (offset == 0 || CurveSetWellFormed(b, offset, set.count));
   }
   void* table = nullptr;
   void* centre = nullptr;

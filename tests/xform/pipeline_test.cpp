@@ -7,11 +7,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "stages/work_pixel.h"
+#include "support/lcms_harness.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
 #include "xform/compile.h"
@@ -20,10 +22,6 @@
 #include "xform/element_prepare.h"
 #include "xform/mapping.h"
 #include "xform/xform.h"
-
-#ifdef ORX_HAVE_LCMS2
-#include <lcms2.h>
-#endif
 
 using namespace orx;
 using namespace orx::test;
@@ -97,70 +95,14 @@ class Pipeline {
 };
 
 struct PairCase {
+  const char* name;
   const char* source;
   const char* destination;
   uint16_t channels;  // 3 for RGB, 1 for gray
   double meanDe00;
   double withinOneCode;  // share of colours whose every channel is within 1 code
 };
-
-#ifdef ORX_HAVE_LCMS2
-// Little CMS on doubles without optimisation, the outputs clipped and rounded to 8 bits; the
-// colour difference of two destination colours through the destination's Lab.
-class Reference {
- public:
-  Reference(const PairCase& c)
-      : source_(cmsOpenProfileFromFile(c.source, "r")),
-        destination_(cmsOpenProfileFromFile(c.destination, "r")),
-        lab_(cmsCreateLab4Profile(nullptr)) {
-    const cmsUInt32Number type = c.channels == 3 ? TYPE_RGB_DBL : TYPE_GRAY_DBL;
-    if (source_ == nullptr || destination_ == nullptr) return;
-    forward_ = cmsCreateTransform(source_, type, destination_, type, INTENT_PERCEPTUAL,
-                                  cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
-    toLab_ = cmsCreateTransform(destination_, type, lab_, TYPE_Lab_DBL, INTENT_PERCEPTUAL,
-                                cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
-  }
-  ~Reference() {
-    if (forward_ != nullptr) cmsDeleteTransform(forward_);
-    if (toLab_ != nullptr) cmsDeleteTransform(toLab_);
-    for (cmsHPROFILE p : {source_, destination_, lab_}) {
-      if (p != nullptr) cmsCloseProfile(p);
-    }
-  }
-  bool ok() const { return forward_ != nullptr && toLab_ != nullptr; }
-
-  // Channel values in percent for gray and 0..1 for RGB, as the double formats take them.
-  void Convert(const double* in, double* out, uint16_t channels) const {
-    double scaled[3];
-    const double scale = 1.0;
-    for (uint16_t i = 0; i < channels; ++i) scaled[i] = in[i] / 255.0 * scale;
-    double result[3];
-    cmsDoTransform(forward_, scaled, result, 1);
-    for (uint16_t i = 0; i < channels; ++i) {
-      out[i] = std::round(std::clamp(result[i] / scale, 0.0, 1.0) * 255.0);
-    }
-  }
-  double DeltaE00(const double* a, const double* b, uint16_t channels) const {
-    const double scale = 1.0;
-    double sa[3], sb[3];
-    for (uint16_t i = 0; i < channels; ++i) {
-      sa[i] = a[i] / 255.0 * scale;
-      sb[i] = b[i] / 255.0 * scale;
-    }
-    cmsCIELab la, lb;
-    cmsDoTransform(toLab_, sa, &la, 1);
-    cmsDoTransform(toLab_, sb, &lb, 1);
-    return cmsCIE2000DeltaE(&la, &lb, 1.0, 1.0, 1.0);
-  }
-
- private:
-  cmsHPROFILE source_;
-  cmsHPROFILE destination_;
-  cmsHPROFILE lab_;
-  cmsHTRANSFORM forward_ = nullptr;
-  cmsHTRANSFORM toLab_ = nullptr;
-};
-#endif
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class PipelinePairs : public ::testing::TestWithParam<PairCase> {};
 
@@ -193,23 +135,30 @@ TEST_P(PipelinePairs, AgreeWithAnIndependentEngineAtEightBits) {
   pipeline.Run(pixels);
 
 #ifdef ORX_HAVE_LCMS2
-  Reference reference(c);
-  ASSERT_TRUE(reference.ok());
+  // The reference on doubles without optimisation, its outputs clipped and rounded to 8 bits;
+  // colour differences through the destination's Lab.
+  const cmsUInt32Number type = c.channels == 3 ? TYPE_RGB_DBL : TYPE_GRAY_DBL;
+  const lcms::Profile source = lcms::Profile::FromFile(c.source),
+                      destination = lcms::Profile::FromFile(c.destination);
+  const lcms::Transform forward(source, type, destination, type, INTENT_PERCEPTUAL);
+  const lcms::ToLab lab(destination, type);
+  ASSERT_TRUE(forward.ok() && lab.ok());
   double sum = 0, worst = 0;
   size_t within = 0;
   int maxCode = 0;
   for (size_t i = 0; i < pixels.size(); ++i) {
-    double expected[3] = {};
-    double got[3] = {};
-    reference.Convert(inputs[i].data(), expected, c.channels);
-    for (uint16_t k = 0; k < c.channels; ++k) got[k] = pixels[i].slot[4 - c.channels + k];
+    double in[3], result[3], expected[3] = {}, got[3] = {};
+    for (uint16_t k = 0; k < c.channels; ++k) in[k] = inputs[i][k] / 255.0;
+    forward.Run(in, result);
     int codes = 0;
     for (uint16_t k = 0; k < c.channels; ++k) {
-      codes = std::max(codes, int(std::fabs(got[k] - expected[k])));
+      expected[k] = std::round(std::clamp(result[k], 0.0, 1.0) * 255.0) / 255.0;
+      got[k] = pixels[i].slot[4 - c.channels + k] / 255.0;
+      codes = std::max(codes, int(std::lround(std::fabs(got[k] - expected[k]) * 255)));
     }
     maxCode = std::max(maxCode, codes);
     if (codes <= 1) ++within;
-    const double de = reference.DeltaE00(got, expected, c.channels);
+    const double de = lab.DeltaE00(got, expected);
     sum += de;
     worst = std::max(worst, de);
   }
@@ -226,12 +175,14 @@ TEST_P(PipelinePairs, AgreeWithAnIndependentEngineAtEightBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     InstalledProfiles, PipelinePairs,
-    ::testing::Values(
-        PairCase{"/usr/share/color/icc/colord/sRGB.icc", "/usr/share/color/argyll/ref/Rec2020.icm",
-                 3, 0.15, 0.95},
-        PairCase{"/usr/share/color/icc/colord/AdobeRGB1998.icc",
-                 "/usr/share/color/icc/colord/sRGB.icc", 3, 0.15, 0.95},
-        PairCase{"/usr/share/color/icc/ghostscript/sgray.icc",
-                 "/usr/share/color/icc/ghostscript/default_gray.icc", 1, 0.15, 0.90}));
+    ::testing::Values(PairCase{"sRGB_to_Rec2020", "/usr/share/color/icc/colord/sRGB.icc",
+                               "/usr/share/color/argyll/ref/Rec2020.icm", 3, 0.15, 0.95},
+                      PairCase{"AdobeRGB1998_to_sRGB",
+                               "/usr/share/color/icc/colord/AdobeRGB1998.icc",
+                               "/usr/share/color/icc/colord/sRGB.icc", 3, 0.15, 0.95},
+                      PairCase{"sgray_to_default_gray",
+                               "/usr/share/color/icc/ghostscript/sgray.icc",
+                               "/usr/share/color/icc/ghostscript/default_gray.icc", 1, 0.15, 0.90}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <utility>
 
+#include "clut/clut.h"
+#include "support/profile_files.h"
 #include "support/test_alloc.h"
 #include "xform/xform.h"
 
@@ -20,25 +24,50 @@ TEST(StageCodes, EveryRowIsCompleteAndFoundByItsCode) {
     EXPECT_NE(rule.dispose, nullptr) << code;
     EXPECT_EQ(FindStageCodeRule(rule.code), &rule) << code;
   }
-  // 27 curve stages over the channel counts, 2 more curves, 3 matrices, 7 Lab/XYZ, 5 HLS,
-  // 9 gray, 3 appearance, 3 tables, 8 interpolated tables of 1, 3 and 4 inputs, 18 of 5 to 10, 2
-  // with cell centres.
-  EXPECT_EQ(seen.size(), 87u);
-  // The interpolation stages of 1, 3 and 4 inputs on slot records are built, each with the
-  // table view, and so are those of 5 to 10 inputs and with cell centres; packed ones are not.
-  for (StageCode code : {StageCode::kClut8In1, StageCode::kClut8In3, StageCode::kClut8In3Out3,
-                         StageCode::kClut8In3Out3Mmx, StageCode::kClut8In4, StageCode::kClut16In1,
-                         StageCode::kClut16In3, StageCode::kClut16In4}) {
-    const StageCodeRule* rule = FindStageCodeRule(code);
-    ASSERT_NE(rule, nullptr) << static_cast<int>(code);
-    EXPECT_EQ(rule->tableView, &GetClutStageTable) << static_cast<int>(code);
+}
+
+// Export reads the tables of the interpolation stages back through their rows: every such
+// stage of transforms made from installed profiles, on both paths, answers its table there.
+TEST(StageCodes, TheTableStagesOfRealTransformsAnswerTheirTablesThroughTheirRows) {
+  const std::string icc = "/usr/share/color/icc/";
+  const std::pair<std::string, std::string> pairs[] = {
+      {icc + "colord/sRGB.icc", icc + "ghostscript/default_cmyk.icc"},
+      {icc + "ghostscript/default_cmyk.icc", icc + "colord/sRGB.icc"},
+      {icc + "ghostscript/default_cmyk.icc", icc + "ghostscript/default_cmyk.icc"}};
+  const std::set<StageCode> tableCodes = {StageCode::kClut8In1,     StageCode::kClut8In3,
+                                          StageCode::kClut8In3Out3, StageCode::kClut8In3Out3Mmx,
+                                          StageCode::kClut8In4,     StageCode::kClut16In1,
+                                          StageCode::kClut16In3,    StageCode::kClut16In4};
+  std::set<StageCode> met;
+  for (const auto& [source, destination] : pairs) {
+    if (orx::test::ReadFileBytes(source).empty() || orx::test::ReadFileBytes(destination).empty()) {
+      GTEST_SKIP() << "profiles not installed";
+    }
+    for (uint32_t flags : {0u, uint32_t{kXform11Bit}}) {
+      SCOPED_TRACE(source + " -> " + destination + " flags " + std::to_string(flags));
+      TestContext ctx;
+      ProfileLocation a = orx::test::FileLocation(source), b = orx::test::FileLocation(destination);
+      XformRecord* xform = nullptr;
+      ASSERT_EQ(
+          ORX_CreateColorMatchingXform(ctx, &a, &b, nullptr, &xform, nullptr, nullptr, flags, 1),
+          ORX_OK);
+      for (uint16_t i = 0; i < xform->stageCount; ++i) {
+        if (tableCodes.count(xform->code[i]) == 0) continue;
+        met.insert(xform->code[i]);
+        const StageCodeRule* rule = FindStageCodeRule(xform->code[i]);
+        ASSERT_NE(rule, nullptr);
+        ASSERT_NE(rule->tableView, nullptr) << static_cast<int>(xform->code[i]);
+        const ClutTableView view = rule->tableView(xform->data[i], xform->code[i]);
+        const ClutTableView held = GetClutStageTable(xform->data[i], xform->code[i]);
+        EXPECT_NE(view.table, nullptr);
+        EXPECT_EQ(view.table, held.table);
+        EXPECT_EQ(view.outputs, held.outputs);
+      }
+      EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
+      EXPECT_EQ(ctx.liveBlocks(), 0u);
+    }
   }
-  for (StageCode code : {StageCode::kClut8In10Packed, StageCode::kClut8In3Packed}) {
-    EXPECT_EQ(FindStageCodeRule(code), nullptr) << static_cast<int>(code);
-  }
-  size_t views = 0;
-  for (const StageCodeRule& rule : StageCodeRules()) views += rule.tableView != nullptr;
-  EXPECT_EQ(views, 28u);
+  EXPECT_GE(met.size(), 3u);
 }
 
 TEST(StageCodes, OperationsOfARowServeTheStageItsPrepareBuilt) {

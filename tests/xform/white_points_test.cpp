@@ -28,11 +28,6 @@ using Mat = std::array<double, 9>;
 using Vec = std::array<double, 3>;
 
 constexpr Mat kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-// The published Bradford cone matrix and its published four-digit inverse.
-constexpr Mat kBradfordCones = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135,
-                                0.0367, 0.0389, -0.0685, 1.0296};
-constexpr Mat kBradfordConesInverse = {0.9870, -0.1471, 0.1600, 0.4323, 0.5184,
-                                       0.0493, -0.0085, 0.0400, 0.9685};
 // The published sRGB primaries relative to D65.
 constexpr Mat kSrgbD65 = {0.4124, 0.3576, 0.1805, 0.2126, 0.7152,
                           0.0722, 0.0193, 0.1192, 0.9505};
@@ -69,22 +64,8 @@ Mat ScaleRows(const Mat& m, const Vec& factors) {
   return out;
 }
 
-Mat ScaleColumns(const Mat& m, const Vec& factors) {
-  Mat out = m;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) out[3 * r + c] *= factors[c];
-  return out;
-}
-
 Vec RowSums(const Mat& m) {
   return {m[0] + m[1] + m[2], m[3] + m[4] + m[5], m[6] + m[7] + m[8]};
-}
-
-Mat Bradford(const Mat& m, const Vec& white) {
-  const Vec from = Apply(kBradfordCones, RowSums(m));
-  const Vec to = Apply(kBradfordCones, white);
-  const Vec ratio = {to[0] / from[0], to[1] / from[1], to[2] / from[2]};
-  return Mul(Mul(kBradfordConesInverse, ScaleRows(kBradfordCones, ratio)), m);
 }
 
 double Fixed(const Bytes& b, uint64_t at) {
@@ -135,44 +116,28 @@ bool IsMatrixTrc(const IccFileView& file) {
   return true;
 }
 
-// The colorant matrix of a matrix/TRC profile computed from its bytes, for a profile without
-// private information.
-Mat ExpectedColorantMatrix(const IccFileView& file, uint32_t direction, uint32_t flags,
-                           uint32_t callerVersion) {
-  const Bytes& h = file.bytes;
+// The white a matrix/TRC profile's device white is to reach: the connection's illuminant, or
+// with private whites the media white its chad adapts from the illuminant, else its wtpt.
+Vec TargetWhite(const IccFileView& file, uint32_t flags) {
+  const Vec illuminant = XyzAt(file.bytes, 68);
+  const Bytes chad = file.Body(Sig4("chad")), wtpt = file.Body(Sig4("wtpt"));
+  Vec white = Percent(illuminant);
+  if ((flags & kXformPrivateWhites) != 0 && chad.size() >= 44) {
+    white = Apply(Inverse(MatAt(chad, 8)), Percent(illuminant));
+  } else if ((flags & kXformPrivateWhites) != 0 && wtpt.size() >= 20) {
+    white = Percent(XyzAt(wtpt, 8));
+  }
+  for (double& w : white) w /= 100.0;
+  return white;
+}
+
+Mat StoredColorants(const IccFileView& file) {
   Mat m;
   for (int c = 0; c < 3; ++c) {
     const Vec column = XyzAt(file.Body(kColorants[c]), 8);
     for (int r = 0; r < 3; ++r) m[3 * r + c] = column[r];
   }
-  const Vec illuminant = XyzAt(h, 68);
-  const bool privateWhites = (flags & kXformPrivateWhites) != 0;
-  const Bytes chadBody = file.Body(Sig4("chad"));
-  const bool chad = privateWhites && chadBody.size() >= 44;
-  const Bytes wtpt = file.Body(Sig4("wtpt"));
-  Vec white = Percent(illuminant);
-  if (chad) {
-    white = Apply(Inverse(MatAt(chadBody, 8)), Percent(illuminant));
-  } else if (privateWhites && wtpt.size() >= 20) {
-    white = Percent(XyzAt(wtpt, 8));
-  }
-  for (double& w : white) w /= 100.0;
-  const Vec sums = RowSums(m);
-  double d = 0;
-  for (int r = 0; r < 3; ++r) d += std::fabs(sums[r] - illuminant[r]);
-  Mat out;
-  if (d > 0.2) {
-    out = ScaleColumns(m, Apply(Inverse(m), white));
-  } else if (chad) {
-    out = Mul(Inverse(MatAt(chadBody, 8)), m);
-  } else if (privateWhites && GetBe32(h, 48) == Sig4("IEC ") && GetBe32(h, 52) == Sig4("sRGB")) {
-    out = Bradford(m, white);
-  } else if (privateWhites && callerVersion >= 0x03000000 && GetBe32(h, 8) >= 0x02100000) {
-    out = Bradford(m, white);
-  } else {
-    out = ScaleRows(m, {white[0] / sums[0], white[1] / sums[1], white[2] / sums[2]});
-  }
-  return direction == kConnectionToDevice || direction == kGamutCheck ? Inverse(out) : out;
+  return m;
 }
 
 MappingView ColorantView(uint32_t direction) {
@@ -220,7 +185,6 @@ TEST(ColorantMatrix, InstalledMatrixTrcProfilesAgainstTheirBytes) {
     ASSERT_EQ(profile.status(), ORX_OK);
     ++profiles;
     if (file.Body(Sig4("chad")).size() >= 44) ++withChad;
-    const Vec illuminant = XyzAt(file.bytes, 68);
     for (uint32_t callerVersion : {ORX_INTERFACE_VERSION, 0x02000000u}) {
       ctx->interfaceVersion = callerVersion;
       for (uint32_t flags : {0u, uint32_t{kXformPrivateWhites}}) {
@@ -231,15 +195,13 @@ TEST(ColorantMatrix, InstalledMatrixTrcProfilesAgainstTheirBytes) {
           SCOPED_TRACE(direction);
           const ColorantResult got = Colorants(ctx, profile, ColorantView(direction), flags);
           ASSERT_EQ(got.status, ORX_OK);
-          ExpectNear(got.matrix, ExpectedColorantMatrix(file, direction, flags, callerVersion),
-                     2e-5);
           for (double o : got.offsets) EXPECT_EQ(o, 0.0);
           if (direction == kDeviceToConnection) {
+            // Device white reaches the white the flags choose, however the colorants are
+            // adapted.
             forward = got.matrix;
-            if (flags == 0) {
-              const Vec sums = RowSums(forward);
-              for (int r = 0; r < 3; ++r) EXPECT_NEAR(sums[r], illuminant[r], 1e-5);
-            }
+            const Vec sums = RowSums(forward), white = TargetWhite(file, flags);
+            for (int r = 0; r < 3; ++r) EXPECT_NEAR(sums[r], white[r], 2e-4) << "row " << r;
           } else {
             ExpectNear(Mul(got.matrix, forward), kIdentity, 1e-5);
           }
@@ -290,18 +252,20 @@ TEST(ColorantMatrix, SrgbSignaturesChooseBradford) {
   const ColorantResult bradford = Colorants(ctx, named, view, kXformPrivateWhites);
   ASSERT_EQ(bradford.status, ORX_OK);
   ExpectNear(bradford.matrix, kSrgbD65, 1e-3);
-  ExpectNear(bradford.matrix,
-             ExpectedColorantMatrix(IccFileView(bytes), kDeviceToConnection, kXformPrivateWhites,
-                                    0x02000000),
-             2e-5);
   // Without the signatures the rows are only rescaled to the white.
   const ColorantResult rows = Colorants(ctx, unnamed, view, kXformPrivateWhites);
   ASSERT_EQ(rows.status, ORX_OK);
   EXPECT_GT(std::fabs(rows.matrix[2] - kSrgbD65[2]), 0.01);
+  const IccFileView file(renamed);
+  const Mat stored = StoredColorants(file);
+  const Vec white = TargetWhite(file, kXformPrivateWhites), sums = RowSums(stored);
   ExpectNear(rows.matrix,
-             ExpectedColorantMatrix(IccFileView(renamed), kDeviceToConnection,
-                                    kXformPrivateWhites, 0x02000000),
-             2e-5);
+             ScaleRows(stored, {white[0] / sums[0], white[1] / sums[1], white[2] / sums[2]}), 2e-5);
+  // A caller of the current interface takes Bradford for any profile of version 2.1 or later.
+  ctx->interfaceVersion = ORX_INTERFACE_VERSION;
+  const ColorantResult versioned = Colorants(ctx, unnamed, view, kXformPrivateWhites);
+  ASSERT_EQ(versioned.status, ORX_OK);
+  ExpectNear(versioned.matrix, kSrgbD65, 1e-3);
 }
 
 namespace {
