@@ -16,7 +16,7 @@
 
 #include "bench_support.h"
 #include "frame/library_api.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 #ifdef ORX_HAVE_LCMS2
 #include <lcms2.h>

@@ -12,7 +12,7 @@
 
 #include "bench_support.h"
 #include "frame/library_api.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx::bench {
 namespace {

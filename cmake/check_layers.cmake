@@ -21,11 +21,8 @@ set(rules
   "^profile/@2@profile store"
   "^stages/@2@stages"
   "^clut/@3@table stages"
-  # The transform record: the record, its stage slots and the stage codes.
-  "^xform/xform\\.(h|cpp)$@4@transform record"
-  "^xform/stage_codes\\.(h|cpp)$@4@transform record"
+  "^record/@4@transform record"
   "^match/@5@matching engine"
-  # Every other xform file builds transforms.
   "^xform/@6@transform construction"
   "^export/@7@export"
 )

@@ -2,7 +2,7 @@
 // stages on each chunk, and repeats and in-place runs show within a few records.
 #include "color_lists.h"
 
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx::fuzz {
 namespace {

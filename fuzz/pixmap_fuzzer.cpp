@@ -12,7 +12,7 @@
 
 #include "frame/context.h"
 #include "frame/library_api.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 

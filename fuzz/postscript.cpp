@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "frame/library_api.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx::fuzz {
 namespace {

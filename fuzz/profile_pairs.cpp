@@ -13,7 +13,7 @@
 #include "profile/icc_layout.h"
 #include "profile/profile.h"
 #include "xform/mapping.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx::fuzz {
 namespace {

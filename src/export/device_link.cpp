@@ -6,7 +6,7 @@
 #include "frame/paired_forms.h"
 #include "frame/progress.h"
 #include "profile/icc_layout.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 namespace {

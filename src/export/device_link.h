@@ -7,7 +7,7 @@
 
 #include "frame/library_api.h"
 #include "frame/progress.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

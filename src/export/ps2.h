@@ -16,7 +16,7 @@
 #include "profile/icc_layout.h"
 #include "xform/element_list.h"
 #include "xform/mapping.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

@@ -9,7 +9,7 @@
 #include "match/chunk_loop.h"
 #include "match/color_records.h"
 #include "match/pixmap.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

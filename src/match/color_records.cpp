@@ -3,7 +3,7 @@
 
 #include <type_traits>
 
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

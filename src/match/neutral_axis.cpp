@@ -4,7 +4,7 @@
 
 #include "profile/icc_layout.h"
 #include "stages/work_pixel.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

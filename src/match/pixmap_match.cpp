@@ -8,7 +8,7 @@
 #include "frame/paired_forms.h"
 #include "match/chunk_loop.h"
 #include "match/pixmap.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

@@ -6,7 +6,7 @@
 
 #include "frame/context.h"
 #include "frame/paired_forms.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

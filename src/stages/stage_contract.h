@@ -28,7 +28,7 @@ using StageApplyFn = OrxStatus (*)(Context* context, void* pixels, void* data, u
 using StageDisposeFn = OrxStatus (*)(Context* context, void* data);
 
 // Stage codes as the installers store them. A code names the apply and dispose pair stored
-// with it (xform/stage_codes.h lists each code's pair and cost); several families share
+// with it (record/stage_codes.h lists each code's pair and cost); several families share
 // codes, and no operation branches on a code but transform export, which reads codes back.
 // Element types (xform/element_list.h) use small numbers too: the two are distinct types and
 // never mix.

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "frame/helpers.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

@@ -7,7 +7,7 @@
 
 #include "frame/context.h"
 #include "frame/library_api.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

@@ -4,7 +4,7 @@
 #include "profile/icc_layout.h"
 #include "xform/collapse.h"
 #include "xform/element_types.h"
-#include "xform/stage_codes.h"
+#include "record/stage_codes.h"
 
 namespace orx {
 

@@ -7,7 +7,7 @@
 #include "profile/icc_layout.h"
 #include "xform/adaptation.h"
 #include "xform/mapping.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

@@ -8,7 +8,7 @@
 #include "xform/matrix_trc_elements.h"
 #include "xform/sequence_elements.h"
 #include "xform/white_points.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

@@ -8,7 +8,7 @@
 #include "frame/helpers.h"
 #include "profile/icc_layout.h"
 #include "stages/stage_params.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

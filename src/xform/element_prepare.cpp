@@ -8,7 +8,7 @@
 #include "xform/clut_regrid.h"
 #include "xform/curve_resample.h"
 #include "xform/lut_elements.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

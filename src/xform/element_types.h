@@ -9,7 +9,7 @@
 #include "frame/context.h"
 #include "frame/library_api.h"
 #include "xform/element_list.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

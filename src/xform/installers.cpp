@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "xform/stage_codes.h"
+#include "record/stage_codes.h"
 
 namespace orx {
 

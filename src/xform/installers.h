@@ -20,7 +20,7 @@
 #include "frame/library_api.h"
 #include "stages/stage.h"
 #include "xform/element_list.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 

@@ -8,7 +8,7 @@
 #include "frame/paired_forms.h"
 #include "profile/icc_layout.h"
 #include "profile/tag_loaders.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 namespace {

@@ -8,7 +8,7 @@
 #include "profile/icc_layout.h"
 #include "profile/tag_loaders.h"
 #include "xform/lut_readers.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx {
 namespace {

@@ -9,7 +9,7 @@
 #include "clut/clut_simd.h"
 #include "packed_test_support.h"
 #include "support/collapse_pairs.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 #include "xform/xform_api.h"
 
 using namespace orx;

@@ -11,7 +11,7 @@
 #include "frame/context.h"
 #include "frame/progress.h"
 #include "xform/collapse.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx::test {
 namespace {

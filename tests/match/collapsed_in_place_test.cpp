@@ -12,7 +12,7 @@
 #include "match/pixmap.h"
 #include "support/collapse_pairs.h"
 #include "support/test_alloc.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 using namespace orx::test;

@@ -16,7 +16,7 @@
 #include "match/repeat_skipping.h"
 #include "stages/curve_stages.h"
 #include "support/test_alloc.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 using orx::test::ExpectCleanUnderAllocationFailures;

@@ -8,7 +8,7 @@
 
 #include "match/color_records.h"
 #include "match/pixmap.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 

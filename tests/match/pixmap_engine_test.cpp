@@ -20,7 +20,7 @@
 #include "pixmap_test_support.h"
 #include "stages/direct_rgb_table.h"
 #include "support/profile_files.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 using namespace orx::test;

@@ -20,7 +20,7 @@
 #include "match/pixmap.h"
 #include "pixmap_test_support.h"
 #include "stages/direct_rgb_table.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 using namespace orx::test;

@@ -13,7 +13,7 @@
 
 #include "frame/library_api.h"
 #include "support/test_alloc.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 namespace orx::test {
 

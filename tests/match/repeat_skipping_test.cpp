@@ -15,7 +15,7 @@
 #include "match/pixmap.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 using orx::test::ExpectCleanUnderAllocationFailures;

@@ -15,7 +15,7 @@
 #include "support/icc_builder.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 using namespace orx::test;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "support/matrix3.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 

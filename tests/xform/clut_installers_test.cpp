@@ -17,7 +17,7 @@
 #include "support/test_alloc.h"
 #include "xform/create_fixtures.h"
 #include "xform/installers.h"
-#include "xform/stage_codes.h"
+#include "record/stage_codes.h"
 
 using namespace orx;
 using orx::test::ExpectCleanUnderAllocationFailures;

@@ -16,7 +16,7 @@
 #include "profile/icc_layout.h"
 #include "support/matrix3.h"
 #include "xform/mapping.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 

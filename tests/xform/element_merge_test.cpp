@@ -29,7 +29,7 @@
 #include "frame/context.h"
 #include "profile/icc_layout.h"
 #include "support/test_alloc.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 using namespace orx::test;

@@ -12,7 +12,7 @@
 #include "frame/context.h"
 #include "xform/element_list.h"
 #include "xform/lut_elements.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 #include "support/test_alloc.h"
 
 using namespace orx;

@@ -6,7 +6,7 @@
 #include "stages/curve_stages.h"
 #include "support/test_alloc.h"
 #include "xform/element_list.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 using orx::test::TestContext;

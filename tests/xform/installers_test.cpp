@@ -9,7 +9,7 @@
 
 #include "support/test_alloc.h"
 #include "xform/element_fixtures.h"
-#include "xform/stage_codes.h"
+#include "record/stage_codes.h"
 
 using namespace orx;
 using orx::test::ExpectCleanUnderAllocationFailures;

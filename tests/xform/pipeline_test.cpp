@@ -21,7 +21,7 @@
 #include "xform/element_merge.h"
 #include "xform/element_prepare.h"
 #include "xform/mapping.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 using namespace orx::test;

@@ -1,5 +1,5 @@
 // The table of stage codes: each code's operations.
-#include "xform/stage_codes.h"
+#include "record/stage_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "clut/clut.h"
 #include "support/profile_files.h"
 #include "support/test_alloc.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 using orx::test::TestContext;

@@ -7,7 +7,7 @@
 #include "frame/context.h"
 #include "stages/curve_stages.h"
 #include "support/test_alloc.h"
-#include "xform/xform.h"
+#include "record/xform.h"
 
 using namespace orx;
 using orx::test::TestContext;

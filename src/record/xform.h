@@ -1,6 +1,6 @@
 // The compiled transform: its record, its stage slots and its flags.
-#ifndef ORX_XFORM_XFORM_H
-#define ORX_XFORM_XFORM_H
+#ifndef ORX_RECORD_XFORM_H
+#define ORX_RECORD_XFORM_H
 
 #include <cstdint>
 
@@ -102,4 +102,4 @@ using XformHolder = ContextHolder<XformRecord, FreeXformRecord>;
 
 }  // namespace orx
 
-#endif  // ORX_XFORM_XFORM_H
+#endif  // ORX_RECORD_XFORM_H

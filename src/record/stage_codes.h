@@ -1,7 +1,7 @@
 // The stage codes this build installs, each with the operations stored beside it in a stage
 // slot and the view of its lookup table.
-#ifndef ORX_XFORM_STAGE_CODES_H
-#define ORX_XFORM_STAGE_CODES_H
+#ifndef ORX_RECORD_STAGE_CODES_H
+#define ORX_RECORD_STAGE_CODES_H
 
 #include <cstdint>
 #include <span>
@@ -30,4 +30,4 @@ std::span<const StageCodeRule> StageCodeRules();
 
 }  // namespace orx
 
-#endif  // ORX_XFORM_STAGE_CODES_H
+#endif  // ORX_RECORD_STAGE_CODES_H

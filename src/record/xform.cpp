@@ -1,5 +1,5 @@
 // The transform record: channel counts, stage slots and disposal.
-#include "xform/xform.h"
+#include "record/xform.h"
 
 #include "frame/context.h"
 #include "frame/paired_forms.h"

@@ -1,5 +1,5 @@
 // The table of stage codes.
-#include "xform/stage_codes.h"
+#include "record/stage_codes.h"
 
 #include <array>
 #include <cstddef>
