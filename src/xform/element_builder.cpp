@@ -83,6 +83,13 @@ OrxStatus Build(Context* context, ElementList** out, const ProfileMapping* const
     if (m.direction == kDeviceToConnection) channels = GetColorSpaceChannelCount(m.inputSpace);
     if (channels > largest) largest = channels;
   }
+  // A mapping that ends on a device hands the next its channels too: a chain that starts from
+  // the connection space to an n-ink device carries n channels between its first two mappings.
+  // Only a side of 5 or more channels counts here, the one case that needs the wide records.
+  for (uint32_t i = 0; i + 1u < count; ++i) {
+    const uint16_t channels = GetColorSpaceChannelCount(mappings[i]->outputSpace);
+    if (channels != kNoChannelCount && channels >= 5 && channels > largest) largest = channels;
+  }
   if (privateFlagValue == 2) flags |= kXformPrivateWhites;
   if (privateFlagValue == 1) flags &= ~uint32_t{kXformPrivateWhites};
 

@@ -89,4 +89,37 @@ TEST(HostileTables, SixOutputConnectionTablesAreRefused) {
   }
 }
 
+// A chain that starts from the connection space into a 5-ink printer and goes on through an
+// RGB monitor's device side (its spaces do not meet, as a caller's chain may not): the five
+// inks between the first two mappings need the wide records. The fuzzer found the table
+// kernel writing past four-slot records here.
+TEST(HostileTables, AnInkDeviceBetweenMappingsWidensTheRecords) {
+  TestContext ctx;
+  {
+    OpenedProfile printer(ctx,
+                          IccProfile(Sig4("prtr"), Sig4("5CLR"), Sig4("Lab "))
+                              .Tag("wtpt", XyzBody(0xF6D6, 0x10000, 0xD32D))
+                              .Tag("A2B0", Lut16Body(5, 3, 3, 2, 2))
+                              .Tag("B2A0", Lut16Body(3, 5, 3, 2, 2))
+                              .Build(),
+                          ORX_MODE_READ_ONLY);
+    OpenedProfile monitor(ctx, MatrixTrcMonitor(CurveBody({0x01CD})).Build(), ORX_MODE_READ_ONLY);
+    ASSERT_EQ(printer.status(), ORX_OK);
+    ASSERT_EQ(monitor.status(), ORX_OK);
+    ProfileMapping* chain[2] = {};
+    ASSERT_EQ(ORX_GetMappingFromProfile(ctx, printer, 3, 1, &chain[0]), ORX_OK);
+    ASSERT_EQ(ORX_GetMappingFromProfile(ctx, monitor, 2, 1, &chain[1]), ORX_OK);
+    for (const uint32_t flags : {0u, 16u}) {
+      SCOPED_TRACE(flags);
+      XformRecord* xform = nullptr;
+      ASSERT_EQ(ORX_CreateXform(ctx, chain, 2, &xform, nullptr, nullptr, flags), ORX_OK);
+      EXPECT_EQ(xform->largestChannelCount, 5);
+      RunThrough(ctx, chain, 2, false);
+      EXPECT_EQ(ORX_DisposeXform(ctx, xform), ORX_OK);
+    }
+    for (ProfileMapping* m : chain) EXPECT_EQ(ORX_DisposeMapping(ctx, m), ORX_OK);
+  }
+  EXPECT_EQ(ctx.liveBlocks(), 0u);
+}
+
 }  // namespace
