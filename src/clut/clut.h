@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "frame/helpers.h"
 #include "frame/library_api.h"
 #include "platform/cpu_id.h"
 #include "stages/stage_contract.h"
@@ -198,16 +199,8 @@ constexpr const ClutFamilyRow* FindClutFamilyRow(ClutFamily family) {
   return nullptr;
 }
 
-// Every tag once.
-constexpr bool EveryClutTagListedOnce() {
-  for (size_t i = 0; i < std::size(kClutFamilyRows); ++i) {
-    for (size_t j = i + 1; j < std::size(kClutFamilyRows); ++j) {
-      if (kClutFamilyRows[i].family == kClutFamilyRows[j].family) return false;
-    }
-  }
-  return true;
-}
-static_assert(EveryClutTagListedOnce());
+static_assert(KeysDistinct(kClutFamilyRows, [](const ClutFamilyRow& r) { return r.family; }),
+              "every tag once");
 
 #define ORX_CLUT_DECLARE(kernel, family, prepare, dispose, ...) \
   OrxStatus Prepare##prepare(Context*, const void*, void**);    \

@@ -2,11 +2,25 @@
 #ifndef ORX_FRAME_HELPERS_H
 #define ORX_FRAME_HELPERS_H
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "frame/library_api.h"
 
 namespace orx {
+
+// Every row of a table has a key of its own: the uniqueness check of the library's tables of
+// element types, table families and stage codes.
+template <typename Rows, typename Key>
+constexpr bool KeysDistinct(const Rows& rows, Key key) {
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    for (size_t j = i + 1; j < std::size(rows); ++j) {
+      if (key(rows[i]) == key(rows[j])) return false;
+    }
+  }
+  return true;
+}
 
 // 3x3 matrices are nine floats in row order; vectors are three floats. Intermediate products
 // and sums are formed in double and each stored element is rounded to float.

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "frame/helpers.h"
+
 namespace orx {
 
 namespace {
@@ -108,15 +110,8 @@ constexpr std::array<StageCodeRule, CountRules()> AllRules() {
 
 constexpr std::array<StageCodeRule, CountRules()> kStageCodeRules = AllRules();
 
-constexpr bool EveryCodeListedOnce() {
-  for (size_t i = 0; i < kStageCodeRules.size(); ++i) {
-    for (size_t j = i + 1; j < kStageCodeRules.size(); ++j) {
-      if (kStageCodeRules[i].code == kStageCodeRules[j].code) return false;
-    }
-  }
-  return true;
-}
-static_assert(EveryCodeListedOnce());
+static_assert(KeysDistinct(kStageCodeRules, [](const StageCodeRule& r) { return r.code; }),
+              "every code once");
 
 }  // namespace
 

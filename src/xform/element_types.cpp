@@ -5,6 +5,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "frame/helpers.h"
 #include "xform/installers.h"
 
 namespace orx {
@@ -153,16 +154,15 @@ constexpr ElementTypeRow kElementTypes[] = {
 };
 // clang-format on
 
-constexpr bool EveryTypeListedOnce() {
-  for (size_t i = 0; i < std::size(kElementTypes); ++i) {
-    if (static_cast<uint32_t>(kElementTypes[i].type) > kLastElementType) return false;
-    for (size_t j = i + 1; j < std::size(kElementTypes); ++j) {
-      if (kElementTypes[i].type == kElementTypes[j].type) return false;
-    }
+constexpr bool EveryTypeBelowTheLast() {
+  for (const ElementTypeRow& row : kElementTypes) {
+    if (static_cast<uint32_t>(row.type) > kLastElementType) return false;
   }
   return true;
 }
-static_assert(EveryTypeListedOnce());
+static_assert(EveryTypeBelowTheLast());
+static_assert(KeysDistinct(kElementTypes, [](const ElementTypeRow& r) { return r.type; }),
+              "every type once");
 
 }  // namespace
 
