@@ -173,7 +173,9 @@ OrxStatus ApplyCie94Adaptation(Context* context, void* pixels, void* data, uint1
              d->shift;
     }
     if (neutral) {
-      int32_t m = ((4 * (o[0] + o[1] + o[2]) + 6) / 3) / 4;
+      // In 64 bits: the three entries' sum fits 32 bits, four times it need not.
+      const int64_t total = int64_t{o[0]} + o[1] + o[2];
+      int64_t m = ((4 * total + 6) / 3) / 4;
       m = m < 0 ? 0 : m > outputMax ? outputMax : m;
       slot[1] = slot[2] = slot[3] = static_cast<uint16_t>(m);
     } else {
